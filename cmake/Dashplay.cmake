@@ -1,0 +1,44 @@
+# dashplay_subsystem(NAME [DEPS target...])
+# One library per subsystem folder, built from every .cpp file directly in the
+# folder that calls it. Widget code of a subsystem lives in a subfolder with a
+# library of its own, so the format and model code stays free of Qt Widgets.
+function(dashplay_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# dashplay_tests(LIBS target... [GUI])
+# One test executable per .cpp file in the calling folder (files of
+# tests/support excepted). GUI tests get a QApplication on the offscreen
+# platform; the others a QCoreApplication.
+function(dashplay_tests)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src ${sources})
+    get_filename_component(base ${src} NAME_WE)
+    set(exe ${dir}_${base})
+    add_executable(${exe} ${src})
+    if(ARG_GUI)
+      target_link_libraries(${exe} PRIVATE dashplay_test_gui_main)
+    else()
+      target_link_libraries(${exe} PRIVATE dashplay_test_core_main)
+    endif()
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${dir}."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+  endforeach()
+endfunction()

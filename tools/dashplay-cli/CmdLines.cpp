@@ -1,0 +1,10 @@
+#include "Cli.h"
+
+namespace cli {
+
+int cmdLines(const QStringList &)
+{
+    return fail(QStringLiteral("lines: not built yet"), 2);
+}
+
+} // namespace cli
