@@ -17,12 +17,13 @@ function(dashplay_subsystem name)
   endif()
 endfunction()
 
-# dashplay_tests(LIBS target... [GUI])
-# One test executable per .cpp file in the calling folder (files of
-# tests/support excepted). GUI tests get a QApplication on the offscreen
-# platform; the others a QCoreApplication.
+# dashplay_tests(LIBS target... [GUI] [XVFB])
+# One test executable per .cpp file in the calling folder. GUI tests get a
+# QApplication on the offscreen platform; the others a QCoreApplication.
+# XVFB tests (top-level window shapes need a real X server) run whole under
+# xvfb-run on the xcb platform.
 function(dashplay_tests)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XVFB" "" "LIBS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${sources})
@@ -36,9 +37,14 @@ function(dashplay_tests)
     endif()
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${dir}."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+    if(ARG_XVFB)
+      add_test(NAME ${exe} COMMAND xvfb-run -a $<TARGET_FILE:${exe}>)
+      set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENV}" TIMEOUT 300)
+    else()
+      gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${dir}."
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()
