@@ -25,7 +25,7 @@ public:
     static CSkinPackStore &Instance();
 
     // Puts a deciphered entry under the lower-cased name, replacing an entry of
-    // an equal name. `units` must end with a zero code unit.
+    // an equal name. A zero code unit is appended when `units` lacks one.
     void Put(Table table, const QString &name, std::vector<char16_t> units);
 
     // The NUL-terminated text of the named entry, after a leading U+FEFF when
