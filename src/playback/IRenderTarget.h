@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+namespace playback {
+
+// A surface that shows one video stream: the view widget of a player, or a
+// plain recording object in tests. Implemented outside the media layer.
+//
+// Every call arrives on the thread that created the media graph (the UI
+// thread), delivered through the graph's frame adapter; never from a
+// streaming thread.
+class IRenderTarget {
+public:
+    // How the picture is fitted into the target's rectangle.
+    enum class Fit {
+        Stretch, // fills the whole rectangle; the aspect ratio is not kept
+    };
+
+    virtual ~IRenderTarget() = default;
+
+    // Told once when a renderer is configured for this target, before any frame.
+    virtual void SetFit(Fit fit) = 0;
+
+    // A picture to show: a new frame, or the last one again on a repaint. The
+    // image is top-down, QImage::Format_RGB32, at the stream's native size;
+    // it is shared, the target may keep it as long as it likes.
+    virtual void ShowFrame(const QImage &frame) = 0;
+};
+
+} // namespace playback
