@@ -48,8 +48,8 @@ public:
     static constexpr int kMaxLine = 1023;
 
 protected:
-    // Whether the line (at least kMaxLine + 1 bytes, zero-filled after the
-    // line) is a GPS sentence for this parser.
+    // Whether the line in buffer (followed by zero bytes) is a GPS sentence
+    // for this parser.
     virtual bool IsGpsLine(const char *buffer) const;
     // Parses a G-sensor line held in buffer (zero-filled after the line).
     std::int32_t ParseGSensor(std::int32_t mediaTag, const char *buffer);
