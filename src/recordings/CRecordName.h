@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+
+// Recording kinds, told apart by markers anywhere in a recording's path.
+enum class RecordingKind {
+    Normal,  // neither marker found
+    Event,   // the path holds the event marker
+    Parking, // the path holds the park marker (wins over the event marker)
+};
+
+// The letter the lists show for a kind: "N", "E" or "P".
+QString TypeLetter(RecordingKind kind);
+
+// The recording-name pattern (where the date and channel fields lie in a file
+// name, and which texts mark event, parking and rear-camera recordings)
+// together with the one path currently split against it.
+//
+// Positions count UTF-16 code units of the file name (name and extension,
+// without folder), from 0. A field length of -1 means the names carry no such
+// field. Field extraction clips to the name and never fails: a field starting
+// past the end is empty, one running past the end is cut there.
+//
+// Copying copies pattern and current path alike.
+class CRecordName
+{
+public:
+    // A field of the name: first code unit and count; length -1 = none.
+    struct Field {
+        int start = 0;
+        int length = -1;
+        bool operator==(const Field &) const = default;
+    };
+
+    void SetYearField(Field field) { m_year = field; }
+    void SetMonthField(Field field) { m_month = field; }
+    void SetDayField(Field field) { m_day = field; }
+    // The channel field tells a front-camera file from a rear-camera one.
+    void SetChannelField(Field field) { m_channel = field; }
+    void SetEventMarker(const QString &marker) { m_eventMarker = marker; }
+    void SetParkMarker(const QString &marker) { m_parkMarker = marker; }
+    // What the channel field holds in a rear-camera file name.
+    void SetRearMarker(const QString &marker) { m_rearMarker = marker; }
+
+    Field YearField() const { return m_year; }
+    Field MonthField() const { return m_month; }
+    Field DayField() const { return m_day; }
+    Field ChannelField() const { return m_channel; }
+    QString EventMarker() const { return m_eventMarker; }
+    QString ParkMarker() const { return m_parkMarker; }
+    QString RearMarker() const { return m_rearMarker; }
+
+    // Splits a native path: folder (ending in '/', empty when the path has
+    // none) and file name. The pattern is untouched.
+    void SetPath(const QString &fullPath);
+
+    QString GetFolder() const { return m_folder; }
+    QString GetFileName() const { return m_fileName; }
+    QString GetFullPath() const { return m_fullPath; }
+
+    // The year field, expanded to four digits when it has two: 50 or less is
+    // 20xx, above is 19xx. A four-character field is returned as it stands.
+    QString GetYear() const;
+    // The month and day fields as they stand.
+    QString GetMonth() const;
+    QString GetDay() const;
+
+    // Whether the channel field equals the rear marker without regard to case.
+    // False when the names carry no channel field.
+    bool IsRear() const;
+
+    // Folder + the file name with its channel field overwritten by the rear
+    // marker; empty when the names carry no channel field, the field does not
+    // lie wholly inside the name, or the rear marker is shorter than the
+    // field. Nothing is checked on disk.
+    QString GetRearPath() const;
+
+    // Park marker first, then event marker, each a case-sensitive substring
+    // anywhere in the full path. An empty marker matches nothing.
+    RecordingKind GetKind() const;
+
+private:
+    QString FieldText(Field field) const;
+
+    Field m_year;
+    Field m_month;
+    Field m_day;
+    Field m_channel;
+    QString m_eventMarker;
+    QString m_parkMarker;
+    QString m_rearMarker;
+    QString m_folder;
+    QString m_fileName;
+    QString m_fullPath;
+};
