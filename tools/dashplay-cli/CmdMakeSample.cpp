@@ -1,10 +1,254 @@
 #include "Cli.h"
+#include "SampleDataLines.h"
+#include "SampleRecordingWriter.h"
+#include "SampleRoute.h"
 
-namespace cli {
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 
-int cmdMakeSample(const QStringList &)
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace cli
 {
-    return fail(QStringLiteral("make-sample: not built yet"), 2);
+
+namespace
+{
+
+constexpr const char *kUsage =
+    "usage: dashplay-cli make-sample OUTDIR [--seconds N] [--files N] [--layout separate|dual|single] "
+    "[--audio aac|pcm|none] [--size WxH] [--fps N] [--kind normal|event|parking] "
+    "[--start \"YYYY-MM-DD HH:MM:SS\"] [--route FILE.gpx] [--pulse] [--no-gps] [--bitrate KBPS]";
+
+enum class Layout {
+    Separate, // a front file and a rear file per recording
+    Dual,     // one file with the front and the rear video track
+    Single,   // one file, front camera only
+};
+
+struct Options {
+    QString outDir;
+    int seconds = 10;
+    int files = 1;
+    Layout layout = Layout::Separate;
+    AudioKind audio = AudioKind::Aac;
+    int width = 640;
+    int height = 360;
+    int fps = 30;
+    RecordingKind kind = RecordingKind::Normal;
+    QDateTime start; // recorder's clock, local time
+    QString route;
+    bool pulse = false;
+    bool gps = true;
+    int bitrateKbps = 0;
+};
+
+bool ParseInt(const QString &text, int low, int high, int &value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+// Returns an empty text on success, else what was wrong.
+QString ParseOptions(const QStringList &args, Options &o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &v) {
+            if (i + 1 >= args.size())
+                return false;
+            v = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--pulse")) {
+            o.pulse = true;
+        } else if (a == QLatin1String("--no-gps")) {
+            o.gps = false;
+        } else if (a == QLatin1String("--seconds")) {
+            if (!value(v) || !ParseInt(v, 1, 3600, o.seconds))
+                return QStringLiteral("--seconds takes 1 to 3600");
+        } else if (a == QLatin1String("--files")) {
+            if (!value(v) || !ParseInt(v, 1, 1000, o.files))
+                return QStringLiteral("--files takes 1 to 1000");
+        } else if (a == QLatin1String("--fps")) {
+            if (!value(v) || !ParseInt(v, 1, 120, o.fps))
+                return QStringLiteral("--fps takes 1 to 120");
+        } else if (a == QLatin1String("--bitrate")) {
+            if (!value(v) || !ParseInt(v, 50, 200000, o.bitrateKbps))
+                return QStringLiteral("--bitrate takes 50 to 200000 (kbit/s)");
+        } else if (a == QLatin1String("--layout")) {
+            if (!value(v))
+                return QStringLiteral("--layout needs a value");
+            if (v == QLatin1String("separate"))
+                o.layout = Layout::Separate;
+            else if (v == QLatin1String("dual"))
+                o.layout = Layout::Dual;
+            else if (v == QLatin1String("single"))
+                o.layout = Layout::Single;
+            else
+                return QStringLiteral("--layout takes separate, dual or single");
+        } else if (a == QLatin1String("--audio")) {
+            if (!value(v))
+                return QStringLiteral("--audio needs a value");
+            if (v == QLatin1String("aac"))
+                o.audio = AudioKind::Aac;
+            else if (v == QLatin1String("pcm"))
+                o.audio = AudioKind::Pcm;
+            else if (v == QLatin1String("none"))
+                o.audio = AudioKind::None;
+            else
+                return QStringLiteral("--audio takes aac, pcm or none");
+        } else if (a == QLatin1String("--kind")) {
+            if (!value(v))
+                return QStringLiteral("--kind needs a value");
+            if (v == QLatin1String("normal"))
+                o.kind = RecordingKind::Normal;
+            else if (v == QLatin1String("event"))
+                o.kind = RecordingKind::Event;
+            else if (v == QLatin1String("parking"))
+                o.kind = RecordingKind::Parking;
+            else
+                return QStringLiteral("--kind takes normal, event or parking");
+        } else if (a == QLatin1String("--size")) {
+            static const QRegularExpression re(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
+            const auto m = value(v) ? re.match(v) : QRegularExpressionMatch();
+            if (!m.hasMatch())
+                return QStringLiteral("--size takes WxH");
+            o.width = m.captured(1).toInt();
+            o.height = m.captured(2).toInt();
+            // 4:2:0 pictures need even sizes; the frame code needs room.
+            if (o.width < 64 || o.height < 48 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
+                o.height % 2)
+                return QStringLiteral("--size takes even sizes from 64x48 to 4096x4096");
+        } else if (a == QLatin1String("--start")) {
+            if (!value(v))
+                return QStringLiteral("--start needs a value");
+            o.start = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!o.start.isValid())
+                return QStringLiteral("--start takes \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a == QLatin1String("--route")) {
+            if (!value(v))
+                return QStringLiteral("--route needs a file");
+            o.route = v;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option %1").arg(a);
+        } else if (o.outDir.isEmpty()) {
+            o.outDir = a;
+        } else {
+            return QStringLiteral("more than one OUTDIR");
+        }
+    }
+    if (o.outDir.isEmpty())
+        return QStringLiteral("OUTDIR is missing");
+    return {};
+}
+
+QChar KindLetter(RecordingKind kind)
+{
+    switch (kind) {
+    case RecordingKind::Event:
+        return QLatin1Char('E');
+    case RecordingKind::Parking:
+        return QLatin1Char('P');
+    case RecordingKind::Normal:
+        break;
+    }
+    return QLatin1Char('N');
+}
+
+// YYYYMMDD_HHMMSS_KC.MP4 from the recorder's clock at the start of the file.
+QString RecordingName(const QDateTime &clock, RecordingKind kind, Channel channel)
+{
+    return QLocale::c().toString(clock, QStringLiteral("yyyyMMdd_HHmmss_")) + KindLetter(kind) +
+           (channel == Channel::Front ? QLatin1Char('F') : QLatin1Char('R')) + QStringLiteral(".MP4");
+}
+
+} // namespace
+
+int cmdMakeSample(const QStringList &args)
+{
+    Options o;
+    const QString problem = ParseOptions(args, o);
+    if (!problem.isEmpty())
+        return fail(QStringLiteral("make-sample: %1\n%2").arg(problem, QLatin1String(kUsage)), 2);
+
+    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are noise here
+
+    SampleRoute route;
+    QString error;
+    if (o.route.isEmpty()) {
+        if (!route.LoadBuiltIn(error))
+            return fail(QStringLiteral("make-sample: %1").arg(error));
+    } else {
+        QByteArray gpx;
+        if (!readInput(o.route, gpx, error) || !route.LoadGpx(gpx, error))
+            return fail(QStringLiteral("make-sample: %1").arg(error));
+    }
+    if (!o.start.isValid()) {
+        // The drive's own time, on this computer's clock.
+        o.start = route.StartUtc().isValid() ? route.StartUtc().toLocalTime()
+                                             : QDateTime(QDate(2025, 1, 1), QTime(12, 0, 0));
+    }
+    if (!QDir().mkpath(o.outDir))
+        return fail(QStringLiteral("make-sample: cannot create %1").arg(o.outDir));
+
+    SampleRecordingWriter writer;
+    for (int k = 0; k < o.files; ++k) {
+        DataLineSpec lineSpec;
+        lineSpec.seconds = o.seconds;
+        lineSpec.routeSecond = qint64(k) * o.seconds;
+        lineSpec.startUtc = o.start.addSecs(qint64(k) * o.seconds).toUTC();
+        lineSpec.kind = o.kind;
+        lineSpec.gps = o.gps;
+        lineSpec.pulse = o.pulse;
+
+        SampleFileSpec file;
+        file.audio = o.audio;
+        file.width = o.width;
+        file.height = o.height;
+        file.fps = o.fps;
+        file.seconds = o.seconds;
+        file.bitrateKbps = o.bitrateKbps;
+        file.clockStart = lineSpec.startUtc.toLocalTime();
+        file.lines = MakeDataLines(route, lineSpec);
+        file.speedKmh = [&route, lineSpec](int ms) { return SpeedKmhAt(route, lineSpec, ms); };
+
+        std::vector<std::pair<QString, SampleFileSpec>> outputs;
+        switch (o.layout) {
+        case Layout::Single:
+            file.channels = {Channel::Front};
+            outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Front), file);
+            break;
+        case Layout::Dual:
+            file.channels = {Channel::Front, Channel::Rear};
+            outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Front), file);
+            break;
+        case Layout::Separate: {
+            file.channels = {Channel::Front};
+            outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Front), file);
+            SampleFileSpec rear = file;
+            rear.channels = {Channel::Rear};
+            rear.audio = AudioKind::None; // the rear camera has no microphone
+            outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Rear), rear);
+            break;
+        }
+        }
+        for (const auto &[name, spec] : outputs) {
+            const QString path = QDir(o.outDir).filePath(name);
+            if (!writer.Write(path, spec, error))
+                return fail(QStringLiteral("make-sample: %1: %2").arg(path, error));
+            out(QDir::toNativeSeparators(path) + QLatin1Char('\n'));
+        }
+    }
+    return 0;
 }
 
 } // namespace cli
