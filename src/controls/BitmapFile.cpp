@@ -1,13 +1,13 @@
 #include "controls/BitmapFile.h"
 
+#include "platform/CaseInsensitivePath.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
-
-#include <algorithm>
 
 namespace controls
 {
@@ -54,38 +54,13 @@ QImage::Format SixteenBitFormat(const QByteArray &data)
 
 } // namespace
 
-QString ResolvePathCase(const QString &path)
-{
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return path;
-    const QString clean = QDir::cleanPath(path);
-    const bool absolute = QDir::isAbsolutePath(clean);
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current = absolute ? QStringLiteral("/") : QStringLiteral(".");
-    QString resolved = absolute ? QStringLiteral("/") : QString();
-    for (const QString &part : parts) {
-        QString name = part;
-        if (!QFileInfo::exists(QDir(current).filePath(part))) {
-            const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
-                                                                QDir::System | QDir::NoDotAndDotDot);
-            auto match = std::find_if(entries.begin(), entries.end(), [&](const QString &entry) {
-                return entry.compare(part, Qt::CaseInsensitive) == 0;
-            });
-            if (match == entries.end())
-                return path;
-            name = *match;
-        }
-        current = QDir(current).filePath(name);
-        resolved = resolved.isEmpty() || resolved.endsWith(QLatin1Char('/'))
-                       ? resolved + name
-                       : resolved + QLatin1Char('/') + name;
-    }
-    return resolved;
-}
-
 QImage LoadBitmapFile(const QString &path)
 {
-    QFile file(ResolvePathCase(path));
+    QString resolved = path;
+    if (!QFileInfo::exists(path))
+        resolved = platform::ResolveCaseInsensitive(
+            QDir::isAbsolutePath(path) ? QStringLiteral("/") : QString(), path);
+    QFile file(resolved);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.readAll();
