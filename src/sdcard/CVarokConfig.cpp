@@ -93,8 +93,8 @@ QString CVarokConfig::ClockText(const QDateTime &localTime)
 
 bool CVarokConfig::IsClockText(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([0-9]{4}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2})$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2}) ([0-9]{2})")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return false;
