@@ -12,7 +12,8 @@ void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-namespace {
+namespace
+{
 
 // Compact picture of a tree: name, then @attr=value for each attribute, then
 // "value" when there is one, then {child;child}. Comments are !--value,
@@ -44,11 +45,11 @@ QString Dump(const CXmlNode &node)
 struct ParseCase {
     const char *what;
     QString text;
-    QString tree;      // Dump of the root afterwards
-    qsizetype result;  // Parse's return; kAll: the whole text
-    int code;          // error code (0: none)
-    qsizetype offset;  // error offset (-1: none)
-    QString message;   // error message (checked when not empty)
+    QString tree;     // Dump of the root afterwards
+    qsizetype result; // Parse's return; kAll: the whole text
+    int code;         // error code (0: none)
+    qsizetype offset; // error offset (-1: none)
+    QString message;  // error message (checked when not empty)
 };
 
 constexpr qsizetype kAll = -2;
@@ -79,10 +80,20 @@ TEST(XmlParse, ElementsAttributesAndText)
 {
     const ParseCase cases[] = {
         {"quoted and unquoted attributes", u"<a x=\"1\" y=2>t</a>"_qs, u"a@x=1@y=2\"t\""_qs, kAll, 0, -1, {}},
-        {"white space between tags leaves no value", u"<a>\n<b/>\nhello\n</a>"_qs, u"a\"hello\"{b}"_qs, kAll, 0,
-         -1, {}},
+        {"white space between tags leaves no value",
+         u"<a>\n<b/>\nhello\n</a>"_qs,
+         u"a\"hello\"{b}"_qs,
+         kAll,
+         0,
+         -1,
+         {}},
         {"only the first run of text is kept", u"<a>one<b/>two</a>"_qs, u"a\"one\"{b}"_qs, kAll, 0, -1, {}},
-        {"first non-empty run after children", u"<a><b/>  later  <c/>x</a>"_qs, u"a\"later\"{b;c}"_qs, kAll, 0, -1,
+        {"first non-empty run after children",
+         u"<a><b/>  later  <c/>x</a>"_qs,
+         u"a\"later\"{b;c}"_qs,
+         kAll,
+         0,
+         -1,
          {}},
         {"values are trimmed", u"<a x=\"  v  \">  t  </a>"_qs, u"a@x=v\"t\""_qs, kAll, 0, -1, {}},
         {"blank text is no value", u"<a>  \t </a>"_qs, u"a"_qs, kAll, 0, -1, {}},
@@ -104,7 +115,12 @@ TEST(XmlParse, ElementsAttributesAndText)
         {"open at the end of the text", u"<a><b>"_qs, u"a{b}"_qs, kAll, 0, -1, {}},
         {"start tag open at the end of the text", u"<a x=1"_qs, u"a@x=1"_qs, kAll, 0, -1, {}},
         {"name without delimiter", u"<a"_qs, u""_qs, -1, 0, -1, {}},
-        {"the text ends at a NUL", QStringLiteral("<a/>") + QChar(0) + QStringLiteral("<b/>"), u"a"_qs, 4, 0, -1,
+        {"the text ends at a NUL",
+         QStringLiteral("<a/>") + QChar(0) + QStringLiteral("<b/>"),
+         u"a"_qs,
+         4,
+         0,
+         -1,
          {}},
     };
     for (const ParseCase &c : cases)
@@ -114,14 +130,36 @@ TEST(XmlParse, ElementsAttributesAndText)
 TEST(XmlParse, ReferencesAndEscapes)
 {
     const ParseCase cases[] = {
-        {"five references, numeric kept", u"<a>x&amp;y &lt;z&gt; &#65;</a>"_qs, u"a\"x&y <z> &#65;\""_qs, kAll, 0,
-         -1, {}},
-        {"reference without ';' is kept", u"<a>&amp x &ampx &quot;</a>"_qs, u"a\"&amp x &ampx \"\""_qs, kAll, 0,
-         -1, {}},
+        {"five references, numeric kept",
+         u"<a>x&amp;y &lt;z&gt; &#65;</a>"_qs,
+         u"a\"x&y <z> &#65;\""_qs,
+         kAll,
+         0,
+         -1,
+         {}},
+        {"reference without ';' is kept",
+         u"<a>&amp x &ampx &quot;</a>"_qs,
+         u"a\"&amp x &ampx \"\""_qs,
+         kAll,
+         0,
+         -1,
+         {}},
         {"references are case-sensitive", u"<a>&AMP;</a>"_qs, u"a\"&AMP;\""_qs, kAll, 0, -1, {}},
         {"references in attributes", u"<a x=\"&lt;&quot;&apos;\"/>"_qs, u"a@x=<\"'"_qs, kAll, 0, -1, {}},
-        {"two backslashes give one", u"<a>C:\\\\dir\\\\file</a>"_qs, u"a\"C:\\dir\\file\""_qs, kAll, 0, -1, {}},
-        {"backslash before '<' does not end the text", u"<a>1 \\< 2</a>"_qs, u"a\"1 < 2\""_qs, kAll, 0, -1, {}},
+        {"two backslashes give one",
+         u"<a>C:\\\\dir\\\\file</a>"_qs,
+         u"a\"C:\\dir\\file\""_qs,
+         kAll,
+         0,
+         -1,
+         {}},
+        {"backslash before '<' does not end the text",
+         u"<a>1 \\< 2</a>"_qs,
+         u"a\"1 < 2\""_qs,
+         kAll,
+         0,
+         -1,
+         {}},
         {"escaped quote inside quotes", u"<a p='it\\'s'/>"_qs, u"a@p=it's"_qs, kAll, 0, -1, {}},
         {"escaped space in an unquoted value", u"<a x=a\\ b>t</a>"_qs, u"a@x=a b\"t\""_qs, kAll, 0, -1, {}},
         {"escaped '>' in an unquoted value", u"<a x=a\\>b>t</a>"_qs, u"a@x=a>b\"t\""_qs, kAll, 0, -1, {}},
@@ -142,10 +180,20 @@ TEST(XmlParse, ReferencesAndEscapes)
 TEST(XmlParse, CommentsCDataAndInstructions)
 {
     const ParseCase cases[] = {
-        {"instruction and comment before the root", u"<?xml version=\"1.0\"?>\n<!-- c -->\n<root/>"_qs,
-         u"root"_qs, kAll, 0, -1, {}},
-        {"comment, element and CDATA in order", u"<r><!-- c --><x/><![cdata[raw <text>]]></r>"_qs,
-         u"r{!-- c ;x;![raw <text>]}"_qs, kAll, 0, -1, {}},
+        {"instruction and comment before the root",
+         u"<?xml version=\"1.0\"?>\n<!-- c -->\n<root/>"_qs,
+         u"root"_qs,
+         kAll,
+         0,
+         -1,
+         {}},
+        {"comment, element and CDATA in order",
+         u"<r><!-- c --><x/><![cdata[raw <text>]]></r>"_qs,
+         u"r{!-- c ;x;![raw <text>]}"_qs,
+         kAll,
+         0,
+         -1,
+         {}},
         {"CDATA before the root is dropped", u"<![CDATA[x]]><r/>"_qs, u"r"_qs, kAll, 0, -1, {}},
         {"comment is raw", u"<r><!--&amp;\\--></r>"_qs, u"r{!--&amp;\\}"_qs, kAll, 0, -1, {}},
         {"instruction inside an element", u"<a><?pi x?></a>"_qs, u"a"_qs, kAll, 0, -1, {}},
@@ -165,7 +213,8 @@ TEST(XmlParse, ErrorsWithCodeAndOffset)
         {"attribute name runs to the end", u"<a flag>"_qs, u"a"_qs, -1, 4, 3, u"<a> attribute has error "_qs},
         {"attribute error after another attribute", u"<a x=\"1\" flag>"_qs, u"a@x=1"_qs, -1, 4, 9,
          u"<a> attribute has error "_qs},
-        {"end tag of another element", u"<a></b>"_qs, u"a"_qs, -1, 3, 7, u"'<a> ... </b>' is not wel-formed."_qs},
+        {"end tag of another element", u"<a></b>"_qs, u"a"_qs, -1, 3, 7,
+         u"'<a> ... </b>' is not wel-formed."_qs},
         {"end tags are case-sensitive", u"<a>t</A>"_qs, u"a\"t\""_qs, -1, 3, 8,
          u"'<a> ... </A>' is not wel-formed."_qs},
         {"child keeps its name when its parse fails", u"<r><a></b></r>"_qs, u"r{a}"_qs, -1, 3, 10,
@@ -173,7 +222,8 @@ TEST(XmlParse, ErrorsWithCodeAndOffset)
         {"'/' not followed by '>'", u"<a / >"_qs, u"a"_qs, -1, 1, 4, u"Element must be closed."_qs},
         {"'/' at the end", u"<a /"_qs, u"a"_qs, -1, 1, 4, u"Element must be closed."_qs},
         {"first text never closed", u"<a>text"_qs, u"a"_qs, -1, 2, 3, u"a must be closed with </a>"_qs},
-        {"later text never closed", u"<a><b/>text"_qs, u"a{b}"_qs, -1, 2, 7, u"it must be closed with </a>"_qs},
+        {"later text never closed", u"<a><b/>text"_qs, u"a{b}"_qs, -1, 2, 7,
+         u"it must be closed with </a>"_qs},
         {"end-tag name never delimited", u"<a></a"_qs, u"a"_qs, -1, 2, 5, u"it must be closed with </a>"_qs},
         {"inner error stops every level", u"<r><s><t x=\"1\" y></t></s><u/></r>"_qs, u"r{s{t@x=1}}"_qs, -1, 4,
          15, u"<t> attribute has error "_qs},
@@ -318,9 +368,7 @@ TEST(XmlEntityTable, DecodeAndEncode)
 TEST(XmlEntityTable, EntriesAreTriedInTableOrder)
 {
     static constexpr CXmlEntityTable::Entry entries[] = {
-        {u'x', u"&a", 2},
-        {u'y', u"&ab;", 4},
-        {u'z', u"", 0}, // unusable: never matches, never loops
+        {u'x', u"&a", 2}, {u'y', u"&ab;", 4}, {u'z', u"", 0}, // unusable: never matches, never loops
     };
     const CXmlEntityTable table(entries);
     EXPECT_EQ(table.Decode(u"&ab;"), u"xb;"_qs);
