@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 // Readable failure messages for command output.
@@ -111,7 +113,11 @@ TEST_F(CliPack, ListOfABrokenPackShowsWhatWasReadThenTheError)
     const QString broken = dir.filePath(QStringLiteral("broken.qor"));
     const QString copy = dir.filePath(QStringLiteral("copy.qor"));
     QByteArray header = ReadFile(pack).left(592);
-    header.replace(32, 28, QByteArray("b\0r\0o\0k\0e\0n\0.\0q\0o\0r\0\0\0\0\0\0\0", 28));
+    // The header's name field ("default.qor" before) now names the new file.
+    const QString name = QStringLiteral("broken.qor");
+    QByteArray field(24, '\0');
+    std::memcpy(field.data(), name.utf16(), size_t(2 * name.size()));
+    header.replace(32, field.size(), field);
     bytes.replace(0, 592, header);
     WriteFile(broken, bytes);
     ASSERT_TRUE(QFile::copy(pack, copy));
