@@ -40,13 +40,17 @@ void CRC4::Crypt(unsigned char *buffer, qint64 length, const unsigned char *key,
         std::swap(m_state[i], m_state[j]);
     }
 
-    // Output stream, XORed into the buffer.
+    // Output stream, XORed into the buffer. S[i] and S[j] are held in locals:
+    // the buffer may alias the state as far as the compiler knows.
     quint8 i = 0;
     j = 0;
     for (qint64 n = 0; n < length; ++n) {
         i = static_cast<quint8>(i + 1);
-        j = static_cast<quint8>(j + m_state[i]);
-        std::swap(m_state[i], m_state[j]);
-        buffer[n] ^= m_state[static_cast<quint8>(m_state[i] + m_state[j])];
+        const quint8 si = m_state[i];
+        j = static_cast<quint8>(j + si);
+        const quint8 sj = m_state[j];
+        m_state[i] = sj;
+        m_state[j] = si;
+        buffer[n] ^= m_state[static_cast<quint8>(si + sj)];
     }
 }

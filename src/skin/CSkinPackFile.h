@@ -54,6 +54,10 @@ public:
     // Why the last Open failed, for people; empty after success.
     QString ErrorString() const { return m_error; }
 
+    // True when the header read by the last Open describes the file (its
+    // length and name fields match).
+    bool HeaderMatches() const { return m_headerMatches; }
+
     // The header as read by the last Open (zeros before one).
     const std::array<unsigned char, kHeaderSize> &Header() const { return m_header; }
 
