@@ -1,0 +1,81 @@
+#pragma once
+
+#include "playback/GstRef.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+typedef struct _GstAppSink GstAppSink;
+
+namespace playback
+{
+
+class IRenderTarget;
+
+// The one bridge between a pipeline's streaming threads and the UI thread.
+// It receives the decoded frames of up to two video sinks and the bus
+// messages (on the threads that produce them), keeps the latest frame of each
+// stream, and hands frames to the render targets on the thread that created
+// it, by queued calls. Frames the UI thread has no time for are replaced by
+// newer ones, never queued up.
+//
+// Invariant: the pipeline is in the NULL state (no streaming thread runs)
+// before Detach is called and before the adapter is destroyed.
+class CGraphAdapter : public QObject
+{
+public:
+    // The targets are borrowed; either may be null.
+    CGraphAdapter(IRenderTarget *target1, IRenderTarget *target2);
+    ~CGraphAdapter() override;
+
+    // Takes the frames of the video sink of a stream (0 or 1) and tells its
+    // target how the picture is fitted.
+    void AttachSink(int stream, GstElement *appsink);
+    // Watches the pipeline's bus: end of stream and errors are recorded, every
+    // message is then dropped (the graph polls, nothing reads the bus).
+    void AttachBus(GstBus *bus);
+    void Detach();
+
+    // The latest frame of a stream (0 or 1), top-down Format_RGB32 sharing the
+    // sink's buffer; null when none arrived. timeMs gets its stream time.
+    QImage LatestFrame(int stream, int64_t *timeMs = nullptr) const;
+    // Shows each stream's latest frame on its target again.
+    void Repaint();
+    // Frames that reached the sink of a stream since it was attached.
+    int64_t FrameCount(int stream) const;
+
+    bool EndOfStream() const { return m_eos.load(); }
+    void ClearEndOfStream() { m_eos.store(false); }
+    bool HasError() const { return m_error.load(); }
+    QString ErrorText() const;
+
+private:
+    struct Stream {
+        IRenderTarget *target = nullptr;
+        GstElement *sink = nullptr; // borrowed; the pipeline owns it
+        QImage latest;
+        int64_t latestTimeMs = -1;
+        bool deliveryPending = false;
+        std::atomic<int64_t> frames{0};
+    };
+
+    static GstFlowReturn OnPreroll(GstAppSink *sink, gpointer self);
+    static GstFlowReturn OnSample(GstAppSink *sink, gpointer self);
+    static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
+    void Deliver(int stream);
+
+    Stream m_streams[2];
+    mutable std::mutex m_mutex; // guards latest, latestTimeMs, deliveryPending, m_errorText
+    BusRef m_bus;
+    std::atomic<bool> m_eos{false};
+    std::atomic<bool> m_error{false};
+    QString m_errorText;
+};
+
+} // namespace playback

@@ -1,0 +1,198 @@
+#include "playback/CMediaEngine.h"
+
+#include "playback/CMediaGraph.h"
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace playback
+{
+
+namespace
+{
+
+constexpr int64_t kNsPerMs = 1000000;
+
+void InitGStreamer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init_check(nullptr, nullptr, nullptr); });
+}
+
+// Control operations turn a failure code into 0 and report 1 otherwise.
+int Report(int result)
+{
+    return result < 0 ? 0 : 1;
+}
+
+} // namespace
+
+CMediaEngine::CMediaEngine()
+{
+    InitGStreamer();
+}
+
+CMediaEngine::~CMediaEngine()
+{
+    Close();
+}
+
+void CMediaEngine::Attach(int mode, IRenderTarget *window1, IRenderTarget *window2)
+{
+    m_mode = mode;
+    m_window1 = window1;
+    m_window2 = window2;
+    if (!m_graph)
+        m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
+}
+
+int CMediaEngine::CheckComponents()
+{
+    if (!m_graph)
+        return -1;
+    return CMediaGraph::CheckComponents();
+}
+
+int CMediaEngine::Open(const QString &path)
+{
+    if (!m_window1 || path.isNull())
+        return 0;
+    m_graph.reset();
+    m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
+    m_graph->SetVolume(m_volumePercent / 100.0);
+    if (m_graph->Build(path) < 0) {
+        m_graph.reset();
+        return 0;
+    }
+    if (m_applyPictureAtOpen) {
+        for (int k = 1; k <= m_graph->VideoStreamCount(); ++k)
+            m_graph->ApplyPictureValue(k, m_pictureValue);
+    }
+    return 1;
+}
+
+int CMediaEngine::Close()
+{
+    if (m_graph)
+        m_graph->Stop();
+    m_graph.reset();
+    return 1;
+}
+
+uint64_t CMediaEngine::GetPositionMs() const
+{
+    int64_t ns = 0;
+    if (!m_graph || !m_graph->GetPosition(ns))
+        return 0;
+    return uint64_t(ns / kNsPerMs);
+}
+
+uint64_t CMediaEngine::GetDurationMs() const
+{
+    return m_graph ? uint64_t(m_graph->Duration() / kNsPerMs) : 0;
+}
+
+int CMediaEngine::GetState() const
+{
+    return m_graph ? m_graph->GetState() : -1;
+}
+
+int CMediaEngine::GetVideoStreamCount() const
+{
+    return m_graph ? m_graph->VideoStreamCount() : 0;
+}
+
+int CMediaEngine::Play()
+{
+    return m_graph ? Report(m_graph->Run()) : 1;
+}
+
+int CMediaEngine::Pause()
+{
+    return m_graph ? Report(m_graph->Pause()) : 1;
+}
+
+int CMediaEngine::Stop()
+{
+    return m_graph ? Report(m_graph->Stop()) : 1;
+}
+
+int CMediaEngine::SeekMs(int32_t ms)
+{
+    return m_graph ? Report(m_graph->SetPosition(int64_t(ms) * kNsPerMs)) : 1;
+}
+
+int CMediaEngine::StepBack(double seconds)
+{
+    return m_graph ? Report(m_graph->StepBack(seconds)) : 0;
+}
+
+int CMediaEngine::StepForward(double seconds)
+{
+    return m_graph ? Report(m_graph->StepForward(seconds)) : 0;
+}
+
+int CMediaEngine::SetRate(float rate)
+{
+    if (!m_graph)
+        return 0;
+    const bool wasRunning = m_graph->GetState() == CMediaGraph::kRunning;
+    m_graph->Pause();
+    m_graph->SetStoredRate(rate);
+    if (wasRunning)
+        m_graph->Run();
+    return 1;
+}
+
+void CMediaEngine::Repaint()
+{
+    if (m_graph)
+        m_graph->Repaint();
+}
+
+void CMediaEngine::SetSourceOption(uint8_t option)
+{
+    m_sourceOption = option;
+    if (m_graph)
+        m_graph->SetSourceOption(option);
+}
+
+int CMediaEngine::SetPictureValue(int stream, int32_t value)
+{
+    if (!m_graph)
+        return 1;
+    m_pictureValue = value;
+    return Report(m_graph->ApplyPictureValue(stream, value) > 0 ? 1 : -1);
+}
+
+// These switches configured an outside decoder's private settings; the
+// decoders here have no such settings, so they succeed and change nothing.
+int CMediaEngine::SetDecoderSwitchA(int, uint8_t)
+{
+    return 1;
+}
+
+int CMediaEngine::SetDecoderSwitchB(int, uint8_t)
+{
+    return 1;
+}
+
+int CMediaEngine::GrabFrame(int which, QImage &bitmap)
+{
+    return m_graph ? m_graph->GrabFrame(which, bitmap) : 0;
+}
+
+int CMediaEngine::ReadDataLine(char *buffer, int &length, int32_t &mediaTimeMs)
+{
+    return m_graph ? m_graph->ReadDataLine(buffer, length, mediaTimeMs) : 1;
+}
+
+void CMediaEngine::SetVolume(int percent)
+{
+    m_volumePercent = std::clamp(percent, 0, 100);
+    if (m_graph)
+        m_graph->SetVolume(m_volumePercent / 100.0);
+}
+
+} // namespace playback

@@ -1,0 +1,639 @@
+#include "playback/CMediaGraph.h"
+
+#include "playback/CDataTrackReader.h"
+#include "playback/CGraphAdapter.h"
+#include "playback/CStreamProbe.h"
+
+#include <QFile>
+#include <QSet>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+namespace playback
+{
+
+namespace
+{
+
+// Preroll of a freshly built pipeline: the first preroll in a process takes
+// a few hundred ms; far beyond that the file is not going to play.
+constexpr int64_t kPrerollTimeoutNs = 10 * GST_SECOND;
+// State changes and seeks on a prerolled pipeline take tens of ms.
+constexpr int64_t kSettleTimeoutNs = 5 * GST_SECOND;
+// Slice of a bounded wait between looks at the adapter's error flag.
+constexpr int64_t kWaitSliceNs = 20 * GST_MSECOND;
+
+constexpr float kMinRate = 0.5f;
+constexpr float kMaxRate = 2.0f;
+
+// Audio sinks that failed to open once are not tried again in this process.
+std::mutex g_failedSinksMutex;
+QSet<QByteArray> g_failedSinks;
+
+bool FactoryCanMake(const char *factory)
+{
+    ElementRef element(gst_element_factory_make(factory, nullptr), RefMode::AddRef);
+    return bool(element);
+}
+
+void SetQueueLimits(GstElement *queue)
+{
+    // Keep the buffer and byte limits but drop the time limit: with it, slow
+    // rates stall in preroll while the decoder still waits for input.
+    g_object_set(queue, "max-size-time", guint64(0), nullptr);
+}
+
+unsigned ConverterThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(4u, cores);
+}
+
+// Best decoder for compressed video of the given caps.
+QByteArray VideoDecoderFor(const QString &capsText)
+{
+    if (capsText.startsWith(QLatin1String("video/x-h264")))
+        return "avdec_h264";
+    CapsRef caps(gst_caps_from_string(capsText.toUtf8().constData()), RefMode::Adopt);
+    if (!caps)
+        return {};
+    GList *all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_MARGINAL);
+    GList *fit = gst_element_factory_list_filter(all, caps.get(), GST_PAD_SINK, FALSE);
+    fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
+    QByteArray name;
+    if (fit)
+        name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(fit->data));
+    gst_plugin_feature_list_free(fit);
+    gst_plugin_feature_list_free(all);
+    return name;
+}
+
+} // namespace
+
+// What the demuxer's pad-added handler links each new pad to. Written by the
+// UI thread before the pipeline leaves NULL, read by the streaming thread;
+// the counters are only touched by the handler (under the mutex).
+struct CMediaGraph::PadRouting {
+    GstElement *pipeline = nullptr; // borrowed
+    PadRef videoInputs[2];          // sink pads of the rendered video chains, in order
+    PadRef audioInput;              // sink pad of the audio chain, or none
+    std::mutex mutex;
+    int videoPadsSeen = 0;
+    bool audioPadSeen = false;
+    int discards = 0;
+    std::atomic<bool> linkFailed{false};
+    // Demuxer pads that have sent end-of-stream since the last flush. A rate
+    // change without a flush cannot reach a stream whose pad has ended.
+    std::atomic<int> endedPads{0};
+    struct PadWatch {
+        std::atomic<int> *endedPads;
+        std::atomic<bool> ended{false};
+    };
+    std::deque<PadWatch> padWatches; // probe data, one per demuxer pad; grows only
+
+    // Streaming thread.
+    static GstPadProbeReturn WatchPad(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        auto *watch = static_cast<PadWatch *>(data);
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+            if (!watch->ended.exchange(true))
+                ++*watch->endedPads;
+        } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            if (watch->ended.exchange(false))
+                --*watch->endedPads;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+CMediaGraph::CMediaGraph(int mode, IRenderTarget *window1, IRenderTarget *window2, uint8_t sourceOption)
+    : m_mode(mode), m_window1(window1), m_window2(window2), m_sourceOption(sourceOption)
+{
+}
+
+CMediaGraph::~CMediaGraph()
+{
+    Teardown();
+}
+
+int CMediaGraph::CheckComponents()
+{
+    if (!FactoryCanMake("filesrc") || !FactoryCanMake("qtdemux") || !av_find_input_format("mp4"))
+        return -1;
+    if (!FactoryCanMake("avdec_h264"))
+        return -2;
+    if (!FactoryCanMake("avdec_aac"))
+        return -3;
+    if (!FactoryCanMake("videobalance"))
+        return -4;
+    return 1;
+}
+
+ElementRef CMediaGraph::AddElement(const char *factory, const char *name)
+{
+    ElementRef element(gst_element_factory_make(factory, name), RefMode::AddRef);
+    if (element && !gst_bin_add(GST_BIN(m_pipeline.get()), element.get()))
+        element.Reset();
+    return element;
+}
+
+// The desktop's audio sink, opened (READY) on its own first: a sink that
+// fails to open inside the pipeline blocks the pipeline's way down to NULL.
+// GST_AUDIO_SINK_OVERRIDE names the sink to use instead. Without any, the
+// silent fakeaudiosink keeps the clock; null only when even that is missing.
+ElementRef CMediaGraph::MakeAudioSink()
+{
+    QList<QByteArray> candidates;
+    const QByteArray override = qgetenv("GST_AUDIO_SINK_OVERRIDE");
+    if (!override.isEmpty())
+        candidates << override;
+    else
+        candidates << "pulsesink"
+                   << "alsasink";
+    for (const QByteArray &factory : candidates) {
+        {
+            std::lock_guard lock(g_failedSinksMutex);
+            if (g_failedSinks.contains(factory))
+                continue;
+        }
+        ElementRef sink(gst_element_factory_make(factory.constData(), kAudioRendererName), RefMode::AddRef);
+        if (sink && gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
+            return sink;
+        if (sink)
+            gst_element_set_state(sink.get(), GST_STATE_NULL);
+        std::lock_guard lock(g_failedSinksMutex);
+        g_failedSinks.insert(factory);
+    }
+    return ElementRef(gst_element_factory_make("fakeaudiosink", kAudioRendererName), RefMode::AddRef);
+}
+
+int CMediaGraph::Build(const QString &path)
+{
+    m_path = path;
+    // The platform's own path limit, in the file system's encoding.
+    if (QFile::encodeName(path).size() >= PATH_MAX)
+        return kFail;
+
+    CStreamProbe::Layout layout;
+    QString error;
+    if (!CStreamProbe::Probe(path, layout, error))
+        return kFail;
+    m_videoStreamCount = int(layout.videoCaps.size());
+    if (m_videoStreamCount < 1 || m_videoStreamCount > 2)
+        return kFail;
+
+    // The data track is read apart from the pipeline, by its index. A file
+    // with a data track the reader refuses (samples outside the file) is
+    // damaged; a file without one plays and has no lines.
+    if (layout.hasDataTrack) {
+        m_reader = std::make_unique<CDataTrackReader>();
+        if (!m_reader->Open(path))
+            return kFail;
+    }
+
+    m_pipeline = ElementRef(gst_pipeline_new("media graph"), RefMode::AddRef);
+    const bool twoWindows = m_mode == 2 && m_videoStreamCount == 2;
+    m_adapter = std::make_unique<CGraphAdapter>(m_window1, twoWindows ? m_window2 : nullptr);
+    BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
+    m_adapter->AttachBus(bus.get());
+
+    ElementRef file = AddElement("filesrc", "file source");
+    m_source = AddElement(layout.demuxer.toUtf8().constData(), kSourceName);
+    if (!file || !m_source)
+        return kFail;
+    g_object_set(file.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    if (!gst_element_link(file.get(), m_source.get()))
+        return kFail;
+
+    m_routing = std::make_unique<PadRouting>();
+    m_routing->pipeline = m_pipeline.get();
+
+    // Audio chain: AAC needs its decoder (its absence fails the build); PCM
+    // needs none; without a usable output the file plays silently.
+    if (layout.audio != CStreamProbe::Audio::None) {
+        if (layout.audio == CStreamProbe::Audio::Aac) {
+            m_audioDecoder =
+                AddElement("avdec_aac", m_videoStreamCount == 1 ? kAacOneStreamName : kAacTwoStreamName);
+            if (!m_audioDecoder)
+                return kFail;
+        }
+        m_audioRenderer = MakeAudioSink();
+        if (m_audioRenderer) {
+            gst_bin_add(GST_BIN(m_pipeline.get()), m_audioRenderer.get());
+            g_object_set(m_audioRenderer.get(), "sync", TRUE, nullptr);
+            ElementRef queue = AddElement("queue", "audio queue");
+            ElementRef convert = AddElement("audioconvert", "audio convertor");
+            ElementRef resample = AddElement("audioresample", "audio resampler");
+            m_volumeElement = AddElement("volume", kVolumeName);
+            if (!queue || !convert || !resample || !m_volumeElement)
+                return kFail;
+            SetQueueLimits(queue.get());
+            g_object_set(m_volumeElement.get(), "volume", m_volume, nullptr);
+            bool linked = m_audioDecoder ? gst_element_link_many(queue.get(), m_audioDecoder.get(),
+                                                                 convert.get(), nullptr)
+                                         : gst_element_link(queue.get(), convert.get());
+            linked = linked && gst_element_link_many(convert.get(), resample.get(), m_volumeElement.get(),
+                                                     m_audioRenderer.get(), nullptr);
+            if (!linked)
+                return kFail;
+            m_routing->audioInput = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
+        }
+    }
+
+    // Video chains. With two streams and one window the second chain's
+    // decoder and converter are present but left unlinked: only the first
+    // stream is shown.
+    const char *decoderNames[2] = {kDecoder1Name, kDecoder2Name};
+    const char *pictureNames[2] = {kPicture1Name, kPicture2Name};
+    const char *converterNames[2] = {kConverter1Name, kConverter2Name};
+    ElementRef *decoders[2] = {&m_decoder1, &m_decoder2};
+    ElementRef *pictures[2] = {&m_picture1, &m_picture2};
+    ElementRef *converters[2] = {&m_converter1, &m_converter2};
+    ElementRef *renderers[2] = {&m_renderer1, &m_renderer2};
+    for (int k = 0; k < m_videoStreamCount; ++k) {
+        const QByteArray decoderFactory = VideoDecoderFor(layout.videoCaps[size_t(k)]);
+        if (decoderFactory.isEmpty())
+            return kFail;
+        *decoders[k] = AddElement(decoderFactory.constData(), decoderNames[k]);
+        *converters[k] = AddElement("videoconvert", converterNames[k]);
+        if (!*decoders[k] || !*converters[k])
+            return kFail;
+        g_object_set(converters[k]->get(), "n-threads", ConverterThreads(), nullptr);
+        const bool rendered = k == 0 || twoWindows;
+        if (!rendered)
+            continue;
+        const char *rendererName = twoWindows ? (k == 0 ? kRenderer1Name : kRenderer2Name) : kRendererName;
+        const QByteArray queueName = "video queue " + QByteArray::number(k + 1);
+        ElementRef queue = AddElement("queue", queueName.constData());
+        *pictures[k] = AddElement("videobalance", pictureNames[k]);
+        *renderers[k] = AddElement("appsink", rendererName);
+        if (!queue || !*pictures[k] || !*renderers[k])
+            return kFail;
+        SetQueueLimits(queue.get());
+        // The renderer takes frames at the stream's size in one fixed format;
+        // the view scales when it paints. Late frames are dropped like a
+        // display sink does, and upstream is told to catch up.
+        CapsRef caps(gst_caps_from_string("video/x-raw, format=(string)BGRx"), RefMode::Adopt);
+        g_object_set(renderers[k]->get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE, "max-lateness",
+                     gint64(20 * GST_MSECOND), "max-buffers", guint(1), "enable-last-sample", FALSE, nullptr);
+        if (!gst_element_link_many(queue.get(), decoders[k]->get(), pictures[k]->get(), converters[k]->get(),
+                                   renderers[k]->get(), nullptr))
+            return kFail;
+        m_adapter->AttachSink(k, renderers[k]->get());
+        m_routing->videoInputs[k] = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
+    }
+
+    g_signal_connect(m_source.get(), "pad-added", G_CALLBACK(&CMediaGraph::OnPadAdded), m_routing.get());
+
+    // Preroll: the first frames reach the renderers and the graph rests
+    // stopped at the start.
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kFail;
+    GstState reached = GST_STATE_VOID_PENDING;
+    if (!WaitForState(kPrerollTimeoutNs, &reached) || reached != GST_STATE_PAUSED)
+        return kFail;
+
+    gint64 duration = 0;
+    if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
+        duration = layout.durationNs;
+    if (duration <= 0)
+        return kFail;
+    m_durationNs = duration;
+    m_state = kStopped;
+    return kOk;
+}
+
+// Streaming thread of the demuxer.
+void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
+{
+    auto *routing = static_cast<PadRouting *>(data);
+    std::lock_guard lock(routing->mutex);
+    PadRouting::PadWatch &watch = routing->padWatches.emplace_back();
+    watch.endedPads = &routing->endedPads;
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &PadRouting::WatchPad, &watch, nullptr);
+    const CGString padName(gst_pad_get_name(pad));
+    const QByteArray name(padName.get());
+    GstPad *target = nullptr;
+    if (name.startsWith("video_")) {
+        const int index = routing->videoPadsSeen++;
+        if (index < 2)
+            target = routing->videoInputs[index].get();
+    } else if (name.startsWith("audio_") && !routing->audioPadSeen) {
+        routing->audioPadSeen = true;
+        target = routing->audioInput.get();
+    }
+    if (target) {
+        if (gst_pad_link(pad, target) != GST_PAD_LINK_OK)
+            routing->linkFailed = true;
+        return;
+    }
+    // Everything else (the data track's text pad, a stream that is not shown,
+    // a second audio stream) goes to a discarding sink, synchronised so that
+    // the position stays that of the played streams.
+    const QByteArray index = QByteArray::number(++routing->discards);
+    ElementRef queue(gst_element_factory_make("queue", ("discard queue " + index).constData()),
+                     RefMode::AddRef);
+    ElementRef sink(gst_element_factory_make("fakesink", ("discard " + index).constData()), RefMode::AddRef);
+    if (!queue || !sink) {
+        routing->linkFailed = true;
+        return;
+    }
+    SetQueueLimits(queue.get());
+    g_object_set(sink.get(), "sync", TRUE, "async", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(routing->pipeline), queue.get(), sink.get(), nullptr);
+    PadRef input(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
+    if (!gst_element_link(queue.get(), sink.get()) || !gst_element_sync_state_with_parent(sink.get()) ||
+        !gst_element_sync_state_with_parent(queue.get()) || gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK)
+        routing->linkFailed = true;
+}
+
+bool CMediaGraph::WaitForState(int64_t timeoutNs, GstState *reached) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeoutNs);
+    for (;;) {
+        GstState current = GST_STATE_VOID_PENDING;
+        GstState pending = GST_STATE_VOID_PENDING;
+        const GstStateChangeReturn ret =
+            gst_element_get_state(m_pipeline.get(), &current, &pending, kWaitSliceNs);
+        if (reached)
+            *reached = current;
+        if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL)
+            return true;
+        if (ret == GST_STATE_CHANGE_FAILURE)
+            return false;
+        if (m_adapter->HasError() || (m_routing && m_routing->linkFailed))
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
+void CMediaGraph::Teardown()
+{
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_adapter)
+        m_adapter->Detach();
+    m_state = kStopped;
+    m_audioRenderer.Reset();
+    m_renderer1.Reset();
+    m_renderer2.Reset();
+    m_decoder1.Reset();
+    m_decoder2.Reset();
+    m_audioDecoder.Reset();
+    m_source.Reset();
+    m_converter1.Reset();
+    m_converter2.Reset();
+    m_picture1.Reset();
+    m_picture2.Reset();
+    m_volumeElement.Reset();
+    m_routing.reset();
+    m_pipeline.Reset();
+    m_adapter.reset();
+    if (m_reader)
+        m_reader->Close();
+    m_reader.reset();
+}
+
+int CMediaGraph::Run()
+{
+    if (m_state != kPaused && m_state != kStopped)
+        return kWrongState;
+    int64_t position = 0;
+    if (GetPosition(position) && position >= m_durationNs)
+        FlushingSeek(0, m_appliedRate);
+    if (m_rate != 1.0f)
+        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return kFail;
+    // From a prerolled PAUSED no ASYNC_DONE comes; wait for the state itself.
+    WaitForState(kSettleTimeoutNs);
+    m_state = kRunning;
+    // An instant rate change is only taken up by a pipeline that has a running
+    // clock, so the rate is set once the pipeline plays.
+    if (ApplyRate(m_rate) < 0)
+        return kFail;
+    // The audio balance stays centred: nothing here pans it.
+    return kOk;
+}
+
+int CMediaGraph::Pause()
+{
+    if (!m_pipeline)
+        return kWrongState;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kFail;
+    WaitForState(kSettleTimeoutNs);
+    m_state = kPaused;
+    return kOk;
+}
+
+// Stopped is a paused pipeline that keeps its position and shows its picture:
+// the next Run needs no new preroll.
+int CMediaGraph::Stop()
+{
+    if (m_state != kRunning && m_state != kPaused)
+        return kWrongState;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return kFail;
+    WaitForState(kSettleTimeoutNs);
+    m_state = kStopped;
+    return kOk;
+}
+
+int CMediaGraph::FlushingSeek(int64_t ns, double rate)
+{
+    m_adapter->ClearEndOfStream();
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return kFail;
+    m_appliedRate = rate;
+    m_instantRateUsed = false;
+    return WaitForState(kSettleTimeoutNs) ? kOk : kFail;
+}
+
+// Changes the rate without a flush, so that audio and video go on from
+// where they are. The demuxer states an instant change relative to the rate
+// of its last flushing seek while the sinks apply it to the rate they run
+// at, so two instant changes in a row would compound: only the first change
+// after a flushing seek is instant. Later ones, changes after the demuxer
+// has pushed its last data (the change would be lost), and a pipeline that
+// refuses an instant change get a flushing seek to the current position.
+int CMediaGraph::ApplyRate(double rate)
+{
+    if (rate == m_appliedRate)
+        return kOk;
+    const bool streamsEnded = m_routing && m_routing->endedPads > 0;
+    if (!m_instantRateUsed && !streamsEnded &&
+        gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, GST_SEEK_FLAG_INSTANT_RATE_CHANGE,
+                         GST_SEEK_TYPE_NONE, 0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+        m_appliedRate = rate;
+        m_instantRateUsed = true;
+        return kOk;
+    }
+    int64_t position = 0;
+    if (!GetPosition(position))
+        return kFail;
+    return FlushingSeek(std::min(position, m_durationNs), rate);
+}
+
+int CMediaGraph::SetPosition(int64_t ns)
+{
+    if (!m_pipeline || m_state == kNotBuilt)
+        return kWrongState;
+    return FlushingSeek(std::clamp<int64_t>(ns, 0, m_durationNs), m_appliedRate);
+}
+
+int CMediaGraph::StepBack(double seconds)
+{
+    if (m_state != kRunning && m_state != kPaused)
+        return kWrongState;
+    int64_t position = 0;
+    if (!GetPosition(position))
+        return kFail;
+    const int64_t target = position - int64_t(seconds * double(GST_SECOND));
+    return FlushingSeek(std::max<int64_t>(target, 0), m_appliedRate);
+}
+
+int CMediaGraph::StepForward(double seconds)
+{
+    if (m_state != kRunning && m_state != kPaused)
+        return kWrongState;
+    int64_t position = 0;
+    if (!GetPosition(position))
+        return kFail;
+    const int64_t target = position + int64_t(seconds * double(GST_SECOND));
+    return FlushingSeek(std::min(target, m_durationNs), m_appliedRate);
+}
+
+bool CMediaGraph::GetPosition(int64_t &ns) const
+{
+    if (!m_pipeline || m_state == kNotBuilt)
+        return false;
+    // A pipeline's last position can fall short of the duration; once the
+    // stream has ended it is the duration, so that the end can be found.
+    if (m_adapter->EndOfStream()) {
+        ns = m_durationNs;
+        return true;
+    }
+    gint64 position = 0;
+    if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position) || position < 0)
+        return false;
+    ns = std::min<int64_t>(position, m_durationNs);
+    return true;
+}
+
+void CMediaGraph::Repaint()
+{
+    if (m_adapter)
+        m_adapter->Repaint();
+}
+
+int CMediaGraph::ApplyPictureValue(int stream, int32_t value)
+{
+    GstElement *balance = stream == 1 ? m_picture1.get() : stream == 2 ? m_picture2.get() : nullptr;
+    if (!balance)
+        return 0;
+    // The value is added to the luma, in 1/255 of its range.
+    const double brightness = double(std::clamp(value, -255, 255)) / 255.0;
+    g_object_set(balance, "brightness", brightness, nullptr);
+    // A paused picture is only redrawn by new data: decode it again.
+    if (m_state == kPaused || m_state == kStopped) {
+        int64_t position = 0;
+        if (GetPosition(position) && position < m_durationNs)
+            FlushingSeek(position, m_appliedRate);
+    }
+    return kOk;
+}
+
+int CMediaGraph::GrabFrame(int which, QImage &bitmap) const
+{
+    if (!m_adapter || (which == 1 && !m_renderer2) || (which != 0 && which != 1))
+        return 0;
+    const QImage frame = m_adapter->LatestFrame(which);
+    if (frame.isNull())
+        return 0;
+    bitmap = frame.copy();
+    return 1;
+}
+
+int CMediaGraph::ReadDataLine(char *buffer, int &length, int32_t &mediaTimeMs)
+{
+    if (!m_reader || !m_reader->IsOpen())
+        return CDataTrackReader::kEndOfTrack;
+    QByteArray line;
+    int timeMs = 0;
+    const int result = m_reader->ReadLine(line, timeMs);
+    if (result == CDataTrackReader::kLine) {
+        const int n = std::max(0, std::min(length, int(line.size())));
+        if (n > 0)
+            std::copy_n(line.constData(), n, buffer);
+        length = n;
+        mediaTimeMs = timeMs;
+    }
+    return result;
+}
+
+void CMediaGraph::SetVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_volumeElement)
+        g_object_set(m_volumeElement.get(), "volume", m_volume, nullptr);
+}
+
+double CMediaGraph::Volume() const
+{
+    if (!m_volumeElement)
+        return m_volume;
+    gdouble volume = 0;
+    g_object_get(m_volumeElement.get(), "volume", &volume, nullptr);
+    return volume;
+}
+
+bool CMediaGraph::HasElement(const char *name) const
+{
+    if (!m_pipeline)
+        return false;
+    ElementRef element(gst_bin_get_by_name(GST_BIN(m_pipeline.get()), name), RefMode::Adopt);
+    return bool(element);
+}
+
+bool CMediaGraph::IsElementLinked(const char *name) const
+{
+    if (!m_pipeline)
+        return false;
+    ElementRef element(gst_bin_get_by_name(GST_BIN(m_pipeline.get()), name), RefMode::Adopt);
+    if (!element)
+        return false;
+    bool linked = false;
+    gst_element_foreach_pad(
+        element.get(),
+        [](GstElement *, GstPad *pad, gpointer data) -> gboolean {
+            if (gst_pad_is_linked(pad))
+                *static_cast<bool *>(data) = true;
+            return TRUE;
+        },
+        &linked);
+    return linked;
+}
+
+int64_t CMediaGraph::FrameCount(int stream) const
+{
+    return m_adapter ? m_adapter->FrameCount(stream) : 0;
+}
+
+} // namespace playback

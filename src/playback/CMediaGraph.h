@@ -1,0 +1,153 @@
+#pragma once
+
+#include "playback/GstRef.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace playback
+{
+
+class CDataTrackReader;
+class CGraphAdapter;
+class IRenderTarget;
+
+// The pipeline built for one file: a demuxer offering one or two video
+// streams, an audio stream and the data track, the decoding and rendering
+// chains behind it, its playback state, rate and cached duration.
+//
+// Every call comes from the thread that created the graph (the UI thread);
+// the pipeline's streaming threads only reach the graph through its adapter
+// and the demuxer's pad-added handler. Times are in nanoseconds here.
+class CMediaGraph
+{
+public:
+    // Result codes of the operations that can fail; negative is failure.
+    static constexpr int kOk = 1;
+    static constexpr int kFail = static_cast<int>(0x80004005u);       // any failure
+    static constexpr int kWrongState = static_cast<int>(0x80040227u); // not allowed in this state
+
+    // Graph states.
+    enum State : int {
+        kRunning = 0,
+        kPaused = 1,
+        kStopped = 2, // prerolled: the picture at the position is shown
+        kNotBuilt = 3,
+    };
+
+    // Names of the elements in the pipeline.
+    static constexpr const char *kSourceName = "CLStreamParseFilter";
+    static constexpr const char *kDecoder1Name = "FFDShow Decoder1";
+    static constexpr const char *kDecoder2Name = "FFDShow Decoder2";
+    static constexpr const char *kAacOneStreamName = "COREAAC AUDIO";
+    static constexpr const char *kAacTwoStreamName = "CoreAAC Decoder";
+    static constexpr const char *kConverter1Name = "Color Space Convertor 1";
+    static constexpr const char *kConverter2Name = "Color Space Convertor 2";
+    static constexpr const char *kRendererName = "Mixing Renderer9";
+    static constexpr const char *kRenderer1Name = "Mixing Renderer9-1";
+    static constexpr const char *kRenderer2Name = "Mixing Renderer9-2";
+    static constexpr const char *kAudioRendererName = "DirectSound Audio Renderer";
+    static constexpr const char *kPicture1Name = "Picture Filter 1";
+    static constexpr const char *kPicture2Name = "Picture Filter 2";
+    static constexpr const char *kVolumeName = "volume";
+
+    // Targets are borrowed (window2 may be null); mode is 1 or 2.
+    CMediaGraph(int mode, IRenderTarget *window1, IRenderTarget *window2, uint8_t sourceOption);
+    ~CMediaGraph();
+    CMediaGraph(const CMediaGraph &) = delete;
+    CMediaGraph &operator=(const CMediaGraph &) = delete;
+
+    // 1, or -1 (demuxer/reader), -2 (H.264 decoder), -3 (AAC decoder), -4
+    // (videobalance) for the first component that cannot be created.
+    static int CheckComponents();
+
+    // Builds the pipeline for the file and prerolls it (bounded in time).
+    // kOk, or a negative code; the caller tears a failed graph down.
+    int Build(const QString &path);
+    // Takes the pipeline down to NULL and releases every element; state := 2.
+    void Teardown();
+
+    int Run();
+    int Pause();
+    int Stop();
+    // Accurate absolute seek, clamped to 0 and the duration; waits (bounded)
+    // until the picture at the new position is shown.
+    int SetPosition(int64_t ns);
+    int StepBack(double seconds);
+    int StepForward(double seconds);
+
+    // False when the position cannot be read. After the end of the stream the
+    // position is the duration.
+    bool GetPosition(int64_t &ns) const;
+    int64_t Duration() const { return m_durationNs; }
+    int GetState() const { return m_state; }
+    int VideoStreamCount() const { return m_videoStreamCount; }
+    float Rate() const { return m_rate; }
+    void SetStoredRate(float rate) { m_rate = rate; }
+    uint8_t SourceOption() const { return m_sourceOption; }
+    void SetSourceOption(uint8_t option) { m_sourceOption = option; }
+    const QString &FilePath() const { return m_path; }
+
+    void Repaint();
+    // Brightness -255..255 of stream 1 or 2; 0 without a picture filter for it.
+    int ApplyPictureValue(int stream, int32_t value);
+    // Copy of the latest frame of stream which (0 or 1); 1, or 0 when none.
+    int GrabFrame(int which, QImage &bitmap) const;
+    int ReadDataLine(char *buffer, int &length, int32_t &mediaTimeMs);
+    // Linear amplitude, 0 to 1.
+    void SetVolume(double volume);
+    // The volume element's setting; the stored value without one.
+    double Volume() const;
+
+    // Inspection, for tests and benchmarks.
+    bool HasElement(const char *name) const;
+    bool IsElementLinked(const char *name) const;
+    // Frames that reached the video sink of a stream (0 or 1).
+    int64_t FrameCount(int stream) const;
+    // The applied playback rate of the pipeline.
+    double AppliedRate() const { return m_appliedRate; }
+
+private:
+    struct PadRouting; // shared with the demuxer's pad-added handler
+
+    ElementRef AddElement(const char *factory, const char *name);
+    ElementRef MakeAudioSink();
+    bool WaitForState(int64_t timeoutNs, GstState *reached = nullptr) const;
+    int ApplyRate(double rate);
+    int FlushingSeek(int64_t ns, double rate);
+    static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
+
+    int m_mode;
+    IRenderTarget *m_window1; // borrowed
+    IRenderTarget *m_window2; // borrowed
+    uint8_t m_sourceOption;
+    QString m_path;
+    float m_rate = 1.0f;
+    double m_appliedRate = 1.0;     // rate the pipeline plays at
+    bool m_instantRateUsed = false; // an instant rate change was made since the last flushing seek
+    int64_t m_durationNs = 0;
+    int m_state = kNotBuilt;
+    int m_videoStreamCount = 0;
+    double m_volume = 1.0;
+
+    std::unique_ptr<CGraphAdapter> m_adapter;
+    std::unique_ptr<CDataTrackReader> m_reader; // null when the file has no data track
+    std::unique_ptr<PadRouting> m_routing;
+    ElementRef m_pipeline;
+    ElementRef m_source; // the demuxer
+    ElementRef m_decoder1, m_decoder2;
+    ElementRef m_audioDecoder;
+    ElementRef m_audioRenderer;
+    ElementRef m_converter1, m_converter2;
+    ElementRef m_picture1, m_picture2;
+    ElementRef m_renderer1, m_renderer2;
+    ElementRef m_volumeElement;
+};
+
+} // namespace playback

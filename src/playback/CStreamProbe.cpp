@@ -1,0 +1,162 @@
+#include "playback/CStreamProbe.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+
+namespace playback
+{
+
+namespace
+{
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+
+// Caps of the compressed video a decoder must accept; empty for codecs we do
+// not play.
+QString VideoCapsFor(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_H264:
+        return QStringLiteral("video/x-h264");
+    case AV_CODEC_ID_HEVC:
+        return QStringLiteral("video/x-h265");
+    case AV_CODEC_ID_MPEG4:
+        return QStringLiteral("video/mpeg, mpegversion=(int)4, systemstream=(boolean)false");
+    case AV_CODEC_ID_MJPEG:
+        return QStringLiteral("image/jpeg");
+    default:
+        return {};
+    }
+}
+
+bool IsPcm(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_U8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString DemuxerFor(const char *formatName)
+{
+    const QByteArray name(formatName ? formatName : "");
+    if (name.contains("mp4") || name.contains("mov"))
+        return QStringLiteral("qtdemux");
+    if (name.contains("matroska"))
+        return QStringLiteral("matroskademux");
+    if (name == "avi")
+        return QStringLiteral("avidemux");
+    return {};
+}
+
+// True when every indexed sample of the stream lies inside the file. The
+// index of an MP4 stream lists every sample with its offset and size.
+bool IndexInsideFile(const AVStream *stream, int64_t fileSize)
+{
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry *entry = avformat_index_get_entry(const_cast<AVStream *>(stream), i);
+        if (!entry)
+            return false;
+        if (entry->pos < 0 || entry->size < 0 || entry->pos > fileSize || entry->size > fileSize - entry->pos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
+{
+    layout = Layout{};
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        error = QStringLiteral("cannot read the file");
+        return false;
+    }
+    const int64_t fileSize = info.size();
+    if (fileSize == 0) {
+        error = QStringLiteral("the file is empty");
+        return false;
+    }
+
+    AVFormatContext *raw = nullptr;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0 || !raw) {
+        error = QStringLiteral("not a recording (unknown container or no index)");
+        return false;
+    }
+    FormatContextPtr ctx(raw);
+
+    layout.demuxer = DemuxerFor(ctx->iformat ? ctx->iformat->name : nullptr);
+    if (layout.demuxer.isEmpty()) {
+        error = QStringLiteral("unsupported container");
+        return false;
+    }
+
+    bool audioSeen = false;
+    int64_t durationNs = ctx->duration > 0 ? av_rescale(ctx->duration, 1000000000, AV_TIME_BASE) : 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *stream = ctx->streams[i];
+        const AVCodecParameters *par = stream->codecpar;
+        if (!IndexInsideFile(stream, fileSize)) {
+            error = QStringLiteral("samples beyond the end of the file");
+            return false;
+        }
+        if (stream->duration > 0 && stream->time_base.den > 0) {
+            const int64_t ns = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000000});
+            durationNs = std::max(durationNs, ns);
+        }
+        switch (par->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: {
+            if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                break;
+            const QString caps = VideoCapsFor(par->codec_id);
+            if (caps.isEmpty()) {
+                error = QStringLiteral("video codec not supported");
+                return false;
+            }
+            layout.videoCaps.push_back(caps);
+            break;
+        }
+        case AVMEDIA_TYPE_AUDIO:
+            if (!audioSeen) {
+                audioSeen = true;
+                if (par->codec_id == AV_CODEC_ID_AAC)
+                    layout.audio = Audio::Aac;
+                else if (IsPcm(par->codec_id))
+                    layout.audio = Audio::Pcm;
+            }
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+        case AVMEDIA_TYPE_DATA:
+            layout.hasDataTrack = true;
+            break;
+        default:
+            break;
+        }
+    }
+    layout.durationNs = durationNs;
+    return true;
+}
+
+} // namespace playback

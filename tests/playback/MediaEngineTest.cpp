@@ -1,0 +1,519 @@
+// The media engine on real sample recordings: building the pipeline shapes,
+// control results and states, positions against the frame code drawn into
+// every picture, rate, end of playback, brightness and the data track.
+
+#include "MediaTestSupport.h"
+
+#include "playback/CMediaEngine.h"
+#include "playback/CMediaGraph.h"
+
+#include <QElapsedTimer>
+
+using namespace playback;
+using mediatest::CRecordingTarget;
+using mediatest::FrameAt;
+using mediatest::ReadFrameCode;
+using mediatest::Spin;
+
+namespace
+{
+
+constexpr int kFps = 30;
+constexpr int kSeconds = 4;
+
+struct Samples {
+    QTemporaryDir dir;
+    QString single; // one camera, AAC
+    QString dual;   // front and rear tracks in one file, AAC
+    QString front;  // separate files
+    QString rear;
+    QString pcm;    // one camera, PCM audio
+    QString silent; // one camera, no audio
+};
+
+Samples *g_samples = nullptr;
+
+class MediaEngineTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_samples = new Samples;
+        const QString root = g_samples->dir.path();
+        const QStringList common{"--seconds", QString::number(kSeconds), "--size", "320x240",
+                                 "--fps",     QString::number(kFps)};
+        auto one = [&](const QString &name, const QStringList &options) {
+            const QStringList files = mediatest::MakeSample(root, name, common + options);
+            return files.value(0);
+        };
+        g_samples->single = one("single", {"--layout", "single"});
+        g_samples->dual = one("dual", {"--layout", "dual"});
+        const QStringList separate =
+            mediatest::MakeSample(root, "separate", common + QStringList{"--layout", "separate"});
+        g_samples->front = separate.value(0);
+        g_samples->rear = separate.value(1);
+        g_samples->pcm = one("pcm", {"--layout", "single", "--audio", "pcm"});
+        g_samples->silent = one("silent", {"--layout", "single", "--audio", "none"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_samples;
+        g_samples = nullptr;
+    }
+
+    // Opens a file on engine with mode and the test's targets.
+    void OpenOn(CMediaEngine &engine, int mode, const QString &path)
+    {
+        engine.Attach(mode, &target1, mode == 2 ? &target2 : nullptr);
+        ASSERT_EQ(engine.Open(path), 1) << path.toStdString();
+    }
+
+    // Current picture of a stream, read as its frame code.
+    static mediatest::FrameCode Grabbed(CMediaEngine &engine, int which)
+    {
+        QImage image;
+        EXPECT_EQ(engine.GrabFrame(which, image), 1);
+        return ReadFrameCode(image);
+    }
+
+    CRecordingTarget target1;
+    CRecordingTarget target2;
+};
+
+TEST_F(MediaEngineTest, ComponentsNeedTheGraphObject)
+{
+    CMediaEngine engine;
+    EXPECT_EQ(engine.CheckComponents(), -1);
+    engine.Attach(1, nullptr, nullptr);
+    EXPECT_EQ(engine.CheckComponents(), 1);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kNotBuilt);
+}
+
+TEST_F(MediaEngineTest, OneStreamShape)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    const CMediaGraph *graph = engine.Graph();
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
+    EXPECT_EQ(engine.GetVideoStreamCount(), 1);
+    EXPECT_NEAR(double(engine.GetDurationMs()), kSeconds * 1000.0, 50);
+    for (const char *name :
+         {CMediaGraph::kSourceName, CMediaGraph::kDecoder1Name, CMediaGraph::kConverter1Name,
+          CMediaGraph::kRendererName, CMediaGraph::kAacOneStreamName, CMediaGraph::kAudioRendererName,
+          CMediaGraph::kVolumeName})
+        EXPECT_TRUE(graph->IsElementLinked(name)) << name;
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kDecoder2Name));
+
+    // The first frame is shown while the graph rests stopped: delivered on
+    // the UI thread, at native size, told to stretch.
+    Spin(50);
+    EXPECT_EQ(target1.fitCalls, 1);
+    EXPECT_EQ(target1.lastFit, IRenderTarget::Fit::Stretch);
+    ASSERT_GE(target1.frames, 1);
+    EXPECT_EQ(target1.framesOffUiThread, 0);
+    EXPECT_EQ(target1.last.size(), QSize(320, 240));
+    EXPECT_EQ(target1.last.format(), QImage::Format_RGB32);
+    EXPECT_EQ(ReadFrameCode(target1.last).frame, 0);
+    EXPECT_FALSE(ReadFrameCode(target1.last).rear);
+}
+
+TEST_F(MediaEngineTest, TwoStreamsInOneWindowShowOnlyTheFirst)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->dual);
+    const CMediaGraph *graph = engine.Graph();
+    EXPECT_EQ(engine.GetVideoStreamCount(), 2);
+    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kRendererName));
+    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kAacTwoStreamName));
+    EXPECT_TRUE(graph->HasElement(CMediaGraph::kDecoder2Name));
+    EXPECT_TRUE(graph->HasElement(CMediaGraph::kConverter2Name));
+    EXPECT_FALSE(graph->IsElementLinked(CMediaGraph::kDecoder2Name));
+    EXPECT_FALSE(graph->IsElementLinked(CMediaGraph::kConverter2Name));
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRenderer2Name));
+
+    EXPECT_FALSE(Grabbed(engine, 0).rear);
+    QImage none;
+    EXPECT_EQ(engine.GrabFrame(1, none), 0);
+    EXPECT_TRUE(none.isNull());
+    ASSERT_EQ(engine.Play(), 1);
+    Spin(300);
+    EXPECT_GT(engine.GetPositionMs(), 100u);
+    EXPECT_EQ(target2.frames, 0);
+}
+
+TEST_F(MediaEngineTest, TwoStreamsInTwoWindows)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 2, g_samples->dual);
+    const CMediaGraph *graph = engine.Graph();
+    for (const char *name :
+         {CMediaGraph::kDecoder1Name, CMediaGraph::kDecoder2Name, CMediaGraph::kConverter1Name,
+          CMediaGraph::kConverter2Name, CMediaGraph::kRenderer1Name, CMediaGraph::kRenderer2Name})
+        EXPECT_TRUE(graph->IsElementLinked(name)) << name;
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRendererName));
+
+    ASSERT_EQ(engine.SeekMs(1550), 1);
+    const auto front = Grabbed(engine, 0);
+    const auto rear = Grabbed(engine, 1);
+    EXPECT_FALSE(front.rear);
+    EXPECT_TRUE(rear.rear);
+    EXPECT_EQ(front.frame, FrameAt(1550, kFps));
+    EXPECT_EQ(rear.frame, FrameAt(1550, kFps));
+
+    ASSERT_EQ(engine.Play(), 1);
+    Spin(400);
+    ASSERT_EQ(engine.Pause(), 1);
+    Spin(50);
+    EXPECT_GT(target1.frames, 5);
+    EXPECT_GT(target2.frames, 5);
+    EXPECT_EQ(target1.framesOffUiThread + target2.framesOffUiThread, 0);
+    // Both pictures stay on the same frame while they play.
+    EXPECT_EQ(Grabbed(engine, 0).frame, Grabbed(engine, 1).frame);
+}
+
+TEST_F(MediaEngineTest, SeparateFrontAndRearFiles)
+{
+    CMediaEngine frontEngine, rearEngine;
+    frontEngine.Attach(1, &target1, nullptr);
+    rearEngine.Attach(1, &target2, nullptr);
+    ASSERT_EQ(frontEngine.Open(g_samples->front), 1);
+    ASSERT_EQ(rearEngine.Open(g_samples->rear), 1);
+    EXPECT_TRUE(frontEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
+    EXPECT_FALSE(rearEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
+    ASSERT_EQ(frontEngine.SeekMs(2100), 1);
+    ASSERT_EQ(rearEngine.SeekMs(2100), 1);
+    EXPECT_FALSE(Grabbed(frontEngine, 0).rear);
+    EXPECT_TRUE(Grabbed(rearEngine, 0).rear);
+    EXPECT_EQ(Grabbed(frontEngine, 0).frame, FrameAt(2100, kFps));
+    EXPECT_EQ(Grabbed(rearEngine, 0).frame, FrameAt(2100, kFps));
+}
+
+// PCM is played without a decoder; without audio there is no audio chain.
+// Both play with a running clock.
+TEST_F(MediaEngineTest, AudioChains)
+{
+    struct Case {
+        const char *name;
+        QString Samples::*file;
+        bool audioRenderer;
+    } const cases[] = {
+        {"aac", &Samples::single, true},
+        {"pcm", &Samples::pcm, true},
+        {"none", &Samples::silent, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CMediaEngine engine;
+        OpenOn(engine, 1, g_samples->*c.file);
+        const CMediaGraph *graph = engine.Graph();
+        EXPECT_EQ(graph->HasElement(CMediaGraph::kAacOneStreamName), std::string(c.name) == "aac");
+        EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kAudioRendererName), c.audioRenderer);
+        EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kVolumeName), c.audioRenderer);
+        ASSERT_EQ(engine.Play(), 1);
+        EXPECT_EQ(engine.GetState(), CMediaGraph::kRunning);
+        Spin(500);
+        EXPECT_NEAR(double(engine.GetPositionMs()), 500.0, 150.0);
+    }
+}
+
+// The picture after a seek is the frame at the position, paused or after
+// playing; the position reads back as sought.
+TEST_F(MediaEngineTest, SeekShowsTheFrameAtThePosition)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    for (int ms : {1234, 0, 3999, 2500, 17}) {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(engine.SeekMs(ms), 1);
+        EXPECT_NEAR(double(engine.GetPositionMs()), ms, 1.0);
+        EXPECT_EQ(Grabbed(engine, 0).frame, FrameAt(ms, kFps));
+    }
+    ASSERT_EQ(engine.SeekMs(500), 1);
+    ASSERT_EQ(engine.Play(), 1);
+    Spin(400);
+    ASSERT_EQ(engine.Pause(), 1);
+    const uint64_t position = engine.GetPositionMs();
+    EXPECT_NEAR(double(position), 900.0, 150.0);
+    EXPECT_NEAR(Grabbed(engine, 0).frame, FrameAt(int64_t(position), kFps), 1);
+    // Seeking beyond the end lands on the duration, before 0 on 0.
+    ASSERT_EQ(engine.SeekMs(-5000), 1);
+    EXPECT_EQ(engine.GetPositionMs(), 0u);
+    ASSERT_EQ(engine.SeekMs(60000), 1);
+    EXPECT_EQ(engine.GetPositionMs(), engine.GetDurationMs());
+}
+
+TEST_F(MediaEngineTest, RelativeSteps)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    // Only while running or paused.
+    EXPECT_EQ(engine.StepForward(1.0), 0);
+    ASSERT_EQ(engine.Pause(), 1);
+    ASSERT_EQ(engine.SeekMs(1500), 1);
+
+    ASSERT_EQ(engine.StepForward(1.0), 1);
+    EXPECT_NEAR(double(engine.GetPositionMs()), 2500.0, 1.0);
+    EXPECT_EQ(Grabbed(engine, 0).frame, FrameAt(2500, kFps));
+    ASSERT_EQ(engine.StepBack(0.5), 1);
+    EXPECT_NEAR(double(engine.GetPositionMs()), 2000.0, 1.0);
+    EXPECT_EQ(Grabbed(engine, 0).frame, FrameAt(2000, kFps));
+    ASSERT_EQ(engine.StepBack(10.0), 1);
+    EXPECT_EQ(engine.GetPositionMs(), 0u);
+    EXPECT_EQ(Grabbed(engine, 0).frame, 0);
+    ASSERT_EQ(engine.StepForward(10.0), 1);
+    EXPECT_EQ(engine.GetPositionMs(), engine.GetDurationMs());
+}
+
+// Stream time against wall time: the position moves at the rate, and the
+// picture at the position stays the frame of the position.
+TEST_F(MediaEngineTest, RatePlaysAtThatRate)
+{
+    for (float rate : {0.5f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(rate);
+        CMediaEngine engine;
+        OpenOn(engine, 1, g_samples->single);
+        ASSERT_EQ(engine.SetRate(rate), 1);
+        ASSERT_EQ(engine.Play(), 1);
+        Spin(100);
+        const uint64_t start = engine.GetPositionMs();
+        QElapsedTimer wall;
+        wall.start();
+        Spin(1000);
+        const double streamMs = double(engine.GetPositionMs() - start);
+        const double wallMs = double(wall.elapsed());
+        EXPECT_NEAR(streamMs / wallMs, rate, 0.15 * rate);
+        ASSERT_EQ(engine.Pause(), 1);
+        EXPECT_NEAR(Grabbed(engine, 0).frame, FrameAt(int64_t(engine.GetPositionMs()), kFps), 1);
+    }
+}
+
+TEST_F(MediaEngineTest, RateIsClampedWhenPlayed)
+{
+    CMediaEngine engine;
+    EXPECT_EQ(engine.SetRate(2.0f), 0); // no graph
+    OpenOn(engine, 1, g_samples->single);
+    struct Case {
+        float stored;
+        float played;
+    } const cases[] = {{3.0f, 2.0f}, {0.25f, 0.5f}, {1.0f, 1.0f}, {1.5f, 1.5f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_EQ(engine.SetRate(c.stored), 1);
+        ASSERT_EQ(engine.Play(), 1);
+        EXPECT_FLOAT_EQ(engine.Graph()->Rate(), c.played);
+        EXPECT_DOUBLE_EQ(engine.Graph()->AppliedRate(), c.played);
+        ASSERT_EQ(engine.Pause(), 1);
+    }
+    // A rate change while running pauses, and runs again.
+    ASSERT_EQ(engine.Play(), 1);
+    ASSERT_EQ(engine.SetRate(0.5f), 1);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kRunning);
+    EXPECT_DOUBLE_EQ(engine.Graph()->AppliedRate(), 0.5);
+}
+
+// After the end of the stream the position is the duration; Play starts
+// over from the beginning.
+TEST_F(MediaEngineTest, EndOfPlayback)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    ASSERT_EQ(engine.SeekMs(kSeconds * 1000 - 300), 1);
+    ASSERT_EQ(engine.Play(), 1);
+    QElapsedTimer wait;
+    wait.start();
+    while (engine.GetPositionMs() < engine.GetDurationMs() && wait.elapsed() < 5000)
+        Spin(20);
+    EXPECT_EQ(engine.GetPositionMs(), engine.GetDurationMs());
+    EXPECT_LT(wait.elapsed(), 2000);
+    ASSERT_EQ(engine.Stop(), 1);
+    EXPECT_EQ(engine.GetPositionMs(), engine.GetDurationMs());
+    ASSERT_EQ(engine.Play(), 1);
+    Spin(200);
+    EXPECT_LT(engine.GetPositionMs(), 1000u);
+    EXPECT_GT(engine.GetPositionMs(), 0u);
+}
+
+TEST_F(MediaEngineTest, StatesAndWrongStates)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
+    EXPECT_EQ(engine.Stop(), 0); // only from running or paused
+    ASSERT_EQ(engine.Play(), 1);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kRunning);
+    EXPECT_EQ(engine.Play(), 0); // already running
+    ASSERT_EQ(engine.Pause(), 1);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kPaused);
+    ASSERT_EQ(engine.Stop(), 1);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
+    ASSERT_EQ(engine.Close(), 1);
+    EXPECT_EQ(engine.GetState(), -1);
+}
+
+// Without a graph nothing happens; most operations report success.
+TEST_F(MediaEngineTest, OperationsWithoutAGraph)
+{
+    CMediaEngine engine;
+    char buffer[16];
+    int length = sizeof buffer;
+    int32_t timeMs = 0;
+    QImage image;
+    EXPECT_EQ(engine.GetState(), -1);
+    EXPECT_EQ(engine.GetPositionMs(), 0u);
+    EXPECT_EQ(engine.GetDurationMs(), 0u);
+    EXPECT_EQ(engine.GetVideoStreamCount(), 0);
+    EXPECT_EQ(engine.Play(), 1);
+    EXPECT_EQ(engine.Pause(), 1);
+    EXPECT_EQ(engine.Stop(), 1);
+    EXPECT_EQ(engine.SeekMs(100), 1);
+    EXPECT_EQ(engine.StepBack(1), 0);
+    EXPECT_EQ(engine.StepForward(1), 0);
+    EXPECT_EQ(engine.SetRate(1.0f), 0);
+    EXPECT_EQ(engine.ReadDataLine(buffer, length, timeMs), 1);
+    EXPECT_EQ(engine.GrabFrame(0, image), 0);
+    EXPECT_EQ(engine.SetPictureValue(1, 100), 1);
+    EXPECT_EQ(engine.PictureValue(), 0); // not stored without a graph
+    EXPECT_EQ(engine.SetDecoderSwitchA(1, 1), 1);
+    EXPECT_EQ(engine.SetDecoderSwitchB(1, 0), 1);
+    engine.Repaint();
+    EXPECT_EQ(engine.Close(), 1);
+}
+
+TEST_F(MediaEngineTest, OpenPreconditions)
+{
+    CMediaEngine engine;
+    // No window 1: fails at once.
+    engine.Attach(1, nullptr, nullptr);
+    EXPECT_EQ(engine.Open(g_samples->single), 0);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kNotBuilt);
+
+    OpenOn(engine, 1, g_samples->single);
+    // A null path fails and keeps the open graph; an empty one replaces it.
+    EXPECT_EQ(engine.Open(QString()), 0);
+    EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
+    EXPECT_EQ(engine.Open(QStringLiteral("")), 0);
+    EXPECT_EQ(engine.GetState(), -1);
+
+    // The platform's path limit, not Windows' 260 characters.
+    const QString longName = QDir(g_samples->dir.path()).filePath(QString(250, QLatin1Char('a')) + ".MP4");
+    ASSERT_TRUE(QFile::copy(g_samples->single, longName));
+    EXPECT_EQ(engine.Open(longName), 1);
+    EXPECT_EQ(engine.Open(QStringLiteral("/") + QString(5000, QLatin1Char('b'))), 0);
+}
+
+// Brightness changes the paused picture at once, and is applied again at the
+// next open when asked to.
+TEST_F(MediaEngineTest, BrightnessChangesTheGrabbedFrame)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    ASSERT_EQ(engine.SeekMs(1000), 1);
+    QImage neutral, bright, dark;
+    ASSERT_EQ(engine.GrabFrame(0, neutral), 1);
+    ASSERT_EQ(engine.SetPictureValue(1, 120), 1);
+    EXPECT_EQ(engine.PictureValue(), 120);
+    ASSERT_EQ(engine.GrabFrame(0, bright), 1);
+    ASSERT_EQ(engine.SetPictureValue(1, -120), 1);
+    ASSERT_EQ(engine.GrabFrame(0, dark), 1);
+    const double level = mediatest::MeanLevel(neutral);
+    EXPECT_GT(mediatest::MeanLevel(bright), level + 40);
+    EXPECT_LT(mediatest::MeanLevel(dark), level - 40);
+    EXPECT_EQ(engine.GetPositionMs(), 1000u);      // the picture was redrawn in place
+    EXPECT_EQ(engine.SetPictureValue(2, -120), 0); // no second stream
+
+    engine.SetApplyPictureAtOpen(true);
+    ASSERT_EQ(engine.Open(g_samples->single), 1);
+    QImage reopened;
+    ASSERT_EQ(engine.GrabFrame(0, reopened), 1);
+    QImage plainFirst;
+    CMediaEngine plain;
+    CRecordingTarget other;
+    plain.Attach(1, &other, nullptr);
+    ASSERT_EQ(plain.Open(g_samples->single), 1);
+    ASSERT_EQ(plain.GrabFrame(0, plainFirst), 1);
+    EXPECT_LT(mediatest::MeanLevel(reopened), mediatest::MeanLevel(plainFirst) - 40);
+}
+
+TEST_F(MediaEngineTest, RepaintShowsTheLastFrameAgain)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 2, g_samples->dual);
+    Spin(50);
+    const int before1 = target1.frames;
+    const int before2 = target2.frames;
+    ASSERT_GE(before1, 1);
+    engine.Repaint();
+    EXPECT_EQ(target1.frames, before1 + 1);
+    EXPECT_EQ(target2.frames, before2 + 1);
+    EXPECT_FALSE(ReadFrameCode(target2.last).frame < 0);
+    EXPECT_TRUE(ReadFrameCode(target2.last).rear);
+}
+
+TEST_F(MediaEngineTest, GrabbedFrameIsACopyOfItsOwn)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    QImage image;
+    ASSERT_EQ(engine.GrabFrame(0, image), 1);
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(engine.GrabFrame(2, image), 0);
+    engine.Close();
+    // Still readable after the pipeline is gone.
+    EXPECT_EQ(ReadFrameCode(image).frame, 0);
+}
+
+// The lines of the data track in order with their media times, then 38.
+TEST_F(MediaEngineTest, DataTrackLines)
+{
+    CMediaEngine engine;
+    OpenOn(engine, 1, g_samples->single);
+    int gsensor = 0, gps = 0, others = 0;
+    int32_t lastTime = -1;
+    int result = 0;
+    for (int i = 0; i < 1000; ++i) {
+        char buffer[1024];
+        int length = sizeof buffer;
+        int32_t timeMs = -1;
+        result = engine.ReadDataLine(buffer, length, timeMs);
+        if (result != 0)
+            break;
+        ASSERT_GT(length, 0);
+        EXPECT_GE(timeMs, lastTime);
+        lastTime = timeMs;
+        if (buffer[0] == 'M' && length == 4)
+            ++gsensor;
+        else if (buffer[0] == 'G')
+            ++gps;
+        else
+            ++others;
+    }
+    EXPECT_EQ(result, 38);
+    EXPECT_EQ(gsensor, kSeconds * 10);
+    EXPECT_EQ(gps, kSeconds);
+    EXPECT_EQ(others, 0);
+    EXPECT_LT(lastTime, kSeconds * 1000);
+
+    // A short buffer takes the first bytes of the line.
+    engine.Open(g_samples->single);
+    char small[2];
+    int length = sizeof small;
+    int32_t timeMs = -1;
+    ASSERT_EQ(engine.ReadDataLine(small, length, timeMs), 0);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(small[0], 'M');
+    EXPECT_EQ(timeMs, 0);
+}
+
+TEST_F(MediaEngineTest, VolumeIsKeptAcrossOpens)
+{
+    CMediaEngine engine;
+    engine.SetVolume(40);
+    OpenOn(engine, 1, g_samples->single);
+    EXPECT_EQ(engine.Volume(), 40);
+    EXPECT_NEAR(engine.Graph()->Volume(), 0.4, 1e-6);
+    engine.SetVolume(150);
+    EXPECT_DOUBLE_EQ(engine.Graph()->Volume(), 1.0);
+}
+
+} // namespace
