@@ -20,10 +20,7 @@ namespace
 class RowHeightDelegate : public QStyledItemDelegate
 {
 public:
-    explicit RowHeightDelegate(const CSkinListCtrl *list)
-        : QStyledItemDelegate(const_cast<CSkinListCtrl *>(list)), m_list(list)
-    {
-    }
+    explicit RowHeightDelegate(CSkinListCtrl *list) : QStyledItemDelegate(list), m_list(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {

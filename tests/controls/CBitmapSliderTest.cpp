@@ -57,7 +57,7 @@ public:
         QPalette palette;
         palette.setColor(QPalette::Window, kParent);
         setPalette(palette);
-        resize(400, 100);
+        resize(400, 260);
     }
     std::vector<Message> messages;
     int keys = 0;
@@ -268,6 +268,26 @@ TEST_F(BitmapSlider, MovesThatDoNotChangeThePositionPostNothing)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].type, SLIDER_MOVED);
     EXPECT_EQ(messages[0].position, 11);
+}
+
+TEST_F(BitmapSlider, VerticalSliderWorksAlongY)
+{
+    slider->SetVertical(true);
+    ASSERT_TRUE(slider->SetChannelImages(Picture({20, 200}, kChannel, false),
+                                         Picture({20, 200}, kActive, false), false, kKey));
+    ASSERT_TRUE(slider->SetThumbImage(Picture({20, 10}, kThumb, true), true, kKey));
+    slider->SetThumbMargins(0, 0, 0, 0);
+    EXPECT_EQ(slider->PixelOfValue(95), 100);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(3, 150));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(3, 150));
+    EXPECT_EQ(slider->GetValue(), 145);
+    const auto messages = Delivered();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].position, 145);
+    const QImage screen = Screen();
+    EXPECT_EQ(At(screen, 10, 150), kThumb);
+    EXPECT_EQ(At(screen, 10, 100), kActive); // from the top down to the thumb
+    EXPECT_EQ(At(screen, 10, 180), kChannel);
 }
 
 TEST_F(BitmapSlider, RangeModeKeepsTheThumbsApart)

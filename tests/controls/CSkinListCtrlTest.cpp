@@ -363,7 +363,9 @@ TEST_F(SkinList, FitLastColumnFillsTheRestAndFollowsResizes)
     EXPECT_EQ(list.columnWidth(3), width - 50 - 150);
 
     list.resize(600, 300);
-    QCoreApplication::processEvents();
+    // A shown window's new size may arrive through the window system.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list.columnWidth(3) == list.viewport()->width() - 200 && list.width() == 600; }));
     EXPECT_EQ(list.columnWidth(1), 50);
     EXPECT_EQ(list.columnWidth(2), 150);
     EXPECT_EQ(list.columnWidth(3), list.viewport()->width() - 200);
