@@ -1,0 +1,201 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+testsupport::ProcessResult Card(const QStringList &args)
+{
+    return testsupport::RunCli(QStringList{QStringLiteral("card")} + args);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// CRC-32 of bytes 0 to 251 (reflected polynomial 0xEDB88320, initial value
+// and final complement 0xFFFFFFFF).
+quint32 Crc(const QByteArray &block)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 0; i < 252; ++i) {
+        crc ^= static_cast<unsigned char>(block[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A card whose settings file has known fields, filler in every other byte, a
+// wrong checksum, a speed flag byte of 0 and a speed file beside it.
+class CliCard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("SETTING")));
+        block = QByteArray(256, '\x5A');
+        auto put32 = [this](int offset, quint32 v) { qToLittleEndian(v, block.data() + offset); };
+        std::memcpy(block.data() + 42, "12AB3456\0", 9);
+        put32(63, 7);
+        put32(67, 2);
+        qToLittleEndian<quint16>(1, block.data() + 79);
+        put32(81, 1);
+        put32(89, 1);
+        block[233] = 0;
+        put32(252, 0xDEADBEEF);
+        WriteFile(config(), block);
+        WriteFile(dir.filePath(QStringLiteral("speed_cancel.txt")), {});
+    }
+    QString config() const { return dir.filePath(QStringLiteral("SETTING/config.cfg")); }
+    QString timeFile() const { return dir.filePath(QStringLiteral("SETTING/Time.cfg")); }
+    QString speedFile() const { return dir.filePath(QStringLiteral("speed_cancel.txt")); }
+    static QJsonObject Object(const QByteArray &out)
+    {
+        EXPECT_TRUE(out.endsWith('\n') && out.count('\n') == 1) << out.toStdString();
+        return QJsonDocument::fromJson(out).object();
+    }
+
+    QTemporaryDir dir;
+    QByteArray block;
+};
+
+} // namespace
+
+TEST_F(CliCard, ShowPrintsTheBlockAsLoadingSeesIt)
+{
+    const auto r = Card({"show", dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject o = Object(r.out);
+    EXPECT_EQ(o.value("vehicle_number").toString(), QStringLiteral("12AB3456"));
+    EXPECT_EQ(o.value("sensitivity").toInteger(), 2);
+    EXPECT_EQ(o.value("word63").toInteger(), 7);
+    EXPECT_EQ(o.value("audio_recording").toInteger(), 1);
+    EXPECT_EQ(o.value("speaker_volume").toInteger(), 1);
+    EXPECT_EQ(o.value("video_quality").toInteger(), 1);
+    EXPECT_EQ(o.value("speed_flag").toInteger(), 1) << "taken from the speed file, not byte 233";
+    EXPECT_EQ(o.value("checksum_stored").toInteger(), 0xDEADBEEF);
+    QByteArray loaded = block;
+    loaded[233] = 1;
+    EXPECT_EQ(o.value("checksum_computed").toInteger(), Crc(loaded)) << "of the block as loaded";
+    EXPECT_EQ(ReadFile(config()), block) << "show writes nothing";
+    EXPECT_EQ(o.keys().size(), 9);
+}
+
+TEST_F(CliCard, SetChangesOnlyTheNamedFieldsAndSavesLikeTheDialog)
+{
+    const auto r = Card({"set", dir.path(), "vehicle_number=9Z", "sensitivity=5", "speed_flag=0"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject o = Object(r.out);
+    EXPECT_EQ(o.value("vehicle_number").toString(), QStringLiteral("9Z"));
+    EXPECT_EQ(o.value("sensitivity").toInteger(), 5);
+    EXPECT_EQ(o.value("word63").toInteger(), 0) << "choosing a level clears the word at 63";
+    EXPECT_EQ(o.value("speed_flag").toInteger(), 0);
+    EXPECT_EQ(o.value("checksum_stored").toInteger(), o.value("checksum_computed").toInteger());
+
+    QByteArray expected = block;
+    std::memcpy(expected.data() + 42, "9Z\0", 3); // bytes after the terminator stay
+    qToLittleEndian<quint32>(0, expected.data() + 63);
+    qToLittleEndian<quint32>(5, expected.data() + 67);
+    qToLittleEndian<quint32>(Crc(expected), expected.data() + 252);
+    EXPECT_EQ(ReadFile(config()), expected);
+    EXPECT_FALSE(QFile::exists(speedFile()));
+    EXPECT_FALSE(QFile::exists(timeFile())) << "only clock writes the clock file";
+
+    const auto again = Card({"set", dir.path(), "speed_flag=1", "word63=9"});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(QFile::exists(speedFile()));
+    EXPECT_EQ(Object(again.out).value("word63").toInteger(), 9);
+}
+
+TEST_F(CliCard, BadChangesLeaveTheCardAlone)
+{
+    for (const QStringList &pairs :
+         {QStringList{"sensitivity=-1"}, QStringList{"audio_recording=65536"}, QStringList{"speed_flag=2"},
+          QStringList{"colour=red"}, QStringList{"video_quality"},
+          QStringList{"vehicle_number=x", "word63=1e3"}}) {
+        const auto r = Card(QStringList{"set", dir.path()} + pairs);
+        EXPECT_EQ(r.status, 1) << pairs.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_EQ(ReadFile(config()), block) << pairs.join(' ').toStdString();
+        EXPECT_TRUE(QFile::exists(speedFile()));
+    }
+}
+
+TEST_F(CliCard, DefaultResetsTheDialogFieldsAndDeletesTheSpeedFile)
+{
+    const auto r = Card({"default", dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject o = Object(r.out);
+    EXPECT_EQ(o.value("vehicle_number").toString(), QString());
+    EXPECT_EQ(o.value("sensitivity").toInteger(), 3);
+    EXPECT_EQ(o.value("word63").toInteger(), 0);
+    EXPECT_EQ(o.value("audio_recording").toInteger(), 1);
+    EXPECT_EQ(o.value("speaker_volume").toInteger(), 3);
+    EXPECT_EQ(o.value("video_quality").toInteger(), 2);
+    EXPECT_EQ(o.value("speed_flag").toInteger(), 0);
+    EXPECT_FALSE(QFile::exists(speedFile()));
+    EXPECT_FALSE(QFile::exists(timeFile()));
+    const QByteArray saved = ReadFile(config());
+    EXPECT_EQ(saved.mid(42, 16), QByteArray(16, '\0'));
+    EXPECT_EQ(saved.mid(0, 42), block.mid(0, 42));
+    EXPECT_EQ(saved.mid(93, 140), block.mid(93, 140));
+}
+
+TEST_F(CliCard, ClockWritesTheClockFile)
+{
+    auto r = Card({"clock", dir.path(), "2025 02 22 06 45 54"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadFile(timeFile()), QByteArray("2025 02 22 06 45 54"));
+    EXPECT_TRUE(QFile::exists(speedFile())) << "the speed flag read from the card is saved back";
+    QByteArray expected = block.left(252);
+    expected[233] = 1; // the speed flag as loading set it
+    EXPECT_EQ(ReadFile(config()).left(252), expected);
+
+    r = Card({"clock", dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QRegularExpression form(QStringLiteral("^\\d{4} \\d{2} \\d{2} \\d{2} \\d{2} \\d{2}$"));
+    EXPECT_TRUE(form.match(QString::fromLatin1(ReadFile(timeFile()))).hasMatch())
+        << ReadFile(timeFile()).toStdString();
+
+    for (const char *bad : {"2025 02 30 06 45 54", "2025-02-22 06:45:54", "now"}) {
+        r = Card({"clock", dir.path(), bad});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_TRUE(r.err.contains("clock text")) << r.err.toStdString();
+    }
+}
+
+TEST_F(CliCard, ACardWithoutSettingsFails)
+{
+    QTemporaryDir bare;
+    for (const QStringList &args : {QStringList{"show", bare.path()}, QStringList{"default", bare.path()},
+                                    QStringList{"clock", bare.path(), "2025 02 22 06 45 54"}}) {
+        const auto r = Card(args);
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("cannot read")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(bare.path()).isEmpty()) << "nothing is created";
+
+    const auto usage = Card({"show"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.startsWith("usage:"));
+}
