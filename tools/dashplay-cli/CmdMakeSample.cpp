@@ -18,11 +18,6 @@ namespace cli
 namespace
 {
 
-constexpr const char *kUsage =
-    "usage: dashplay-cli make-sample OUTDIR [--seconds N] [--files N] [--layout separate|dual|single] "
-    "[--audio aac|pcm|none] [--size WxH] [--fps N] [--kind normal|event|parking] "
-    "[--start \"YYYY-MM-DD HH:MM:SS\"] [--route FILE.gpx] [--pulse] [--no-gps] [--bitrate KBPS]";
-
 enum class Layout {
     Separate, // a front file and a rear file per recording
     Dual,     // one file with the front and the rear video track
@@ -178,7 +173,7 @@ int cmdMakeSample(const QStringList &args)
     Options o;
     const QString problem = ParseOptions(args, o);
     if (!problem.isEmpty())
-        return fail(QStringLiteral("make-sample: %1\n%2").arg(problem, QLatin1String(kUsage)), 2);
+        return fail(QStringLiteral("make-sample: %1").arg(problem), 2);
 
     av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are noise here
 
