@@ -24,15 +24,15 @@ void CRecordName::SetPath(const QString &fullPath)
     m_fullPath = fullPath;
 }
 
-QString CRecordName::FieldText(Field field) const
+QStringView CRecordName::FieldOf(QStringView name, Field field)
 {
     if (field.length <= 0)
         return {};
     // A negative start reads from the name's first unit; the count stays.
     const qsizetype start = qMax(field.start, 0);
-    if (start >= m_fileName.size())
+    if (start >= name.size())
         return {};
-    return m_fileName.mid(start, qMin<qsizetype>(field.length, m_fileName.size() - start));
+    return name.mid(start, qMin<qsizetype>(field.length, name.size() - start));
 }
 
 QString CRecordName::GetYear() const
@@ -60,11 +60,11 @@ QString CRecordName::GetDay() const
     return FieldText(m_day);
 }
 
-bool CRecordName::IsRear() const
+bool CRecordName::IsRearName(QStringView fileName) const
 {
     if (m_channel.length <= 0)
         return false;
-    return FieldText(m_channel).compare(m_rearMarker, Qt::CaseInsensitive) == 0;
+    return FieldOf(fileName, m_channel).compare(m_rearMarker, Qt::CaseInsensitive) == 0;
 }
 
 QString CRecordName::GetRearPath() const

@@ -67,7 +67,10 @@ public:
 
     // Whether the channel field equals the rear marker without regard to case.
     // False when the names carry no channel field.
-    bool IsRear() const;
+    bool IsRear() const { return IsRearName(m_fileName); }
+    // IsRear for a file name other than the current one; the current path
+    // stays.
+    bool IsRearName(QStringView fileName) const;
 
     // Folder + the file name with its channel field overwritten by the rear
     // marker; empty when the names carry no channel field, the field does not
@@ -80,7 +83,8 @@ public:
     RecordingKind GetKind() const;
 
 private:
-    QString FieldText(Field field) const;
+    QString FieldText(Field field) const { return FieldOf(m_fileName, field).toString(); }
+    static QStringView FieldOf(QStringView name, Field field);
 
     Field m_year;
     Field m_month;

@@ -3,119 +3,153 @@
 #include <QFile>
 
 #include <deque>
-#include <filesystem>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#else
+#include <filesystem>
+#include <system_error>
 #endif
-
-namespace fs = std::filesystem;
 
 namespace
 {
 
-fs::path ToFsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
+// One folder still to be read; `text` is its path as the catalogue shows it,
+// ending in '/'.
+struct QueuedFolder {
+    QString text;
+};
 
-QString FromFsName(const fs::path &name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.native()));
-#endif
-}
+// What a folder entry is, links followed.
+enum class EntryType { Folder, File, Other };
 
-// Remembers the folders already read, by identity rather than by path, so a
-// folder reached again through a link is not read twice.
-class VisitedFolders
+// Appends the taken files of one folder to `catalogue` and its sub-folders to
+// `queue`.
+class FolderReader
 {
 public:
-    // True the first time `folder` is seen. A folder whose identity cannot be
-    // read counts as new; it is skipped when it is a link (see ScanFolder).
-    bool FirstVisit(const fs::path &folder)
+    FolderReader(const QString &extension, const CRecordName &pattern, CSortStringArray &catalogue,
+                 std::deque<QueuedFolder> &queue)
+        : m_extension(extension), m_pattern(pattern), m_catalogue(catalogue), m_queue(queue)
     {
-#ifdef Q_OS_UNIX
-        struct stat info {
-        };
-        if (::stat(folder.c_str(), &info) != 0)
-            return true;
-        return m_seen.emplace(info.st_dev, info.st_ino).second;
-#else
-        Q_UNUSED(folder);
-        return true;
-#endif
     }
 
+    void Read(const QString &folder);
+
 private:
+    void Take(const QString &folder, const QString &name, EntryType type)
+    {
+        if (type == EntryType::Folder) {
+            m_queue.push_back({folder + name + QLatin1Char('/')});
+            return;
+        }
+        if (type != EntryType::File || !name.contains(m_extension, Qt::CaseSensitive))
+            return;
+        if (m_pattern.IsRearName(name))
+            return;
+        m_catalogue.append(folder + name);
+    }
+
+    const QString &m_extension;
+    const CRecordName &m_pattern;
+    CSortStringArray &m_catalogue;
+    std::deque<QueuedFolder> &m_queue;
 #ifdef Q_OS_UNIX
+    // Folders already read, by device and inode, so a folder reached again
+    // through a link is not read twice and a link back up the tree cannot loop.
     std::set<std::pair<dev_t, ino_t>> m_seen;
 #endif
 };
 
-struct QueuedFolder {
-    fs::path path;
-    QString text; // as the catalogue shows it, ending in '/'
-};
+#ifdef Q_OS_UNIX
+
+EntryType TypeOf(int folderFd, const char *name, unsigned char direntType)
+{
+    switch (direntType) {
+    case DT_DIR:
+        return EntryType::Folder;
+    case DT_REG:
+        return EntryType::File;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryType::Other;
+    }
+    struct stat info {
+    };
+    if (::fstatat(folderFd, name, &info, 0) != 0) // follows links
+        return EntryType::Other;
+    if (S_ISDIR(info.st_mode))
+        return EntryType::Folder;
+    return S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
+}
+
+void FolderReader::Read(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !m_seen.emplace(info.st_dev, info.st_ino).second) {
+        ::closedir(dir);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const EntryType type = TypeOf(fd, name, entry->d_type);
+        if (type != EntryType::Other)
+            Take(folder, QFile::decodeName(name), type);
+    }
+    ::closedir(dir);
+}
+
+#else
+
+void FolderReader::Read(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(fs::path(folder.toStdWString()), fs::directory_options::skip_permission_denied,
+                              error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        // Without a folder identity to stop a loop with, linked folders are
+        // not followed.
+        EntryType type = EntryType::Other;
+        if (it->is_directory(typeError))
+            type = it->is_symlink(typeError) ? EntryType::Other : EntryType::Folder;
+        else if (it->is_regular_file(typeError))
+            type = EntryType::File;
+        if (type != EntryType::Other)
+            Take(folder, QString::fromStdWString(it->path().filename().native()), type);
+    }
+}
+
+#endif
 
 } // namespace
 
-void ScanFolder(const QString &root, const QString &extension, CRecordName &pattern,
+void ScanFolder(const QString &root, const QString &extension, const CRecordName &pattern,
                 CSortStringArray &catalogue)
 {
     catalogue.clear();
     if (root.isEmpty())
         return;
-    VisitedFolders visited;
     std::deque<QueuedFolder> queue;
-    QString rootText = root;
-    if (!rootText.endsWith(QLatin1Char('/')))
-        rootText += QLatin1Char('/');
-    queue.push_back({ToFsPath(root), rootText});
-
+    queue.push_back({root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')});
+    FolderReader reader(extension, pattern, catalogue, queue);
     while (!queue.empty()) {
-        const QueuedFolder folder = std::move(queue.front());
+        const QString folder = std::move(queue.front().text);
         queue.pop_front();
-        if (!visited.FirstVisit(folder.path))
-            continue;
-        std::error_code error;
-        fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const fs::directory_entry &entry = *it;
-            std::error_code typeError;
-            const bool link = entry.is_symlink(typeError);
-            // is_directory and is_regular_file follow links; the cached
-            // directory entry type answers them without a stat for plain
-            // entries.
-            if (entry.is_directory(typeError)) {
-#ifndef Q_OS_UNIX
-                if (link)
-                    continue; // no folder identity to stop a loop with
-#else
-                Q_UNUSED(link);
-#endif
-                const QString name = FromFsName(entry.path().filename());
-                queue.push_back({entry.path(), folder.text + name + QLatin1Char('/')});
-                continue;
-            }
-            if (!entry.is_regular_file(typeError))
-                continue;
-            const QString name = FromFsName(entry.path().filename());
-            if (!name.contains(extension, Qt::CaseSensitive))
-                continue;
-            const QString path = folder.text + name;
-            pattern.SetPath(path);
-            if (!pattern.IsRear())
-                catalogue.append(path);
-        }
+        reader.Read(folder);
     }
 }

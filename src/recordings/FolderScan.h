@@ -13,7 +13,6 @@
 //
 // Every folder is read at most once, whatever symbolic links lead to it, so a
 // link back up the tree cannot loop. A folder that cannot be read contributes
-// nothing. The catalogue is left unsorted. The current path of `pattern` is
-// changed; its pattern is not.
-void ScanFolder(const QString &root, const QString &extension, CRecordName &pattern,
+// nothing. The catalogue is left unsorted. `pattern` is not changed.
+void ScanFolder(const QString &root, const QString &extension, const CRecordName &pattern,
                 CSortStringArray &catalogue);
