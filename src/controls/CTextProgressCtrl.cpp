@@ -245,15 +245,15 @@ void CTextProgressCtrl::paintEvent(QPaintEvent *)
             painter.translate((r.left() + r.right() + 1) / 2, start);
             painter.rotate(-90);
             painter.drawText(QRect(0, -textHeight / 2, textLength, textHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
         } else {
             int left = (r.left() + r.right() + 1 - textLength) / 2;
             if (m_align == kAlignLeft)
                 left = r.left() + 2;
             else if (m_align == kAlignRight)
                 left = r.right() + 1 - textLength - 3;
-            painter.drawText(QRect(left, r.top(), textLength, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             text);
+            painter.drawText(QRect(left, r.top(), textLength, r.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
         }
         painter.restore();
     };

@@ -38,7 +38,8 @@ public:
         QIcon icon;
     };
 
-    // A hidden balloon window for `owner`, ticking from now on.
+    // A hidden balloon window for `owner`, ticking from now on. It is a child
+    // of the owner (a tool window of its own on screen) and goes with it.
     explicit CXInfoTip(QWidget *owner);
     ~CXInfoTip() override;
 
