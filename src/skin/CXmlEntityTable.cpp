@@ -10,13 +10,6 @@ constexpr CXmlEntityTable::Entry kStandardEntries[] = {
 
 constinit const CXmlEntityTable kStandardTable{kStandardEntries};
 
-// Entries whose length field lies outside 1..kMaxReference never match: a
-// zero length would never advance, a larger one would read past the field.
-bool Usable(const CXmlEntityTable::Entry &entry)
-{
-    return entry.length > 0 && entry.length <= CXmlEntityTable::kMaxReference;
-}
-
 } // namespace
 
 const CXmlEntityTable &CXmlEntityTable::Standard()
@@ -24,30 +17,39 @@ const CXmlEntityTable &CXmlEntityTable::Standard()
     return kStandardTable;
 }
 
+bool CXmlEntityTable::MayHoldReference(QStringView text) const
+{
+    if (m_lead != 0)
+        return text.contains(QChar(m_lead));
+    for (const QChar c : text)
+        for (const Entry &entry : m_entries)
+            if (Usable(entry) && entry.reference[0] == c.unicode())
+                return true;
+    return false;
+}
+
+QString CXmlEntityTable::Decode(const QString &text) const
+{
+    if (!MayHoldReference(text))
+        return text;
+    return Decode(QStringView(text));
+}
+
 QString CXmlEntityTable::Decode(QStringView text) const
 {
+    if (!MayHoldReference(text))
+        return text.toString();
     const char16_t *const begin = text.utf16();
     const qsizetype size = text.size();
-
-    // Most values hold no reference at all: find the first position that can
-    // start one before building anything.
-    auto startsReference = [this](char16_t c) {
-        for (const Entry &entry : m_entries)
-            if (entry.reference[0] == c && Usable(entry))
-                return true;
-        return false;
-    };
-    qsizetype first = 0;
-    while (first < size && !startsReference(begin[first]))
-        ++first;
-    if (first == size)
-        return text.toString();
-
     QString out;
     out.reserve(size);
-    out.append(QStringView(begin, first));
-    qsizetype pos = first;
+    qsizetype plain = 0; // start of the run of characters not yet copied
+    qsizetype pos = 0;
     while (pos < size) {
+        if (m_lead != 0 && begin[pos] != m_lead) {
+            ++pos;
+            continue;
+        }
         const Entry *match = nullptr;
         for (const Entry &entry : m_entries) {
             if (!Usable(entry) || entry.length > size - pos)
@@ -57,41 +59,40 @@ QString CXmlEntityTable::Decode(QStringView text) const
                 break;
             }
         }
-        if (match) {
-            out.append(QChar(match->character));
-            pos += match->length;
-        } else {
-            out.append(QChar(begin[pos]));
+        if (!match) {
             ++pos;
+            continue;
+        }
+        out.append(QStringView(begin + plain, pos - plain));
+        out.append(QChar(match->character));
+        pos += match->length;
+        plain = pos;
+    }
+    out.append(QStringView(begin + plain, size - plain));
+    return out;
+}
+
+void CXmlEntityTable::EncodeTo(QStringView text, QString &out) const
+{
+    const char16_t *const begin = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype plain = 0; // start of the run of characters not yet copied
+    for (qsizetype pos = 0; pos < size; ++pos) {
+        for (const Entry &entry : m_entries) {
+            if (entry.character != begin[pos] || !Usable(entry))
+                continue;
+            out.append(QStringView(begin + plain, pos - plain));
+            out.append(QStringView(entry.reference, entry.length));
+            plain = pos + 1;
+            break;
         }
     }
-    return out;
+    out.append(QStringView(begin + plain, size - plain));
 }
 
 QString CXmlEntityTable::Encode(QStringView text) const
 {
-    auto entryOf = [this](char16_t c) -> const Entry * {
-        for (const Entry &entry : m_entries)
-            if (entry.character == c && Usable(entry))
-                return &entry;
-        return nullptr;
-    };
-    const char16_t *const begin = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype first = 0;
-    while (first < size && !entryOf(begin[first]))
-        ++first;
-    if (first == size)
-        return text.toString();
-
     QString out;
-    out.reserve(size + size / 8 + 8);
-    out.append(QStringView(begin, first));
-    for (qsizetype pos = first; pos < size; ++pos) {
-        if (const Entry *entry = entryOf(begin[pos]))
-            out.append(QStringView(entry->reference, entry->length));
-        else
-            out.append(QChar(begin[pos]));
-    }
+    EncodeTo(text, out);
     return out;
 }

@@ -3,15 +3,45 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace
 {
+
+// Character classes of the scans, for the ASCII range.
+enum : unsigned char {
+    kSkipSpace = 1, // space, tab, LF, VT, FF, CR: between tags and attributes
+    kNameEnd = 2,   // ends an element name: space / > tab CR LF
+    kAttrEnd = 4,   // ends an attribute name: space =
+    kCloseEnd = 8,  // ends an end-tag name: space >
+};
+
+constexpr std::array<unsigned char, 128> MakeClasses()
+{
+    std::array<unsigned char, 128> classes{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        classes[size_t(c)] |= kSkipSpace;
+    for (const char c : {' ', '/', '>', '\t', '\r', '\n'})
+        classes[size_t(c)] |= kNameEnd;
+    for (const char c : {' ', '='})
+        classes[size_t(c)] |= kAttrEnd;
+    for (const char c : {' ', '>'})
+        classes[size_t(c)] |= kCloseEnd;
+    return classes;
+}
+constexpr std::array<unsigned char, 128> kClasses = MakeClasses();
+
+inline bool Is(char16_t c, unsigned char cls)
+{
+    return c < 128 && (kClasses[c] & cls) != 0;
+}
 
 // White space between tags and attributes: an 8-bit classification, so
 // characters above U+00FF never count.
 inline bool IsSkipSpace(char16_t c)
 {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return Is(c, kSkipSpace);
 }
 
 // White space trimmed from values: the wide-character classification.
@@ -22,6 +52,54 @@ inline bool IsTrimSpace(char16_t c)
 
 const QString kCommentName = QStringLiteral("#COMMENT");
 const QString kCDataName = QStringLiteral("#CDATA");
+
+// Names and short values repeat throughout a document ("name", "x", "10"):
+// one parse hands out shared copies of a text it has made before instead of
+// allocating again. A fixed open-addressing table; once half full it only
+// answers lookups.
+class StringCache
+{
+public:
+    static constexpr qsizetype kMaxLength = 32;
+
+    QString Make(const char16_t *begin, qsizetype size)
+    {
+        if (size == 0)
+            return QStringLiteral(""); // empty, not null, allocates nothing
+        if (size > kMaxLength)
+            return QString(reinterpret_cast<const QChar *>(begin), size);
+        if (!m_slots)
+            m_slots = std::make_unique<Slot[]>(kSlots);
+        quint32 hash = 2166136261u; // FNV-1a over the code units
+        for (qsizetype i = 0; i < size; ++i)
+            hash = (hash ^ begin[i]) * 16777619u;
+        hash |= 1; // 0 marks a free slot
+        for (quint32 i = (hash >> 7) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            Slot &slot = m_slots[i];
+            if (slot.hash == 0) {
+                QString made(reinterpret_cast<const QChar *>(begin), size);
+                if (m_used < kSlots / 2) {
+                    slot.hash = hash;
+                    slot.text = made;
+                    ++m_used;
+                }
+                return made;
+            }
+            if (slot.hash == hash && slot.text.size() == size &&
+                std::equal(begin, begin + size, slot.text.utf16()))
+                return slot.text;
+        }
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        QString text;
+    };
+    static constexpr quint32 kSlots = 4096; // a power of two
+    std::unique_ptr<Slot[]> m_slots;
+    quint32 m_used = 0;
+};
 
 } // namespace
 
@@ -67,13 +145,12 @@ private:
     {
         return FindUnescaped(from, [c](char16_t x) { return x == c; });
     }
-    // First position at or after `from` that holds one of `set`.
-    template <size_t N> qsizetype FindAny(qsizetype from, const char16_t (&set)[N]) const
+    // First position at or after `from` that holds a character of class `cls`.
+    qsizetype FindClass(qsizetype from, unsigned char cls) const
     {
         for (qsizetype p = from; p < m_size; ++p)
-            for (size_t i = 0; i + 1 < N; ++i)
-                if (m_text[p] == set[i])
-                    return p;
+            if (Is(m_text[p], cls))
+                return p;
         return -1;
     }
     qsizetype FindSequence(qsizetype from, QStringView sequence) const
@@ -94,12 +171,9 @@ private:
         return QStringView(m_text + pos, opener.size()).compare(opener, Qt::CaseInsensitive) == 0;
     }
 
-    QString CopyRaw(qsizetype from, qsizetype to) const
-    {
-        return QString(reinterpret_cast<const QChar *>(m_text + from), to - from);
-    }
+    QString CopyRaw(qsizetype from, qsizetype to) { return m_strings.Make(m_text + from, to - from); }
     // Value copy: trim, drop escapes, decode references, as the state says.
-    QString CopyValue(qsizetype from, qsizetype to) const;
+    QString CopyValue(qsizetype from, qsizetype to);
 
     // Handles "<?", "<!--" and "<![CDATA[" at `pos`, which holds a '<'.
     // Returns the position after the construct, -1 when its terminator is
@@ -110,9 +184,13 @@ private:
     const char16_t *m_text;
     qsizetype m_size;
     CXmlParseState &m_state;
+    StringCache m_strings;
+    // Attributes of the start tag being read; moved into its node at once
+    // after the tag, so each node allocates its list exactly once.
+    std::vector<CXmlAttribute> m_attributes;
 };
 
-QString CXmlParser::CopyValue(qsizetype from, qsizetype to) const
+QString CXmlParser::CopyValue(qsizetype from, qsizetype to)
 {
     const char16_t *b = m_text + from;
     const char16_t *e = m_text + to;
@@ -123,22 +201,42 @@ QString CXmlParser::CopyValue(qsizetype from, qsizetype to) const
             --e;
     }
     const char16_t escape = m_state.escape;
-    QString value;
-    if (escape == 0 || std::find(b, e, escape) == e) {
-        value = QString(reinterpret_cast<const QChar *>(b), e - b);
-    } else {
-        value.reserve(e - b);
-        for (const char16_t *p = b; p < e; ++p) {
-            // A backslash keeps the character after it; one at the very end
-            // has nothing to keep and is dropped.
-            if (*p == escape && ++p == e)
-                break;
-            value.append(QChar(*p));
-        }
+    const CXmlEntityTable *table = m_state.decodeReferences ? m_state.entities : nullptr;
+    const QStringView raw(b, e - b);
+    // Values are short: one plain pass finds whether there is work to do.
+    // Neither 0 (no escape character, no common lead) occurs inside the text.
+    const char16_t lead = table ? table->Lead() : 0;
+    bool escaped = false;
+    bool reference = false;
+    for (const char16_t *p = b; p < e; ++p) {
+        escaped |= *p == escape;
+        reference |= *p == lead;
     }
-    if (m_state.decodeReferences && m_state.entities)
-        return m_state.entities->Decode(value);
-    return value;
+    if (table && lead == 0)
+        reference = table->MayHoldReference(raw);
+    if (!escaped && !reference)
+        return m_strings.Make(b, e - b);
+
+    if (!escaped)
+        return table->Decode(raw);
+
+    QString value;
+    {
+        value.reserve(e - b);
+        // An escape character keeps the character after it; one at the very
+        // end has nothing to keep and is dropped.
+        const char16_t *run = b;
+        for (const char16_t *p = std::find(b, e, escape); p < e; p = std::find(p, e, escape)) {
+            value.append(QStringView(run, p - run));
+            if (++p == e) {
+                run = e;
+                break;
+            }
+            run = p++; // the kept character starts the next run
+        }
+        value.append(QStringView(run, e - run));
+    }
+    return reference ? table->Decode(value) : value;
 }
 
 qsizetype CXmlParser::SkipOther(qsizetype pos, CXmlNode *parent)
@@ -210,12 +308,26 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
     }
 
     // Name.
-    const qsizetype nameEnd = FindAny(p + 1, u" />\t\r\n");
+    const qsizetype nameEnd = FindClass(p + 1, kNameEnd);
     if (nameEnd < 0)
         return -1;
     node.m_name = CopyRaw(p + 1, nameEnd);
 
-    // Attributes.
+    // Attributes. Whatever was read goes into the node on every way out,
+    // errors included.
+    struct MoveAttributes {
+        std::vector<CXmlAttribute> &from;
+        CXmlNode &node;
+        ~MoveAttributes()
+        {
+            node.m_attributes.reserve(from.size());
+            for (CXmlAttribute &attribute : from)
+                node.m_attributes.push_back(
+                    CXmlAttribute{std::move(attribute.name), std::move(attribute.value), &node});
+            from.clear();
+        }
+    };
+    std::optional<MoveAttributes> moveAttributes(std::in_place, m_attributes, node);
     p = nameEnd;
     for (;;) {
         p = SkipSpace(p);
@@ -223,13 +335,13 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
             return m_size; // a start tag still open at the end of the text
         if (m_text[p] == u'>' || m_text[p] == u'/')
             break;
-        const qsizetype attrEnd = FindAny(p, u" =");
+        const qsizetype attrEnd = FindClass(p, kAttrEnd);
         if (attrEnd < 0) {
             m_state.SetError(CXmlParseState::BadAttribute, p,
                              QStringLiteral("<%1> attribute has error ").arg(node.m_name));
             return -1;
         }
-        node.m_attributes.push_back(CXmlAttribute{CopyRaw(p, attrEnd), QString(), &node});
+        m_attributes.push_back(CXmlAttribute{CopyRaw(p, attrEnd), QString(), &node});
         p = SkipSpace(attrEnd);
         if (At(p) != u'=')
             continue; // no value
@@ -249,8 +361,9 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
             value = CopyValue(p, end);
             p = end;
         }
-        node.m_attributes.back().value = std::move(value);
+        m_attributes.back().value = std::move(value);
     }
+    moveAttributes.reset();
 
     if (m_text[p] == u'/') {
         if (At(p + 1) == u'>')
@@ -288,7 +401,7 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
 
         if (At(q) == u'<' && At(q + 1) == u'/') {
             const qsizetype name = SkipSpace(q + 2);
-            const qsizetype nameEnd = FindAny(name, u" >");
+            const qsizetype nameEnd = FindClass(name, kCloseEnd);
             if (nameEnd < 0) {
                 m_state.SetError(CXmlParseState::NotClosed, name,
                                  QStringLiteral("it must be closed with </%1>").arg(node.m_name));
@@ -337,7 +450,7 @@ private:
     void AppendValue(const QString &value)
     {
         if (m_options.encodeReferences && m_options.entities)
-            m_out.append(m_options.entities->Encode(value));
+            m_options.entities->EncodeTo(value, m_out);
         else
             m_out.append(value);
     }
