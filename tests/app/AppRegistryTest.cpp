@@ -85,9 +85,9 @@ TEST_F(AppRegistry, BindsReadsAndWritesBack)
     EXPECT_EQ(Stored(u"Acme"_qs, u"Player"_qs, u"Config/Level"_qs).toInt(), 9);
 
     // The next run reads what the last one wrote.
+    qint32 again = 0;
     CAppRegistry registry;
     registry.LoadDescription(kAcme);
-    qint32 again = 0;
     EXPECT_TRUE(registry.BindValue(u"\\Config\\Level"_qs, &again));
     EXPECT_EQ(again, 9);
 }
@@ -137,11 +137,11 @@ TEST_F(AppRegistry, DefaultsOfNumbersAndTexts)
         const QString attribute = QLatin1StringView(c.attribute);
         // Each case has values of its own: the cases before have written theirs.
         const QString n = u"N%1"_qs.arg(&c - cases), t = u"T%1"_qs.arg(&c - cases);
+        qint32 number = 123; // bound variables outlive the registry
+        QString text = u"before"_qs;
         CAppRegistry registry;
         registry.LoadDescription(Description(u"<key type=dword "_qs + attribute + u'>' + n +
                                              u"</key><key "_qs + attribute + u'>' + t + u"</key>"_qs));
-        qint32 number = 123;
-        QString text = u"before"_qs;
         EXPECT_TRUE(registry.BindValue(u'\\' + n, &number));
         EXPECT_TRUE(registry.BindValue(u'\\' + t, &text));
         EXPECT_EQ(number, c.number);
@@ -155,14 +155,14 @@ TEST_F(AppRegistry, StoredValuesWinOverDefaults)
     Store(u"A"_qs, u"B"_qs, u"S/Bad"_qs, u"not a number"_qs);
     Store(u"A"_qs, u"B"_qs, u"S/Neg"_qs, -3);
     Store(u"A"_qs, u"B"_qs, u"S/Text"_qs, u"stored, with a comma"_qs);
+    qint32 num = 0, bad = 0, neg = 0;
+    quint32 negUnsigned = 0;
+    QString text, missing;
     CAppRegistry registry;
     registry.LoadDescription(
         Description(u"<section name=S><key type=dword default=1>Num</key>"
                     u"<key type=dword default=2>Bad</key><key type=dword>Neg</key>"
                     u"<key default=x>Text</key><key default=y>Missing</key></section>"_qs));
-    qint32 num = 0, bad = 0, neg = 0;
-    quint32 negUnsigned = 0;
-    QString text, missing;
     EXPECT_TRUE(registry.BindValue(u"\\S\\Num"_qs, &num));
     EXPECT_TRUE(registry.BindValue(u"\\S\\Bad"_qs, &bad));
     EXPECT_TRUE(registry.BindValue(u"\\S\\Neg"_qs, &neg));
@@ -182,13 +182,13 @@ TEST_F(AppRegistry, StoredValuesWinOverDefaults)
 TEST_F(AppRegistry, FirstDescriptionOfAPathWins)
 {
     {
+        QString name, xy;
         CAppRegistry registry;
         registry.LoadDescription(Description(u"<key default=first>Name</key><key default=second>NAME</key>"
                                              // keys of an element come before its sections
                                              u"<section name=X><key default=section>Y</key></section>"
                                              u"<key default=root>X\\\\Y</key>"_qs));
         EXPECT_EQ(registry.Values().size(), 2u);
-        QString name, xy;
         registry.BindValue(u"\\name"_qs, &name);
         registry.BindValue(u"\\x\\y"_qs, &xy);
         EXPECT_EQ(name, u"first"_qs);
@@ -273,9 +273,6 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
 {
     QString description;
     ASSERT_GT(ReadTextFile(testsupport::BinPath(u"dashplay.xml"_qs), description), 0);
-    CAppRegistry registry;
-    registry.LoadDescription(description);
-    EXPECT_EQ(registry.BasePath(), u"Software\\dashplay\\dashplay"_qs);
 
     const struct {
         const char *suffix;
@@ -300,18 +297,25 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\Config\\Brightness", nullptr, 0},
         {"\\Config\\SpeedUnit", nullptr, 0},
     };
+    // Bound variables outlive the registry, which writes through them.
+    QString texts[std::size(settings)];
+    qint32 numbers[std::size(settings)];
+    CAppRegistry registry;
+    registry.LoadDescription(description);
+    EXPECT_EQ(registry.BasePath(), u"Software\\dashplay\\dashplay"_qs);
     EXPECT_EQ(registry.Values().size(), std::size(settings));
-    for (const auto &s : settings) {
+    for (size_t i = 0; i < std::size(settings); ++i) {
+        const auto &s = settings[i];
         SCOPED_TRACE(s.suffix);
         const QString suffix = QString::fromUtf8(s.suffix);
         if (s.text) {
-            QString value = u"unset"_qs;
-            EXPECT_TRUE(registry.BindValue(suffix, &value));
-            EXPECT_EQ(value, QString::fromUtf8(s.text));
+            texts[i] = u"unset"_qs;
+            EXPECT_TRUE(registry.BindValue(suffix, &texts[i]));
+            EXPECT_EQ(texts[i], QString::fromUtf8(s.text));
         } else {
-            qint32 value = -1;
-            EXPECT_TRUE(registry.BindValue(suffix, &value));
-            EXPECT_EQ(value, s.number);
+            numbers[i] = -1;
+            EXPECT_TRUE(registry.BindValue(suffix, &numbers[i]));
+            EXPECT_EQ(numbers[i], s.number);
         }
     }
 }
