@@ -16,6 +16,18 @@ using controls::CSkinListCtrl;
 namespace
 {
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // 10,000 rows of the main window's four columns (hidden key, type, date,
 // file name), then one paint of the visible rows into an image.
 void BM_ListFillAndPaint(benchmark::State &state)
@@ -99,6 +111,8 @@ void BM_SliderDragFrame(benchmark::State &state)
     parent.show();
     QCoreApplication::processEvents();
 
+    PaintCounter counter;
+    slider->installEventFilter(&counter);
     const QPointF start(8, 10);
     QMouseEvent press(QEvent::MouseButtonPress, start, slider->mapToGlobal(start), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -113,13 +127,15 @@ void BM_SliderDragFrame(benchmark::State &state)
         QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(slider, &move);
-        slider->repaint();
-        // Deliver the posted moving message as the event loop would.
-        QCoreApplication::sendPostedEvents(&parent);
+        // What the event loop does next: deliver the posted moving message
+        // and the update request, which repaints the dirty region and
+        // flushes it to the window.
+        QCoreApplication::sendPostedEvents();
     }
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 10), slider->mapToGlobal(QPointF(x, 10)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
+    state.counters["paints/frame"] = double(counter.paints) / double(state.iterations());
     state.SetLabel(transparent ? "transparent channel" : "opaque channel");
 }
 BENCHMARK(BM_SliderDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -75,8 +75,9 @@ void CBitmapSlider::SetValue(int value)
             std::max<std::int64_t>(position, static_cast<std::int64_t>(m_lowerPosition) + kRangeGap));
     else
         position = std::max(position, m_minimum);
+    const int before = PixelOfValue(m_position);
     m_position = position;
-    update();
+    UpdateSpan(before, PixelOfValue(m_position));
 }
 
 void CBitmapSlider::SetLowerValue(int value)
@@ -87,8 +88,22 @@ void CBitmapSlider::SetLowerValue(int value)
             std::min<std::int64_t>(lower, static_cast<std::int64_t>(m_position) - kRangeGap));
     else
         lower = std::min(lower, m_maximum);
+    const int before = PixelOfValue(m_lowerPosition);
     m_lowerPosition = lower;
-    update();
+    UpdateSpan(before, PixelOfValue(m_lowerPosition));
+}
+
+void CBitmapSlider::UpdateSpan(int from, int to)
+{
+    // A thumb that moved changes the pictures only between its old and new
+    // places: the thumb itself and the end of the active stretch.
+    const int half = ThumbLength() / 2 + 1;
+    const int first = std::min(from, to) - half;
+    const int last = std::max(from, to) + half;
+    if (m_vertical)
+        update(QRect(0, first, width(), last - first + 1));
+    else
+        update(QRect(first, 0, last - first + 1, height()));
 }
 
 void CBitmapSlider::SetRangeMode(bool on)

@@ -110,6 +110,7 @@ private:
     int Along(QPoint point) const { return m_vertical ? point.y() : point.x(); }
     bool OnThumb(int along, int value) const;
     void DragTo(int along);
+    void UpdateSpan(int fromPixel, int toPixel);
     void Post(int message, int position);
     void ReleaseChannel();
     void ReleaseThumb();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -404,6 +405,32 @@ TEST_F(BitmapSlider, TransparentPartsShowTheParentAndNoStaleThumb)
     EXPECT_EQ(ThumbSeenAt(screen), 155);
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ(At(screen, x), kParent) << x;
+}
+
+TEST_F(BitmapSlider, DraggedThumbLeavesNothingOnTheScreen)
+{
+    // What the window shows after the partial repaints of a drag, read back
+    // from the window system rather than rendered afresh.
+    ASSERT_TRUE(slider->SetChannelImages(QImage(), QImage(), false, kKey));
+    slider->resize(200, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    auto screen = [&] {
+        QCoreApplication::processEvents();
+        return parent.screen()->grabWindow(parent.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(5, 10));
+    screen();
+    QImage shown;
+    for (int x = 10; x <= 150; x += 7) {
+        QTest::mouseMove(slider, QPoint(x, 10));
+        shown = screen();
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(ThumbSeenAt(shown), x);
+        for (int left = 0; left < x - 5; ++left)
+            ASSERT_EQ(At(shown, left), kParent) << left << " with the thumb at " << x;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(150, 10));
+    shown.save(QStringLiteral("/tmp/ctlb-slider-dragged.png"));
 }
 
 TEST_F(BitmapSlider, LoadsImagesFromFiles)
