@@ -75,6 +75,7 @@ void CGraphAdapter::AttachSink(int stream, GstElement *appsink)
     Stream &s = m_streams[stream];
     s.sink = appsink;
     s.frames = 0;
+    s.dropped = 0;
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = &CGraphAdapter::OnPreroll;
     callbacks.new_sample = &CGraphAdapter::OnSample;
@@ -130,6 +131,11 @@ void CGraphAdapter::Repaint()
 int64_t CGraphAdapter::FrameCount(int stream) const
 {
     return stream >= 0 && stream <= 1 ? m_streams[stream].frames.load() : 0;
+}
+
+int64_t CGraphAdapter::DroppedCount(int stream) const
+{
+    return stream >= 0 && stream <= 1 ? m_streams[stream].dropped.load() : 0;
 }
 
 QString CGraphAdapter::ErrorText() const
@@ -214,6 +220,17 @@ GstBusSyncReply CGraphAdapter::OnBusMessage(GstBus *, GstMessage *message, gpoin
         self->m_error = true;
         break;
     }
+    case GST_MESSAGE_QOS:
+        for (Stream &s : self->m_streams) {
+            if (s.sink && GST_MESSAGE_SRC(message) == GST_OBJECT(s.sink)) {
+                GstFormat format = GST_FORMAT_UNDEFINED;
+                guint64 processed = 0, dropped = 0;
+                gst_message_parse_qos_stats(message, &format, &processed, &dropped);
+                if (format == GST_FORMAT_BUFFERS)
+                    s.dropped = int64_t(dropped);
+            }
+        }
+        break;
     default:
         break;
     }

@@ -46,8 +46,10 @@ public:
     QImage LatestFrame(int stream, int64_t *timeMs = nullptr) const;
     // Shows each stream's latest frame on its target again.
     void Repaint();
-    // Frames that reached the sink of a stream since it was attached.
+    // Frames that reached the sink of a stream since it was attached, and
+    // frames the sink dropped as too late (from its quality messages).
     int64_t FrameCount(int stream) const;
+    int64_t DroppedCount(int stream) const;
 
     bool EndOfStream() const { return m_eos.load(); }
     void ClearEndOfStream() { m_eos.store(false); }
@@ -62,6 +64,7 @@ private:
         int64_t latestTimeMs = -1;
         bool deliveryPending = false;
         std::atomic<int64_t> frames{0};
+        std::atomic<int64_t> dropped{0};
     };
 
     static GstFlowReturn OnPreroll(GstAppSink *sink, gpointer self);

@@ -66,15 +66,13 @@ QByteArray VideoDecoderFor(const QString &capsText)
     CapsRef caps(gst_caps_from_string(capsText.toUtf8().constData()), RefMode::Adopt);
     if (!caps)
         return {};
-    GList *all = gst_element_factory_list_get_elements(
-        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_MARGINAL);
-    GList *fit = gst_element_factory_list_filter(all, caps.get(), GST_PAD_SINK, FALSE);
-    fit = g_list_sort(fit, gst_plugin_feature_rank_compare_func);
+    const CFeatureList all(gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_MARGINAL));
+    CFeatureList fit(gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+    fit.SortByRank();
     QByteArray name;
-    if (fit)
-        name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(fit->data));
-    gst_plugin_feature_list_free(fit);
-    gst_plugin_feature_list_free(all);
+    if (fit.get())
+        name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(fit.get()->data));
     return name;
 }
 
@@ -629,6 +627,15 @@ bool CMediaGraph::IsElementLinked(const char *name) const
         },
         &linked);
     return linked;
+}
+
+bool CMediaGraph::SinkStats(int stream, uint64_t &rendered, uint64_t &dropped) const
+{
+    if (!m_adapter || (stream == 0 ? !m_renderer1 : stream == 1 ? !m_renderer2 : true))
+        return false;
+    rendered = uint64_t(m_adapter->FrameCount(stream));
+    dropped = uint64_t(m_adapter->DroppedCount(stream));
+    return true;
 }
 
 int64_t CMediaGraph::FrameCount(int stream) const

@@ -110,6 +110,8 @@ public:
     bool IsElementLinked(const char *name) const;
     // Frames that reached the video sink of a stream (0 or 1).
     int64_t FrameCount(int stream) const;
+    // Frames the video sink of a stream (0 or 1) rendered and dropped as late.
+    bool SinkStats(int stream, uint64_t &rendered, uint64_t &dropped) const;
     // The applied playback rate of the pipeline.
     double AppliedRate() const { return m_appliedRate; }
 

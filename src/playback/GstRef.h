@@ -119,6 +119,42 @@ private:
     gchar *m_p;
 };
 
+// A GstStructure owned by the caller (a "transfer full" out value).
+class CGstStructure
+{
+public:
+    CGstStructure() = default;
+    CGstStructure(const CGstStructure &) = delete;
+    CGstStructure &operator=(const CGstStructure &) = delete;
+    ~CGstStructure()
+    {
+        if (m_p)
+            gst_structure_free(m_p);
+    }
+    GstStructure **out() { return &m_p; }
+    GstStructure *get() const { return m_p; }
+
+private:
+    GstStructure *m_p = nullptr;
+};
+
+// A list of plugin features with a reference to each (what the element
+// factory list functions return).
+class CFeatureList
+{
+public:
+    explicit CFeatureList(GList *adopted) : m_p(adopted) {}
+    CFeatureList(const CFeatureList &) = delete;
+    CFeatureList &operator=(const CFeatureList &) = delete;
+    ~CFeatureList() { gst_plugin_feature_list_free(m_p); }
+    GList *get() const { return m_p; }
+    // Sorts the list in place (highest rank first).
+    void SortByRank() { m_p = g_list_sort(m_p, gst_plugin_feature_rank_compare_func); }
+
+private:
+    GList *m_p;
+};
+
 // A GError owned by the caller.
 class CGError
 {

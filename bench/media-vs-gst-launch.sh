@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Media engine against bare gst-launch-1.0 pipelines on the same recording, a
+# 3-minute two-track 1080p30 file (written by make-sample unless one is given):
+#   P1  Open to the first frame of both streams plus reading the whole data
+#       track, against a gst-launch preroll (first buffer of every stream);
+#   P3  CPU time of 30 s of 1x playback of both streams, against gst-launch
+#       decoding both to fakesink sync=true; frames dropped at 2x;
+#   P8  accurate-seek latency, median of 20 seeks.
+# usage: bench/media-vs-gst-launch.sh [BUILD_DIR] [FILE]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+file=${2:-}
+bench=$build/bench/bench_MediaBench
+cli=$build/bin/dashplay-cli
+[ -x "$bench" ] || { echo "no $bench: build the benchmarks first" >&2; exit 1; }
+command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 missing (gstreamer1.0-tools)" >&2; exit 1; }
+export GST_AUDIO_SINK_OVERRIDE=${GST_AUDIO_SINK_OVERRIDE:-fakeaudiosink}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+if [ -z "$file" ]; then
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  echo "writing a 180 s two-track 1080p30 recording..." >&2
+  "$cli" make-sample "$tmp" --seconds 180 --size 1920x1080 --fps 30 --layout dual >/dev/null
+  file=$(ls "$tmp"/*.MP4 | head -n 1)
+fi
+cat "$file" >/dev/null # page cache warm for every run
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+preroll=(filesrc "location=$file" ! qtdemux name=d
+  d.video_0 ! queue max-size-time=0 ! avdec_h264 ! fakesink num-buffers=1
+  d.video_1 ! queue max-size-time=0 ! avdec_h264 ! fakesink num-buffers=1
+  d.audio_0 ! queue max-size-time=0 ! avdec_aac ! fakesink num-buffers=1)
+runs=7
+gst_ms=() ours_ms=() open_ms=() lines_ms=()
+for ((i = 0; i < runs; i++)); do
+  start=$(now)
+  gst-launch-1.0 -q "${preroll[@]}" >/dev/null
+  gst_ms+=($(( ($(now) - start) / 1000000 )))
+  start=$(now)
+  read -r o l n < <("$bench" --open "$file")
+  ours_ms+=($(( ($(now) - start) / 1000000 )))
+  open_ms+=("$o")
+  lines_ms+=("$l")
+done
+gst_med=$(printf '%s\n' "${gst_ms[@]}" | median)
+ours_med=$(printf '%s\n' "${ours_ms[@]}" | median)
+open_med=$(printf '%s\n' "${open_ms[@]}" | median)
+lines_med=$(printf '%s\n' "${lines_ms[@]}" | median)
+echo "P1 open to first frame + data track ($runs runs, medians):"
+echo "   gst-launch preroll process:   ${gst_med} ms"
+echo "   bench --open process:         ${ours_med} ms (in process: Open ${open_med} ms + ${n} lines ${lines_med} ms)"
+awk -v a="$ours_med" -v b="$gst_med" 'BEGIN { printf "   ratio (process wall times):   %.2f\n", a / b }'
+
+# P3: CPU of 30 s of playback, whole processes (start-up and preroll included
+# on both sides).
+TIMEFORMAT='%R %U %S'
+decode=(filesrc "location=$file" ! qtdemux name=d
+  d.video_0 ! queue max-size-time=0 ! avdec_h264 ! fakesink sync=true
+  d.video_1 ! queue max-size-time=0 ! avdec_h264 ! fakesink sync=true)
+gst_cpu=$( { time timeout -s INT 30 gst-launch-1.0 -q -e "${decode[@]}" >/dev/null 2>&1 || true; } 2>&1 | awk '{ print $2 + $3 }')
+ours_times=$( { time "$bench" --play "$file" 30 1.0 >"${TMPDIR:-/tmp}/media-bench-play.$$"; } 2>&1 | awk '{ print $2 + $3 }')
+read -r play_cpu stream_s r1 d1 r2 d2 <"${TMPDIR:-/tmp}/media-bench-play.$$"
+echo "P3 CPU time, 30 s of 1x playback of both streams:"
+echo "   gst-launch avdec_h264 ! fakesink sync=true x2: ${gst_cpu} s"
+echo "   bench --play (process):                       ${ours_times} s (playback alone ${play_cpu} s; ${stream_s} s played; frames ${r1}/${r2}, dropped ${d1}/${d2})"
+awk -v a="$ours_times" -v b="$gst_cpu" 'BEGIN { printf "   ratio:                                        %.2f\n", a / b }'
+"$bench" --play "$file" 20 2.0 >"${TMPDIR:-/tmp}/media-bench-play.$$"
+read -r play_cpu stream_s r1 d1 r2 d2 <"${TMPDIR:-/tmp}/media-bench-play.$$"
+rm -f "${TMPDIR:-/tmp}/media-bench-play.$$"
+echo "   2x for 20 s: ${stream_s} s of stream played; front ${r1} frames shown, ${d1} dropped; rear ${r2} shown, ${d2} dropped"
+
+read -r seek_med seek_min seek_max < <("$bench" --seek "$file" 20)
+echo "P8 accurate seek, 20 seeks while paused: median ${seek_med} ms (min ${seek_min}, max ${seek_max})"
