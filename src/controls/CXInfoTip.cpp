@@ -12,11 +12,11 @@ namespace controls
 namespace
 {
 
-constexpr int kMarginX = 12;     // text from the body's left and right edges
-constexpr int kMarginY = 10;     // ... and from its top and bottom
-constexpr int kIconGap = 5;      // between icon and text
-constexpr int kPointHeight = 25; // the point below the body
-constexpr QSize kIconSize(32, 32);
+constexpr int kMarginX = 12;       // text from the body's left and right edges
+constexpr int kMarginY = 10;       // ... and from its top and bottom
+constexpr int kIconGap = 5;        // between icon and text
+constexpr int kPointHeight = 25;   // the point below the body
+constexpr QSize kIconSize(32, 32); // for icons of no size of their own (scalable)
 
 // The topmost visible, enabled direct child of `parent` under `local`, or
 // `parent` itself when the point is inside it but on no such child.
@@ -126,7 +126,7 @@ void CXInfoTip::RelayMouse(const QMouseEvent &event)
             const TipToolInfo &info = m_tools[tool];
             m_text = info.text;
             m_icon = info.icon;
-            m_iconSize = info.icon.isNull() ? QSize() : kIconSize;
+            m_iconSize = info.icon.isNull() ? QSize() : info.icon.availableSizes().value(0, kIconSize);
             m_active = true;
         } else {
             SetActive(false);

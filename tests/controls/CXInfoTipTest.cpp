@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -180,6 +181,13 @@ TEST_F(InfoTip, BalloonShapeAndSize)
     // Two lines are taller than one.
     QTest::mouseMove(play, QPoint(5, 5));
     EXPECT_GT(tip->BalloonSize().height(), h + 25);
+    // An icon goes left of the text, 5 pixels from it; the body is at least
+    // as tall as the icon.
+    QPixmap icon(16, 40);
+    icon.fill(Qt::red);
+    tip->RegisterTip(plain, QStringLiteral("One line"), QIcon(icon));
+    QTest::mouseMove(plain, QPoint(6, 6));
+    EXPECT_EQ(tip->BalloonSize(), QSize(w + 16 + 5, std::max(text.height(), 40) + 20 + 25));
 }
 
 TEST_F(InfoTip, PaintsBodyFramesAndText)
