@@ -511,6 +511,11 @@ CXmlNode::~CXmlNode() = default;
 
 qsizetype CXmlNode::Parse(QStringView text, CXmlParseState &state)
 {
+    // A node filled again describes only the new text: its first text run
+    // must not be taken for one it held before.
+    m_name.clear();
+    m_value.clear();
+    m_kind = Kind::Element;
     CXmlParser parser(text, state);
     return parser.ParseElement(*this, 0, 0);
 }

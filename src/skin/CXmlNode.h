@@ -41,8 +41,9 @@ public:
     // Fills this node from the first element of `text` and returns the offset
     // (UTF-16 code units) just after that element, or -1 when there is no
     // element or the parse failed. The text ends at its first NUL, if any.
-    // Children and attributes held before are deleted first. Errors are
-    // recorded in `state`; after an error the tree holds what was built so far.
+    // Children, attributes, name and value held before are dropped first
+    // (the parent link stays). Errors are recorded in `state`; after an error
+    // the tree holds what was built so far.
     qsizetype Parse(QStringView text, CXmlParseState &state);
 
     // The first child of that name, or nullptr.

@@ -338,9 +338,11 @@ TEST(XmlNode, ParseAgainReplacesTheTree)
 {
     CXmlParseState state;
     CXmlNode root;
-    root.Parse(u"<r a=\"1\"><x/><y/></r>", state);
-    root.Parse(u"<s><z/></s>", state);
-    EXPECT_EQ(Dump(root), u"s{z}"_qs);
+    root.Parse(u"<r a=\"1\">old<x/><y/></r>", state);
+    root.Parse(u"<s>new<z/></s>", state);
+    EXPECT_EQ(Dump(root), u"s\"new\"{z}"_qs);
+    root.Parse(u"no element", state);
+    EXPECT_EQ(Dump(root), u""_qs);
 }
 
 TEST(XmlEntityTable, DecodeAndEncode)
