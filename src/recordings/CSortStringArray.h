@@ -8,6 +8,8 @@ class CSortStringArray : public QStringList
 {
 public:
     using QStringList::QStringList;
+    CSortStringArray() = default;
+    explicit CSortStringArray(QStringList paths) : QStringList(std::move(paths)) {}
 
     // Orders the entries ascending by file name (the text after the last '/',
     // or the whole entry without one), compared without regard to case.

@@ -18,6 +18,7 @@ void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -232,12 +233,41 @@ TEST_F(ScanFolderTest, UnreadableFoldersContributeNothing)
     ScanFolder(QString(), QStringLiteral(".MP4"), p, catalogue);
     EXPECT_TRUE(catalogue.isEmpty());
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     Touch(at("open/20240101_000000_F.MP4"));
     Touch(at("locked/20240102_000000_F.MP4"));
     QFile::setPermissions(at("locked"), QFileDevice::Permissions());
-    ScanFolder(root(), QStringLiteral(".MP4"), p, catalogue);
+    if (::geteuid() == 0) {
+        // Permissions do not bind root: scan as an unprivileged user in a
+        // child process, which reports the paths it found through a pipe.
+        QFile::setPermissions(root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            ScanFolder(root(), QStringLiteral(".MP4"), p, catalogue);
+            const QByteArray found = catalogue.join(QLatin1Char('\n')).toUtf8();
+            const bool written = ::write(fds[1], found.constData(), size_t(found.size())) == found.size();
+            ::_exit(written ? 0 : 4);
+        }
+        ::close(fds[1]);
+        QByteArray found;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            found.append(buffer, n);
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        catalogue = CSortStringArray(QString::fromUtf8(found).split(QLatin1Char('\n')));
+    } else {
+        ScanFolder(root(), QStringLiteral(".MP4"), p, catalogue);
+    }
     QFile::setPermissions(at("locked"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Relative(root(), catalogue), QStringList{"open/20240101_000000_F.MP4"});
