@@ -18,12 +18,6 @@
 namespace
 {
 
-// One folder still to be read; `text` is its path as the catalogue shows it,
-// ending in '/'.
-struct QueuedFolder {
-    QString text;
-};
-
 // What a folder entry is, links followed.
 enum class EntryType { Folder, File, Other };
 
@@ -33,7 +27,7 @@ class FolderReader
 {
 public:
     FolderReader(const QString &extension, const CRecordName &pattern, CSortStringArray &catalogue,
-                 std::deque<QueuedFolder> &queue)
+                 std::deque<QString> &queue)
         : m_extension(extension), m_pattern(pattern), m_catalogue(catalogue), m_queue(queue)
     {
     }
@@ -44,7 +38,7 @@ private:
     void Take(const QString &folder, const QString &name, EntryType type)
     {
         if (type == EntryType::Folder) {
-            m_queue.push_back({folder + name + QLatin1Char('/')});
+            m_queue.push_back(folder + name + QLatin1Char('/'));
             return;
         }
         if (type != EntryType::File || !name.contains(m_extension, Qt::CaseSensitive))
@@ -57,7 +51,7 @@ private:
     const QString &m_extension;
     const CRecordName &m_pattern;
     CSortStringArray &m_catalogue;
-    std::deque<QueuedFolder> &m_queue;
+    std::deque<QString> &m_queue;
 #ifdef Q_OS_UNIX
     // Folders already read, by device and inode, so a folder reached again
     // through a link is not read twice and a link back up the tree cannot loop.
@@ -144,11 +138,12 @@ void ScanFolder(const QString &root, const QString &extension, const CRecordName
     catalogue.clear();
     if (root.isEmpty())
         return;
-    std::deque<QueuedFolder> queue;
-    queue.push_back({root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')});
+    std::deque<QString> queue;
+    // Folders still to be read, as the catalogue shows their paths, ending in '/'.
+    queue.push_back(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
     FolderReader reader(extension, pattern, catalogue, queue);
     while (!queue.empty()) {
-        const QString folder = std::move(queue.front().text);
+        const QString folder = std::move(queue.front());
         queue.pop_front();
         reader.Read(folder);
     }
