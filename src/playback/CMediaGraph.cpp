@@ -267,7 +267,8 @@ int CMediaGraph::Build(const QString &path)
         *converters[k] = AddElement("videoconvert", converterNames[k]);
         if (!*decoders[k] || !*converters[k])
             return kFail;
-        g_object_set(converters[k]->get(), "n-threads", ConverterThreads(), nullptr);
+        // 8-bit to 8-bit needs no dithering; it only costs time.
+        g_object_set(converters[k]->get(), "n-threads", ConverterThreads(), "dither", 0, nullptr);
         const bool rendered = k == 0 || twoWindows;
         if (!rendered)
             continue;
@@ -523,8 +524,10 @@ bool CMediaGraph::GetPosition(int64_t &ns) const
     if (!m_pipeline || m_state == kNotBuilt)
         return false;
     // A pipeline's last position can fall short of the duration; once the
-    // stream has ended it is the duration, so that the end can be found.
-    if (m_adapter->EndOfStream()) {
+    // stream has ended it is the duration, so that the end can be found. A
+    // pipeline that failed while playing (damaged data) moves no more: it has
+    // ended too.
+    if (m_adapter->EndOfStream() || m_adapter->HasError()) {
         ns = m_durationNs;
         return true;
     }
