@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace
 {
@@ -315,19 +314,29 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
 
     // Attributes. Whatever was read goes into the node on every way out,
     // errors included.
-    struct MoveAttributes {
-        std::vector<CXmlAttribute> &from;
-        CXmlNode &node;
-        ~MoveAttributes()
+    class MoveAttributes
+    {
+    public:
+        MoveAttributes(std::vector<CXmlAttribute> &from, CXmlNode &node) : m_from(from), m_node(node) {}
+        ~MoveAttributes() { Move(); }
+        void Move()
         {
-            node.m_attributes.reserve(from.size());
-            for (CXmlAttribute &attribute : from)
-                node.m_attributes.push_back(
-                    CXmlAttribute{std::move(attribute.name), std::move(attribute.value), &node});
-            from.clear();
+            if (m_moved)
+                return;
+            m_moved = true;
+            m_node.m_attributes.reserve(m_from.size());
+            for (CXmlAttribute &attribute : m_from)
+                m_node.m_attributes.push_back(
+                    CXmlAttribute{std::move(attribute.name), std::move(attribute.value), &m_node});
+            m_from.clear();
         }
+
+    private:
+        std::vector<CXmlAttribute> &m_from;
+        CXmlNode &m_node;
+        bool m_moved = false;
     };
-    std::optional<MoveAttributes> moveAttributes(std::in_place, m_attributes, node);
+    MoveAttributes moveAttributes(m_attributes, node);
     p = nameEnd;
     for (;;) {
         p = SkipSpace(p);
@@ -363,7 +372,7 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
         }
         m_attributes.back().value = std::move(value);
     }
-    moveAttributes.reset();
+    moveAttributes.Move();
 
     if (m_text[p] == u'/') {
         if (At(p + 1) == u'>')
