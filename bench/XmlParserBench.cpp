@@ -30,16 +30,18 @@ std::string SkinDocument(size_t bytes)
             "transparent=\"255,0,255\">\n",
             d, d);
         doc += line;
+        // Control names and bitmaps differ from dialog to dialog, as in a
+        // real skin; coordinates and sizes repeat.
         for (int c = 0; c < 20; ++c) {
             std::snprintf(line, sizeof line,
-                          "    <button name=\"button%d\" x=\"%d\" y=\"%d\" width=\"32\" height=\"24\" "
-                          "image=\"images\\\\button%d.bmp\" tooltip=\"Play &amp; pause\"/>\n",
-                          c, 10 * c, 5 * c, c);
+                          "    <button name=\"d%d_button%d\" x=\"%d\" y=\"%d\" width=\"32\" height=\"24\" "
+                          "image=\"images\\\\d%d\\\\button%d.bmp\" tooltip=\"Play &amp; pause\"/>\n",
+                          d, c, 10 * c, 5 * c, d, c);
             doc += line;
             std::snprintf(line, sizeof line,
-                          "    <text name=\"text%d\" font=\"Arial\" size=\"12\" color=\"#FFFFFF\">"
-                          "Recording %d &lt;front&gt; and rear</text>\n",
-                          c, c);
+                          "    <text name=\"d%d_text%d\" font=\"Arial\" size=\"12\" color=\"#FFFFFF\">"
+                          "Recording %d of dialog %d &lt;front&gt; and rear</text>\n",
+                          d, c, c, d);
             doc += line;
         }
         doc += "    <!-- list of recordings -->\n"
