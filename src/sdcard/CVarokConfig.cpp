@@ -35,8 +35,11 @@ bool CVarokConfig::WriteFile(const QString &drive, const char *relative, const Q
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // commit() renames the temporary file even when its final flush failed
+    // (a full card leaves a short file), so the flush is checked here; the
+    // temporary file is removed when `file` goes.
     errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         ReportFileError(errno, file);
         file.cancelWriting();
         return false;

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <ostream>
 
 void PrintTo(const QString &text, std::ostream *os)
@@ -350,4 +355,37 @@ TEST(CSDConfig, BlocksRoundTripThroughADevice)
     ASSERT_TRUE(config.WriteBlock(out));
     EXPECT_EQ(written.left(252), bytes.left(252));
     EXPECT_EQ(config.StoredChecksum(), config.ComputeChecksum());
+}
+
+TEST_F(Card, AFailedSaveKeepsTheOldFileWhole)
+{
+    const QByteArray original = PatternedBlock();
+    WriteAll(at("SETTING/config.cfg"), original);
+    WriteAll(at("SETTING/Time.cfg"), QByteArray("2020 01 01 00 00 00"));
+    // A child process may write no file beyond 100 bytes, so the save fails
+    // part-way through, as on a full card.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        CVarokConfig config;
+        if (!config.Read(root()))
+            ::_exit(4);
+        config.SetSensitivity(1);
+        const bool written = config.Write(root());
+        const bool timeWritten = config.WriteTime(root(), QString(120, QLatin1Char('9')));
+        ::_exit(written || timeWritten ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: no read, 5: a save passed";
+    EXPECT_EQ(ReadAll(at("SETTING/config.cfg")), original);
+    EXPECT_EQ(ReadAll(at("SETTING/Time.cfg")), QByteArray("2020 01 01 00 00 00"));
+    QStringList files = QDir(at("SETTING")).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"Time.cfg", "config.cfg"})) << "no temporary file stays";
 }
