@@ -17,8 +17,8 @@ QString TypeLetter(RecordingKind kind);
 // together with the one path currently split against it.
 //
 // Positions count UTF-16 code units of the file name (name and extension,
-// without folder), from 0. A field length of -1 means the names carry no such
-// field. Field extraction clips to the name and never fails: a field starting
+// without folder), from 0. A field length of -1 (or any length below 1) means
+// the names carry no such field. Field extraction clips to the name and never fails: a field starting
 // past the end is empty, one running past the end is cut there.
 //
 // Copying copies pattern and current path alike.
@@ -58,8 +58,9 @@ public:
     QString GetFileName() const { return m_fileName; }
     QString GetFullPath() const { return m_fullPath; }
 
-    // The year field, expanded to four digits when it has two: 50 or less is
-    // 20xx, above is 19xx. A four-character field is returned as it stands.
+    // The year field. A field of length 4 is returned as it stands; any other
+    // gets "20" in front when its leading digits read 50 or less (none read
+    // as 0), "19" otherwise.
     QString GetYear() const;
     // The month and day fields as they stand.
     QString GetMonth() const;
