@@ -11,9 +11,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 namespace cli
 {
@@ -178,6 +180,9 @@ private:
         c->framerate = AVRational{m_spec.fps, 1};
         c->gop_size = m_spec.fps; // a key frame every second, as recorders write
         c->max_b_frames = 0;
+        // Every x264 thread holds frames of its own: a few threads keep two
+        // 1080p encoders well below a gigabyte.
+        c->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
