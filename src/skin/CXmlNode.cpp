@@ -61,6 +61,13 @@ class StringCache
 public:
     static constexpr qsizetype kMaxLength = 32;
 
+    // A table in proportion to the text: small documents stay cheap.
+    explicit StringCache(qsizetype textSize)
+    {
+        while (m_capacity < kMaxSlots && qsizetype(m_capacity) * 16 < textSize)
+            m_capacity *= 2;
+    }
+
     QString Make(const char16_t *begin, qsizetype size)
     {
         if (size == 0)
@@ -68,16 +75,17 @@ public:
         if (size > kMaxLength)
             return QString(reinterpret_cast<const QChar *>(begin), size);
         if (!m_slots)
-            m_slots = std::make_unique<Slot[]>(kSlots);
+            m_slots = std::make_unique<Slot[]>(m_capacity);
         quint32 hash = 2166136261u; // FNV-1a over the code units
         for (qsizetype i = 0; i < size; ++i)
             hash = (hash ^ begin[i]) * 16777619u;
         hash |= 1; // 0 marks a free slot
-        for (quint32 i = (hash >> 7) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        const quint32 mask = m_capacity - 1;
+        for (quint32 i = (hash >> 7) & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
             if (slot.hash == 0) {
                 QString made(reinterpret_cast<const QChar *>(begin), size);
-                if (m_used < kSlots / 2) {
+                if (m_used < m_capacity / 2) {
                     slot.hash = hash;
                     slot.text = made;
                     ++m_used;
@@ -95,8 +103,10 @@ private:
         quint32 hash = 0;
         QString text;
     };
-    static constexpr quint32 kSlots = 4096; // a power of two
+    static constexpr quint32 kMinSlots = 16;
+    static constexpr quint32 kMaxSlots = 4096;
     std::unique_ptr<Slot[]> m_slots;
+    quint32 m_capacity = kMinSlots; // a power of two
     quint32 m_used = 0;
 };
 
@@ -107,10 +117,9 @@ private:
 class CXmlParser
 {
 public:
-    CXmlParser(QStringView text, CXmlParseState &state) : m_text(text.utf16()), m_state(state)
+    CXmlParser(QStringView text, CXmlParseState &state)
+        : m_text(text.utf16()), m_size(TextSize(text)), m_state(state), m_strings(m_size)
     {
-        const qsizetype nul = text.indexOf(QChar(u'\0'));
-        m_size = nul < 0 ? text.size() : nul;
     }
 
     // Parse of one element into `node` from `from`; returns the position
@@ -118,6 +127,11 @@ public:
     qsizetype ParseElement(CXmlNode &node, qsizetype from, int depth);
 
 private:
+    static qsizetype TextSize(QStringView text)
+    {
+        const qsizetype nul = text.indexOf(QChar(u'\0'));
+        return nul < 0 ? text.size() : nul;
+    }
     // The character at `pos`, or 0 at and beyond the end.
     char16_t At(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
 
