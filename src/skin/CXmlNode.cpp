@@ -413,14 +413,18 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
     for (;;) {
         if (q >= m_size)
             return q; // still open at the end of the text: accepted
-        auto child = std::make_unique<CXmlNode>();
-        child->m_parent = &node;
-        const qsizetype after = ParseElement(*child, q, depth + 1);
-        if (!child->m_name.isEmpty())
-            node.m_children.push_back(std::move(child));
-        if (after < 0)
-            return -1;
-        q = after;
+        // A child parse at an end tag would return at once with an empty
+        // node: skip making one.
+        if (!(At(q) == u'<' && At(q + 1) == u'/')) {
+            auto child = std::make_unique<CXmlNode>();
+            child->m_parent = &node;
+            const qsizetype after = ParseElement(*child, q, depth + 1);
+            if (!child->m_name.isEmpty())
+                node.m_children.push_back(std::move(child));
+            if (after < 0)
+                return -1;
+            q = after;
+        }
 
         if (At(q) == u'<' && At(q + 1) == u'/') {
             const qsizetype name = SkipSpace(q + 2);
