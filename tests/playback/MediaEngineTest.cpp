@@ -21,6 +21,8 @@ namespace
 constexpr int kFps = 30;
 constexpr int kSeconds = 4;
 
+// Sample recordings, each written on first use (ctest runs every test in a
+// process of its own).
 struct Samples {
     QTemporaryDir dir;
     QString single; // one camera, AAC
@@ -33,28 +35,38 @@ struct Samples {
 
 Samples *g_samples = nullptr;
 
+QStringList Make(const QString &name, const QStringList &options)
+{
+    const QStringList common{"--seconds", QString::number(kSeconds), "--size", "320x240",
+                             "--fps",     QString::number(kFps)};
+    return mediatest::MakeSample(g_samples->dir.path(), name, common + options);
+}
+
+const QString &Sample(QString Samples::*file)
+{
+    QString &path = g_samples->*file;
+    if (!path.isEmpty())
+        return path;
+    if (file == &Samples::single)
+        path = Make("single", {"--layout", "single"}).value(0);
+    else if (file == &Samples::dual)
+        path = Make("dual", {"--layout", "dual"}).value(0);
+    else if (file == &Samples::pcm)
+        path = Make("pcm", {"--layout", "single", "--audio", "pcm"}).value(0);
+    else if (file == &Samples::silent)
+        path = Make("silent", {"--layout", "single", "--audio", "none"}).value(0);
+    else {
+        const QStringList files = Make("separate", {"--layout", "separate"});
+        g_samples->front = files.value(0);
+        g_samples->rear = files.value(1);
+    }
+    return path;
+}
+
 class MediaEngineTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_samples = new Samples;
-        const QString root = g_samples->dir.path();
-        const QStringList common{"--seconds", QString::number(kSeconds), "--size", "320x240",
-                                 "--fps",     QString::number(kFps)};
-        auto one = [&](const QString &name, const QStringList &options) {
-            const QStringList files = mediatest::MakeSample(root, name, common + options);
-            return files.value(0);
-        };
-        g_samples->single = one("single", {"--layout", "single"});
-        g_samples->dual = one("dual", {"--layout", "dual"});
-        const QStringList separate =
-            mediatest::MakeSample(root, "separate", common + QStringList{"--layout", "separate"});
-        g_samples->front = separate.value(0);
-        g_samples->rear = separate.value(1);
-        g_samples->pcm = one("pcm", {"--layout", "single", "--audio", "pcm"});
-        g_samples->silent = one("silent", {"--layout", "single", "--audio", "none"});
-    }
+    static void SetUpTestSuite() { g_samples = new Samples; }
     static void TearDownTestSuite()
     {
         delete g_samples;
@@ -92,7 +104,7 @@ TEST_F(MediaEngineTest, ComponentsNeedTheGraphObject)
 TEST_F(MediaEngineTest, OneStreamShape)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     const CMediaGraph *graph = engine.Graph();
     EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
     EXPECT_EQ(engine.GetVideoStreamCount(), 1);
@@ -120,7 +132,7 @@ TEST_F(MediaEngineTest, OneStreamShape)
 TEST_F(MediaEngineTest, TwoStreamsInOneWindowShowOnlyTheFirst)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->dual);
+    OpenOn(engine, 1, Sample(&Samples::dual));
     const CMediaGraph *graph = engine.Graph();
     EXPECT_EQ(engine.GetVideoStreamCount(), 2);
     EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kRendererName));
@@ -144,7 +156,7 @@ TEST_F(MediaEngineTest, TwoStreamsInOneWindowShowOnlyTheFirst)
 TEST_F(MediaEngineTest, TwoStreamsInTwoWindows)
 {
     CMediaEngine engine;
-    OpenOn(engine, 2, g_samples->dual);
+    OpenOn(engine, 2, Sample(&Samples::dual));
     const CMediaGraph *graph = engine.Graph();
     for (const char *name :
          {CMediaGraph::kDecoder1Name, CMediaGraph::kDecoder2Name, CMediaGraph::kConverter1Name,
@@ -177,8 +189,8 @@ TEST_F(MediaEngineTest, SeparateFrontAndRearFiles)
     CMediaEngine frontEngine, rearEngine;
     frontEngine.Attach(1, &target1, nullptr);
     rearEngine.Attach(1, &target2, nullptr);
-    ASSERT_EQ(frontEngine.Open(g_samples->front), 1);
-    ASSERT_EQ(rearEngine.Open(g_samples->rear), 1);
+    ASSERT_EQ(frontEngine.Open(Sample(&Samples::front)), 1);
+    ASSERT_EQ(rearEngine.Open(Sample(&Samples::rear)), 1);
     EXPECT_TRUE(frontEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
     EXPECT_FALSE(rearEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
     ASSERT_EQ(frontEngine.SeekMs(2100), 1);
@@ -205,7 +217,7 @@ TEST_F(MediaEngineTest, AudioChains)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CMediaEngine engine;
-        OpenOn(engine, 1, g_samples->*c.file);
+        OpenOn(engine, 1, Sample(c.file));
         const CMediaGraph *graph = engine.Graph();
         EXPECT_EQ(graph->HasElement(CMediaGraph::kAacOneStreamName), std::string(c.name) == "aac");
         EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kAudioRendererName), c.audioRenderer);
@@ -222,7 +234,7 @@ TEST_F(MediaEngineTest, AudioChains)
 TEST_F(MediaEngineTest, SeekShowsTheFrameAtThePosition)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     for (int ms : {1234, 0, 3999, 2500, 17}) {
         SCOPED_TRACE(ms);
         ASSERT_EQ(engine.SeekMs(ms), 1);
@@ -246,7 +258,7 @@ TEST_F(MediaEngineTest, SeekShowsTheFrameAtThePosition)
 TEST_F(MediaEngineTest, RelativeSteps)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     // Only while running or paused.
     EXPECT_EQ(engine.StepForward(1.0), 0);
     ASSERT_EQ(engine.Pause(), 1);
@@ -272,7 +284,7 @@ TEST_F(MediaEngineTest, RatePlaysAtThatRate)
     for (float rate : {0.5f, 1.0f, 2.0f}) {
         SCOPED_TRACE(rate);
         CMediaEngine engine;
-        OpenOn(engine, 1, g_samples->single);
+        OpenOn(engine, 1, Sample(&Samples::single));
         ASSERT_EQ(engine.SetRate(rate), 1);
         ASSERT_EQ(engine.Play(), 1);
         Spin(100);
@@ -292,7 +304,7 @@ TEST_F(MediaEngineTest, RateIsClampedWhenPlayed)
 {
     CMediaEngine engine;
     EXPECT_EQ(engine.SetRate(2.0f), 0); // no graph
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     struct Case {
         float stored;
         float played;
@@ -317,7 +329,7 @@ TEST_F(MediaEngineTest, RateIsClampedWhenPlayed)
 TEST_F(MediaEngineTest, EndOfPlayback)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     ASSERT_EQ(engine.SeekMs(kSeconds * 1000 - 300), 1);
     ASSERT_EQ(engine.Play(), 1);
     QElapsedTimer wait;
@@ -337,7 +349,7 @@ TEST_F(MediaEngineTest, EndOfPlayback)
 TEST_F(MediaEngineTest, StatesAndWrongStates)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
     EXPECT_EQ(engine.Stop(), 0); // only from running or paused
     ASSERT_EQ(engine.Play(), 1);
@@ -385,10 +397,10 @@ TEST_F(MediaEngineTest, OpenPreconditions)
     CMediaEngine engine;
     // No window 1: fails at once.
     engine.Attach(1, nullptr, nullptr);
-    EXPECT_EQ(engine.Open(g_samples->single), 0);
+    EXPECT_EQ(engine.Open(Sample(&Samples::single)), 0);
     EXPECT_EQ(engine.GetState(), CMediaGraph::kNotBuilt);
 
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     // A null path fails and keeps the open graph; an empty one replaces it.
     EXPECT_EQ(engine.Open(QString()), 0);
     EXPECT_EQ(engine.GetState(), CMediaGraph::kStopped);
@@ -397,7 +409,7 @@ TEST_F(MediaEngineTest, OpenPreconditions)
 
     // The platform's path limit, not Windows' 260 characters.
     const QString longName = QDir(g_samples->dir.path()).filePath(QString(250, QLatin1Char('a')) + ".MP4");
-    ASSERT_TRUE(QFile::copy(g_samples->single, longName));
+    ASSERT_TRUE(QFile::copy(Sample(&Samples::single), longName));
     EXPECT_EQ(engine.Open(longName), 1);
     EXPECT_EQ(engine.Open(QStringLiteral("/") + QString(5000, QLatin1Char('b'))), 0);
 }
@@ -407,7 +419,7 @@ TEST_F(MediaEngineTest, OpenPreconditions)
 TEST_F(MediaEngineTest, BrightnessChangesTheGrabbedFrame)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     ASSERT_EQ(engine.SeekMs(1000), 1);
     QImage neutral, bright, dark;
     ASSERT_EQ(engine.GrabFrame(0, neutral), 1);
@@ -423,14 +435,14 @@ TEST_F(MediaEngineTest, BrightnessChangesTheGrabbedFrame)
     EXPECT_EQ(engine.SetPictureValue(2, -120), 0); // no second stream
 
     engine.SetApplyPictureAtOpen(true);
-    ASSERT_EQ(engine.Open(g_samples->single), 1);
+    ASSERT_EQ(engine.Open(Sample(&Samples::single)), 1);
     QImage reopened;
     ASSERT_EQ(engine.GrabFrame(0, reopened), 1);
     QImage plainFirst;
     CMediaEngine plain;
     CRecordingTarget other;
     plain.Attach(1, &other, nullptr);
-    ASSERT_EQ(plain.Open(g_samples->single), 1);
+    ASSERT_EQ(plain.Open(Sample(&Samples::single)), 1);
     ASSERT_EQ(plain.GrabFrame(0, plainFirst), 1);
     EXPECT_LT(mediatest::MeanLevel(reopened), mediatest::MeanLevel(plainFirst) - 40);
 }
@@ -438,7 +450,7 @@ TEST_F(MediaEngineTest, BrightnessChangesTheGrabbedFrame)
 TEST_F(MediaEngineTest, RepaintShowsTheLastFrameAgain)
 {
     CMediaEngine engine;
-    OpenOn(engine, 2, g_samples->dual);
+    OpenOn(engine, 2, Sample(&Samples::dual));
     Spin(50);
     const int before1 = target1.frames;
     const int before2 = target2.frames;
@@ -453,7 +465,7 @@ TEST_F(MediaEngineTest, RepaintShowsTheLastFrameAgain)
 TEST_F(MediaEngineTest, GrabbedFrameIsACopyOfItsOwn)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     QImage image;
     ASSERT_EQ(engine.GrabFrame(0, image), 1);
     EXPECT_EQ(image.size(), QSize(320, 240));
@@ -468,7 +480,7 @@ TEST_F(MediaEngineTest, GrabbedFrameIsACopyOfItsOwn)
 TEST_F(MediaEngineTest, DataTrackLines)
 {
     CMediaEngine engine;
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     int gsensor = 0, gps = 0, others = 0;
     int32_t lastTime = -1;
     int result = 0;
@@ -496,7 +508,7 @@ TEST_F(MediaEngineTest, DataTrackLines)
     EXPECT_LT(lastTime, kSeconds * 1000);
 
     // A short buffer takes the first bytes of the line.
-    engine.Open(g_samples->single);
+    engine.Open(Sample(&Samples::single));
     char small[2];
     int length = sizeof small;
     int32_t timeMs = -1;
@@ -510,7 +522,7 @@ TEST_F(MediaEngineTest, VolumeIsKeptAcrossOpens)
 {
     CMediaEngine engine;
     engine.SetVolume(40);
-    OpenOn(engine, 1, g_samples->single);
+    OpenOn(engine, 1, Sample(&Samples::single));
     EXPECT_EQ(engine.Volume(), 40);
     EXPECT_NEAR(engine.Graph()->Volume(), 0.4, 1e-6);
     engine.SetVolume(150);
