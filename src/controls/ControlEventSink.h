@@ -2,7 +2,8 @@
 
 class QObject;
 
-namespace controls {
+namespace controls
+{
 
 // Notification codes a skinned control reports, as its dialog's routing
 // table keys them (control number << 16 | code).
@@ -25,7 +26,8 @@ struct ControlEvent {
 };
 
 // Implemented by whatever routes control events to a dialog's handlers.
-class ControlEventSink {
+class ControlEventSink
+{
 public:
     virtual ~ControlEventSink() = default;
     virtual void OnControlEvent(const ControlEvent &event) = 0;
@@ -33,7 +35,8 @@ public:
 
 // Mixed into each control: its number and the sink it reports to. Controls
 // draw, take input and report; they never decide what the report means.
-class ControlReporter {
+class ControlReporter
+{
 public:
     void SetEventSink(ControlEventSink *sink) { m_sink = sink; }
     ControlEventSink *EventSink() const { return m_sink; }
