@@ -120,10 +120,24 @@ bool CDataTrackReader::Open(const QString &path)
     }
 
     // Ask the kernel for every line's bytes at once, so the reads below find
-    // them cached instead of waiting for the disk one by one.
-    for (const Impl::Sample &s : impl->samples)
-        if (s.size > 0 && impl->InFile(s))
-            ::posix_fadvise(impl->fd, off_t(s.offset), off_t(s.size), POSIX_FADV_WILLNEED);
+    // them cached instead of waiting for the disk one by one. Neighbouring
+    // samples (a recorder stores a second's lines together) share one request.
+    constexpr qint64 kGap = 4096;
+    qint64 begin = -1, end = -1;
+    for (const Impl::Sample &s : impl->samples) {
+        if (s.size <= 0 || !impl->InFile(s))
+            continue;
+        if (begin >= 0 && s.offset >= begin && s.offset <= end + kGap) {
+            end = std::max(end, s.offset + s.size);
+            continue;
+        }
+        if (begin >= 0)
+            ::posix_fadvise(impl->fd, off_t(begin), off_t(end - begin), POSIX_FADV_WILLNEED);
+        begin = s.offset;
+        end = s.offset + s.size;
+    }
+    if (begin >= 0)
+        ::posix_fadvise(impl->fd, off_t(begin), off_t(end - begin), POSIX_FADV_WILLNEED);
 
     m_impl = std::move(impl);
     return true;

@@ -97,6 +97,7 @@ inline std::optional<Box> DataTrackTable(const QByteArray &file)
 struct DataTrackTables {
     std::vector<qsizetype> chunkOffsets;
     std::vector<qsizetype> sampleSizes;
+    std::vector<size_t> chunkOfSample; // from the sample-to-chunk table
 };
 
 inline DataTrackTables FindDataTrackTables(const QByteArray &file)
@@ -115,6 +116,19 @@ inline DataTrackTables FindDataTrackTables(const QByteArray &file)
         const quint32 n = qFromBigEndian<quint32>(file.constData() + stsz->body() + 8);
         for (quint32 i = 0; fixed == 0 && i < n; ++i)
             t.sampleSizes.push_back(stsz->body() + 12 + 4 * qsizetype(i));
+    }
+    if (auto stsc = Child(file, *stbl, "stsc")) {
+        const quint32 n = qFromBigEndian<quint32>(file.constData() + stsc->body() + 4);
+        for (quint32 e = 0; e < n; ++e) {
+            const char *entry = file.constData() + stsc->body() + 8 + 12 * qsizetype(e);
+            const quint32 first = qFromBigEndian<quint32>(entry);
+            const quint32 perChunk = qFromBigEndian<quint32>(entry + 4);
+            const quint32 next =
+                e + 1 < n ? qFromBigEndian<quint32>(entry + 12) : quint32(t.chunkOffsets.size()) + 1;
+            for (quint32 chunk = first; chunk < next; ++chunk)
+                for (quint32 k = 0; k < perChunk && t.chunkOfSample.size() < t.sampleSizes.size(); ++k)
+                    t.chunkOfSample.push_back(chunk - 1);
+        }
     }
     return t;
 }

@@ -282,24 +282,27 @@ TEST_F(DataTrackReader, FilesThatAreNoRecordingDoNotOpen)
 
 TEST_F(DataTrackReader, LongSampleIsCutAt1023Bytes)
 {
-    // Grow the last sample in place: its declared text length and its size
-    // say 2000 bytes; the file is extended so the bytes exist.
     QByteArray file = datatrack::ReadAll(Front());
     const auto tables = datatrack::FindDataTrackTables(file);
     ASSERT_FALSE(tables.sampleSizes.empty());
-    // Point the last line's chunk at a block appended to the file.
-    const qsizetype block = file.size();
-    QByteArray sample(2 + 2000, 'x');
-    sample[0] = char(2000 >> 8);
-    sample[1] = char(2000 & 0xFF);
-    file.append(sample);
-    // The muxer interleaves text samples one to a chunk.
-    ASSERT_EQ(tables.chunkOffsets.size(), tables.sampleSizes.size());
+    // Move the chunk of the last line to the end of the file, the line grown
+    // to 2000 bytes (declared length and sample size alike).
+    ASSERT_EQ(tables.chunkOfSample.size(), tables.sampleSizes.size());
     const qsizetype size = LastLineSize(file, tables);
     const size_t index = size_t(std::find(tables.sampleSizes.begin(), tables.sampleSizes.end(), size) -
                                 tables.sampleSizes.begin());
-    datatrack::Put32(file, tables.chunkOffsets[index], quint32(block));
-    datatrack::Put32(file, size, quint32(sample.size()));
+    const size_t chunk = tables.chunkOfSample[index];
+    qsizetype before = 0; // bytes of the chunk's earlier samples
+    for (size_t i = 0; i < index; ++i)
+        if (tables.chunkOfSample[i] == chunk)
+            before += qFromBigEndian<quint32>(file.constData() + tables.sampleSizes[i]);
+    const qsizetype chunkStart = qFromBigEndian<quint32>(file.constData() + tables.chunkOffsets[chunk]);
+    QByteArray block = file.mid(chunkStart, before);
+    block.append(char(2000 >> 8)).append(char(2000 & 0xFF)).append(QByteArray(2000, 'x'));
+    const qsizetype blockAt = file.size();
+    file.append(block);
+    datatrack::Put32(file, tables.chunkOffsets[chunk], quint32(blockAt));
+    datatrack::Put32(file, size, quint32(2 + 2000));
     const QString path = Scratch("long.MP4");
     ASSERT_TRUE(datatrack::WriteAll(path, file));
     CDataTrackReader reader;

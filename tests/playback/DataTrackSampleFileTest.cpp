@@ -142,6 +142,11 @@ TEST_F(SampleFiles, LayoutsAndAudioKindsGiveTheDocumentedTracks)
             EXPECT_EQ(data[0]->codecpar->codec_id, AV_CODEC_ID_MOV_TEXT);
             EXPECT_EQ(data[0]->codecpar->codec_tag, MKTAG('t', 'x', '3', 'g'));
             EXPECT_EQ(data[0]->time_base.den, 90000);
+            // A second's lines lie together: one chunk a second (and one for
+            // the muxer's closing empty sample).
+            const auto tables = datatrack::FindDataTrackTables(datatrack::ReadAll(files[i]));
+            EXPECT_GE(tables.chunkOffsets.size(), 2u);
+            EXPECT_LE(tables.chunkOffsets.size(), 3u);
         }
     }
 }

@@ -123,16 +123,23 @@ public:
             const QString clock =
                 QLocale::c().toString(m_spec.clockStart.addMSecs(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             const double speed = m_spec.speedKmh ? m_spec.speedKmh(ms) : 0.0;
+            // The lines of a second are stored together, ahead of that
+            // second's pictures: one chunk a second, so a reader fetches the
+            // whole track in a few hundred disk requests. (Behind the
+            // pictures, the muxer would end the text track with an empty
+            // sample at every second.)
+            if (n % m_spec.fps == 0) {
+                const qint64 untilMs = (qint64(n / m_spec.fps) + 1) * 1000;
+                while (nextLine < m_spec.lines.size() && m_spec.lines[nextLine].timeMs < untilMs)
+                    if (!WriteLine(nextLine++, error))
+                        return false;
+            }
             for (VideoTrack &v : m_video)
                 if (!EncodeVideo(v, n, clock, speed, error))
                     return false;
             const qint64 untilSample = qint64(n + 1) * kSampleRate / m_spec.fps;
             while (m_audio && m_audioSamples < untilSample)
                 if (!EncodeAudio(error))
-                    return false;
-            const qint64 untilMs = qint64(n + 1) * 1000 / m_spec.fps;
-            while (nextLine < m_spec.lines.size() && m_spec.lines[nextLine].timeMs < untilMs)
-                if (!WriteLine(nextLine++, error))
                     return false;
         }
         while (nextLine < m_spec.lines.size())
@@ -275,7 +282,10 @@ private:
                 return Fail(error, QStringLiteral("encoding failed"), rc);
             av_packet_rescale_ts(m_packet.get(), c->time_base, st->time_base);
             m_packet->stream_index = st->index;
-            rc = av_interleaved_write_frame(m_out.get(), m_packet.get());
+            // Written in the order produced: the muxer keeps each track's
+            // samples in order and the file layout stays ours to choose.
+            rc = av_write_frame(m_out.get(), m_packet.get());
+            av_packet_unref(m_packet.get());
             if (rc < 0)
                 return Fail(error, QStringLiteral("writing failed"), rc);
         }
@@ -352,7 +362,7 @@ private:
         p->duration = std::max<int64_t>(1, av_rescale_q(endMs, ms, tb) - p->pts);
         p->flags |= AV_PKT_FLAG_KEY;
         p->stream_index = m_dataStream->index;
-        rc = av_interleaved_write_frame(m_out.get(), p.get());
+        rc = av_write_frame(m_out.get(), p.get());
         if (rc < 0)
             return Fail(error, QStringLiteral("writing the data track failed"), rc);
         return true;
