@@ -197,26 +197,26 @@ int cmdMakeSample(const QStringList &args)
 
     SampleRecordingWriter writer;
     for (int k = 0; k < o.files; ++k) {
-        DataLineSpec lineSpec;
-        lineSpec.seconds = o.seconds;
-        lineSpec.routeSecond = qint64(k) * o.seconds;
-        lineSpec.startUtc = o.start.addSecs(qint64(k) * o.seconds).toUTC();
-        lineSpec.kind = o.kind;
-        lineSpec.gps = o.gps;
-        lineSpec.pulse = o.pulse;
+        DataLinePlan linePlan;
+        linePlan.seconds = o.seconds;
+        linePlan.routeSecond = qint64(k) * o.seconds;
+        linePlan.startUtc = o.start.addSecs(qint64(k) * o.seconds).toUTC();
+        linePlan.kind = o.kind;
+        linePlan.gps = o.gps;
+        linePlan.pulse = o.pulse;
 
-        SampleFileSpec file;
+        SampleFilePlan file;
         file.audio = o.audio;
         file.width = o.width;
         file.height = o.height;
         file.fps = o.fps;
         file.seconds = o.seconds;
         file.bitrateKbps = o.bitrateKbps;
-        file.clockStart = lineSpec.startUtc.toLocalTime();
-        file.lines = MakeDataLines(route, lineSpec);
-        file.speedKmh = [&route, lineSpec](int ms) { return SpeedKmhAt(route, lineSpec, ms); };
+        file.clockStart = linePlan.startUtc.toLocalTime();
+        file.lines = MakeDataLines(route, linePlan);
+        file.speedKmh = [&route, linePlan](int ms) { return SpeedKmhAt(route, linePlan, ms); };
 
-        std::vector<std::pair<QString, SampleFileSpec>> outputs;
+        std::vector<std::pair<QString, SampleFilePlan>> outputs;
         switch (o.layout) {
         case Layout::Single:
             file.channels = {Channel::Front};
@@ -229,16 +229,16 @@ int cmdMakeSample(const QStringList &args)
         case Layout::Separate: {
             file.channels = {Channel::Front};
             outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Front), file);
-            SampleFileSpec rear = file;
+            SampleFilePlan rear = file;
             rear.channels = {Channel::Rear};
             rear.audio = AudioKind::None; // the rear camera has no microphone
             outputs.emplace_back(RecordingName(file.clockStart, o.kind, Channel::Rear), rear);
             break;
         }
         }
-        for (const auto &[name, spec] : outputs) {
+        for (const auto &[name, plan] : outputs) {
             const QString path = QDir(o.outDir).filePath(name);
-            if (!writer.Write(path, spec, error))
+            if (!writer.Write(path, plan, error))
                 return fail(QStringLiteral("make-sample: %1: %2").arg(path, error));
             out(QDir::toNativeSeparators(path) + QLatin1Char('\n'));
         }

@@ -67,36 +67,36 @@ QByteArray NmeaCoordinate(double degrees, int degreeDigits, char positive, char 
     return text;
 }
 
-RoutePoint PointAt(const SampleRoute &route, const DataLineSpec &spec, int second)
+RoutePoint PointAt(const SampleRoute &route, const DataLinePlan &plan, int second)
 {
-    if (spec.kind == RecordingKind::Parking) {
-        RoutePoint p = route.At(spec.routeSecond);
+    if (plan.kind == RecordingKind::Parking) {
+        RoutePoint p = route.At(plan.routeSecond);
         p.speedMs = 0;
         return p;
     }
-    return route.At(spec.routeSecond + second);
+    return route.At(plan.routeSecond + second);
 }
 
 } // namespace
 
-double SpeedKmhAt(const SampleRoute &route, const DataLineSpec &spec, int timeMs)
+double SpeedKmhAt(const SampleRoute &route, const DataLinePlan &plan, int timeMs)
 {
     const int s = timeMs / 1000;
     const double f = (timeMs % 1000) / 1000.0;
-    const double a = PointAt(route, spec, s).speedMs, b = PointAt(route, spec, s + 1).speedMs;
+    const double a = PointAt(route, plan, s).speedMs, b = PointAt(route, plan, s + 1).speedMs;
     return (a + (b - a) * f) * 3.6;
 }
 
-std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLineSpec &spec)
+std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLinePlan &plan)
 {
     std::vector<DataLine> lines;
-    Noise noise(static_cast<unsigned>(spec.routeSecond * 7919 + spec.seconds));
-    const int samples = spec.seconds * 1000 / kGSensorPeriodMs;
+    Noise noise(static_cast<unsigned>(plan.routeSecond * 7919 + plan.seconds));
+    const int samples = plan.seconds * 1000 / kGSensorPeriodMs;
     const int middle = samples / 2;
 
-    for (int s = 0; s < spec.seconds; ++s) {
-        const RoutePoint here = PointAt(route, spec, s);
-        const RoutePoint next = PointAt(route, spec, s + 1);
+    for (int s = 0; s < plan.seconds; ++s) {
+        const RoutePoint here = PointAt(route, plan, s);
+        const RoutePoint next = PointAt(route, plan, s + 1);
         // Longitudinal from the change of speed, lateral from the turn rate.
         const double along = (next.speedMs - here.speedMs) / kGravity;
         double turn = next.courseDeg - here.courseDeg;
@@ -111,16 +111,16 @@ std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLineSpec
             double z = 0.05 * moving * noise.Next();
             // A pothole every ten seconds: the upward jolt saturates the
             // sensor (byte 0x00), the rebound the other way (0xFF).
-            if (spec.kind != RecordingKind::Parking && index % 100 == 55) {
+            if (plan.kind != RecordingKind::Parking && index % 100 == 55) {
                 z = 10.0;
-            } else if (spec.kind != RecordingKind::Parking && index % 100 == 56) {
+            } else if (plan.kind != RecordingKind::Parking && index % 100 == 56) {
                 z = -10.0;
             }
-            if (spec.kind == RecordingKind::Event && index >= middle - 1 && index <= middle + 1) {
+            if (plan.kind == RecordingKind::Event && index >= middle - 1 && index <= middle + 1) {
                 x = index == middle ? -10.0 : 10.0; // hard hit from behind: 0xFF, 0x00, 0xFF
                 y = index == middle ? 2.5 : 0.0;
             }
-            if (spec.kind == RecordingKind::Parking && index == middle) {
+            if (plan.kind == RecordingKind::Parking && index == middle) {
                 y = 10.0; // someone knocks into the parked car
                 z = -1.2;
             }
@@ -131,11 +131,11 @@ std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLineSpec
             lines.push_back({index * kGSensorPeriodMs, line});
         }
 
-        const QDateTime utc = spec.startUtc.addSecs(s).toUTC();
+        const QDateTime utc = plan.startUtc.addSecs(s).toUTC();
         const QByteArray date = QLocale::c().toString(utc.date(), QStringLiteral("ddMMyy")).toLatin1();
         const QByteArray time = QLocale::c().toString(utc.time(), QStringLiteral("HHmmss")).toLatin1();
         QByteArray body;
-        if (spec.gps) {
+        if (plan.gps) {
             char numbers[64];
             std::snprintf(numbers, sizeof numbers, "%.3f,%.2f", here.speedMs * 3600.0 / 1852.0,
                           here.courseDeg);
@@ -147,7 +147,7 @@ std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLineSpec
         }
         lines.push_back({s * 1000 + kRmcOffsetMs, NmeaChecksummed(body)});
 
-        if (spec.pulse) {
+        if (plan.pulse) {
             // The pulse line carries the recorder's clock (local time) of the
             // same second as the RMC sentence, so the two readings pair up.
             const QDateTime local = utc.toLocalTime();

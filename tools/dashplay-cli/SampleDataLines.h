@@ -23,7 +23,7 @@ struct DataLine {
     QByteArray bytes; // no terminator; G-sensor lines hold raw bytes, zero bytes included
 };
 
-struct DataLineSpec {
+struct DataLinePlan {
     int seconds = 10;          // length of the recording
     long long routeSecond = 0; // second of the drive at the start of the recording
     QDateTime startUtc;        // instant of media time 0
@@ -40,9 +40,9 @@ constexpr int kPulseOffsetMs = 550;   // the pulse line of second s at s*1000 + 
 constexpr double kPulseFactor = 1.02;
 
 // The data lines of one recording in media-time order.
-std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLineSpec &spec);
+std::vector<DataLine> MakeDataLines(const SampleRoute &route, const DataLinePlan &plan);
 
 // Speed in km/h of the car at a media time, as the pictures show it.
-double SpeedKmhAt(const SampleRoute &route, const DataLineSpec &spec, int timeMs);
+double SpeedKmhAt(const SampleRoute &route, const DataLinePlan &plan, int timeMs);
 
 } // namespace cli

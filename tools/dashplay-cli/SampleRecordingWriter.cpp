@@ -88,11 +88,11 @@ struct VideoTrack {
 class Muxer
 {
 public:
-    Muxer(const SampleFileSpec &spec) : m_spec(spec) {}
+    Muxer(const SampleFilePlan &plan) : m_plan(plan) {}
 
     bool Run(const QString &path, QString &error)
     {
-        const char *format = m_spec.audio == AudioKind::Pcm ? "mov" : "mp4";
+        const char *format = m_plan.audio == AudioKind::Pcm ? "mov" : "mp4";
         AVFormatContext *raw = nullptr;
         const QByteArray file = QFile::encodeName(path);
         int rc = avformat_alloc_output_context2(&raw, nullptr, format, file.constData());
@@ -100,10 +100,10 @@ public:
         if (rc < 0 || !m_out)
             return Fail(error, QStringLiteral("cannot create the muxer"), rc);
 
-        for (Channel c : m_spec.channels)
+        for (Channel c : m_plan.channels)
             if (!AddVideo(c, error))
                 return false;
-        if (m_spec.audio != AudioKind::None && !AddAudio(error))
+        if (m_plan.audio != AudioKind::None && !AddAudio(error))
             return false;
         if (!AddData(error))
             return false;
@@ -116,40 +116,40 @@ public:
             return Fail(error, QStringLiteral("cannot start the file"), rc);
 
         m_packet.reset(av_packet_alloc());
-        const int frames = m_spec.seconds * m_spec.fps;
+        const int frames = m_plan.seconds * m_plan.fps;
         size_t nextLine = 0;
         for (int n = 0; n < frames; ++n) {
-            const int ms = int(qint64(n) * 1000 / m_spec.fps);
+            const int ms = int(qint64(n) * 1000 / m_plan.fps);
             const QString clock =
-                QLocale::c().toString(m_spec.clockStart.addMSecs(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            const double speed = m_spec.speedKmh ? m_spec.speedKmh(ms) : 0.0;
+                QLocale::c().toString(m_plan.clockStart.addMSecs(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const double speed = m_plan.speedKmh ? m_plan.speedKmh(ms) : 0.0;
             // The lines of a second are stored together, ahead of that
             // second's pictures: one chunk a second, so a reader fetches the
             // whole track in a few hundred disk requests. (Behind the
             // pictures, the muxer would end the text track with an empty
             // sample at every second.)
-            if (n % m_spec.fps == 0) {
-                const qint64 untilMs = (qint64(n / m_spec.fps) + 1) * 1000;
-                while (nextLine < m_spec.lines.size() && m_spec.lines[nextLine].timeMs < untilMs)
+            if (n % m_plan.fps == 0) {
+                const qint64 untilMs = (qint64(n / m_plan.fps) + 1) * 1000;
+                while (nextLine < m_plan.lines.size() && m_plan.lines[nextLine].timeMs < untilMs)
                     if (!WriteLine(nextLine++, error))
                         return false;
             }
             for (VideoTrack &v : m_video)
                 if (!EncodeVideo(v, n, clock, speed, error))
                     return false;
-            const qint64 untilSample = qint64(n + 1) * kSampleRate / m_spec.fps;
+            const qint64 untilSample = qint64(n + 1) * kSampleRate / m_plan.fps;
             while (m_audio && m_audioSamples < untilSample)
                 if (!EncodeAudio(error))
                     return false;
         }
-        while (nextLine < m_spec.lines.size())
+        while (nextLine < m_plan.lines.size())
             if (!WriteLine(nextLine++, error))
                 return false;
         for (VideoTrack &v : m_video)
             if (!Drain(v.codec.get(), v.stream, nullptr, error))
                 return false;
         if (m_audio) {
-            while (m_audioSamples < qint64(m_spec.seconds) * kSampleRate)
+            while (m_audioSamples < qint64(m_plan.seconds) * kSampleRate)
                 if (!EncodeAudio(error))
                     return false;
             if (!Drain(m_audio.get(), m_audioStream, nullptr, error))
@@ -180,12 +180,12 @@ private:
         if (!v.stream || !v.codec)
             return Fail(error, QStringLiteral("out of memory"), 0);
         AVCodecContext *c = v.codec.get();
-        c->width = m_spec.width;
-        c->height = m_spec.height;
+        c->width = m_plan.width;
+        c->height = m_plan.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = AVRational{1, m_spec.fps};
-        c->framerate = AVRational{m_spec.fps, 1};
-        c->gop_size = m_spec.fps; // a key frame every second, as recorders write
+        c->time_base = AVRational{1, m_plan.fps};
+        c->framerate = AVRational{m_plan.fps, 1};
+        c->gop_size = m_plan.fps; // a key frame every second, as recorders write
         c->max_b_frames = 0;
         // Every x264 thread holds frames of its own: a few threads keep two
         // 1080p encoders well below a gigabyte.
@@ -193,8 +193,8 @@ private:
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        if (m_spec.bitrateKbps > 0) {
-            c->bit_rate = qint64(m_spec.bitrateKbps) * 1000;
+        if (m_plan.bitrateKbps > 0) {
+            c->bit_rate = qint64(m_plan.bitrateKbps) * 1000;
             c->rc_max_rate = c->bit_rate;
             c->rc_buffer_size = int(c->bit_rate);
             av_opt_set(c->priv_data, "nal-hrd", "cbr", 0);
@@ -225,7 +225,7 @@ private:
 
     bool AddAudio(QString &error)
     {
-        const bool pcm = m_spec.audio == AudioKind::Pcm;
+        const bool pcm = m_plan.audio == AudioKind::Pcm;
         const AVCodec *codec = avcodec_find_encoder(pcm ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
         if (!codec)
             return Fail(error, QStringLiteral("no audio encoder"), 0);
@@ -298,7 +298,7 @@ private:
 
     bool EncodeVideo(VideoTrack &v, int n, const QString &clock, double speed, QString &error)
     {
-        const QImage &image = v.scene->Render(n, m_spec.fps, clock, speed);
+        const QImage &image = v.scene->Render(n, m_plan.fps, clock, speed);
         int rc = av_frame_make_writable(v.frame.get());
         if (rc < 0)
             return Fail(error, QStringLiteral("out of memory"), rc);
@@ -313,7 +313,7 @@ private:
     bool EncodeAudio(QString &error)
     {
         AVCodecContext *c = m_audio.get();
-        const qint64 total = qint64(m_spec.seconds) * kSampleRate;
+        const qint64 total = qint64(m_plan.seconds) * kSampleRate;
         const int count = int(std::min<qint64>(kAudioFrame, total - m_audioSamples));
         if (count <= 0) {
             m_audioSamples = total;
@@ -345,7 +345,7 @@ private:
 
     bool WriteLine(size_t index, QString &error)
     {
-        const DataLine &line = m_spec.lines[index];
+        const DataLine &line = m_plan.lines[index];
         const int length = int(std::min<qsizetype>(line.bytes.size(), 0xFFFF));
         PacketPtr p(av_packet_alloc());
         int rc = av_new_packet(p.get(), 2 + length);
@@ -357,7 +357,7 @@ private:
         const AVRational ms{1, 1000};
         const AVRational tb = m_dataStream->time_base;
         const int endMs =
-            index + 1 < m_spec.lines.size() ? m_spec.lines[index + 1].timeMs : m_spec.seconds * 1000;
+            index + 1 < m_plan.lines.size() ? m_plan.lines[index + 1].timeMs : m_plan.seconds * 1000;
         p->pts = p->dts = av_rescale_q(line.timeMs, ms, tb);
         p->duration = std::max<int64_t>(1, av_rescale_q(endMs, ms, tb) - p->pts);
         p->flags |= AV_PKT_FLAG_KEY;
@@ -368,7 +368,7 @@ private:
         return true;
     }
 
-    const SampleFileSpec &m_spec;
+    const SampleFilePlan &m_plan;
     FormatPtr m_out;
     std::vector<VideoTrack> m_video;
     CodecPtr m_audio;
@@ -381,11 +381,11 @@ private:
 
 } // namespace
 
-bool SampleRecordingWriter::Write(const QString &path, const SampleFileSpec &spec, QString &error)
+bool SampleRecordingWriter::Write(const QString &path, const SampleFilePlan &plan, QString &error)
 {
     bool ok = false;
     {
-        Muxer muxer(spec);
+        Muxer muxer(plan);
         ok = muxer.Run(path, error);
     }
     if (!ok)

@@ -15,7 +15,7 @@ namespace cli
 enum class AudioKind { Aac, Pcm, None };
 
 // What goes into one recording file.
-struct SampleFileSpec {
+struct SampleFilePlan {
     std::vector<Channel> channels; // one video track each, in this order
     AudioKind audio = AudioKind::Aac;
     int width = 640;
@@ -36,7 +36,7 @@ struct SampleFileSpec {
 class SampleRecordingWriter
 {
 public:
-    bool Write(const QString &path, const SampleFileSpec &spec, QString &error);
+    bool Write(const QString &path, const SampleFilePlan &plan, QString &error);
 };
 
 } // namespace cli
