@@ -65,24 +65,35 @@ decode=(filesrc "location=$file" ! qtdemux name=d
 # the data track's discarding sink), to tell the engine's own cost apart.
 convert="videobalance ! videoconvert n-threads=4 dither=none ! video/x-raw,format=BGRx ! fakesink sync=true"
 full=(filesrc "location=$file" ! qtdemux name=d
-  d.video_0 ! queue max-size-time=0 ! avdec_h264 ! $convert
-  d.video_1 ! queue max-size-time=0 ! avdec_h264 ! $convert
+  d.video_0 ! queue max-size-time=0 ! avdec_h264 max-threads=4 ! $convert
+  d.video_1 ! queue max-size-time=0 ! avdec_h264 max-threads=4 ! $convert
   d.audio_0 ! queue max-size-time=0 ! avdec_aac ! audioconvert ! audioresample ! volume ! fakeaudiosink
   d.subtitle_0 ! queue max-size-time=0 ! fakesink sync=true async=false)
-gst_cpu=$( { time timeout -s INT 30 gst-launch-1.0 -q -e "${decode[@]}" >/dev/null 2>&1 || true; } 2>&1 | awk '{ print $2 + $3 }')
-full_cpu=$( { time timeout -s INT 30 gst-launch-1.0 -q -e "${full[@]}" >/dev/null 2>&1 || true; } 2>&1 | awk '{ print $2 + $3 }')
-ours_times=$( { time "$bench" --play "$file" 30 1.0 >"${TMPDIR:-/tmp}/media-bench-play.$$"; } 2>&1 | awk '{ print $2 + $3 }')
-read -r play_cpu stream_s r1 d1 r2 d2 <"${TMPDIR:-/tmp}/media-bench-play.$$"
-echo "P3 CPU time, 30 s of 1x playback of both streams:"
-echo "   gst-launch avdec_h264 ! fakesink sync=true x2: ${gst_cpu} s"
-echo "   gst-launch with the engine's elements:        ${full_cpu} s"
-echo "   bench --play (process):                       ${ours_times} s (playback alone ${play_cpu} s; ${stream_s} s played; frames ${r1}/${r2}, dropped ${d1}/${d2})"
+# Three interleaved rounds; medians.
+play_out=${TMPDIR:-/tmp}/media-bench-play.$$
+gst_c=() full_c=() ours_c=() alone_c=()
+for ((i = 0; i < 3; i++)); do
+  gst_c+=($( { time timeout -s INT 30 gst-launch-1.0 -q -e "${decode[@]}" >/dev/null 2>&1 || true; } 2>&1 | awk '{ print $2 + $3 }'))
+  full_c+=($( { time timeout -s INT 30 gst-launch-1.0 -q -e "${full[@]}" >/dev/null 2>&1 || true; } 2>&1 | awk '{ print $2 + $3 }'))
+  ours_c+=($( { time "$bench" --play "$file" 30 1.0 >"$play_out"; } 2>&1 | awk '{ print $2 + $3 }'))
+  read -r play_cpu stream_s r1 d1 r2 d2 <"$play_out"
+  alone_c+=("$play_cpu")
+done
+gst_cpu=$(printf '%s\n' "${gst_c[@]}" | median)
+full_cpu=$(printf '%s\n' "${full_c[@]}" | median)
+ours_times=$(printf '%s\n' "${ours_c[@]}" | median)
+play_cpu=$(printf '%s\n' "${alone_c[@]}" | median)
+echo "P3 CPU time, 30 s of 1x playback of both streams (whole processes, median of 3):"
+echo "   gst-launch avdec_h264 ! fakesink sync=true x2: ${gst_cpu} s   (${gst_c[*]})"
+echo "   gst-launch with the engine's elements:        ${full_cpu} s   (${full_c[*]})"
+echo "   bench --play:                                 ${ours_times} s   (${ours_c[*]}; playback alone ${play_cpu} s)"
+echo "   last round: ${stream_s} s played; frames ${r1}/${r2}, dropped late ${d1}/${d2}"
 awk -v a="$ours_times" -v b="$gst_cpu" -v c="$full_cpu" 'BEGIN {
     printf "   ratio to decoding alone:                      %.2f\n", a / b
     printf "   ratio to the same elements in gst-launch:     %.2f\n", a / c }'
-"$bench" --play "$file" 20 2.0 >"${TMPDIR:-/tmp}/media-bench-play.$$"
-read -r play_cpu stream_s r1 d1 r2 d2 <"${TMPDIR:-/tmp}/media-bench-play.$$"
-rm -f "${TMPDIR:-/tmp}/media-bench-play.$$"
+"$bench" --play "$file" 20 2.0 >"$play_out"
+read -r play_cpu stream_s r1 d1 r2 d2 <"$play_out"
+rm -f "$play_out"
 awk -v s="$stream_s" -v r1="$r1" -v d1="$d1" -v r2="$r2" -v d2="$d2" 'BEGIN {
     e = int(s * 30)
     printf "   2x for 20 s: %.2f s of stream (%d frames); front %d shown, %d not shown (%d dropped late by the sink); rear %d shown, %d not shown (%d late)\n", s, e, r1, e - r1, d1, r2, e - r2, d2 }'

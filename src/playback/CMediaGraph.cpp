@@ -52,7 +52,8 @@ void SetQueueLimits(GstElement *queue)
     g_object_set(queue, "max-size-time", guint64(0), nullptr);
 }
 
-unsigned ConverterThreads()
+// Threads of each converter and decoder.
+unsigned WorkerThreads()
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::min(4u, cores);
@@ -268,7 +269,13 @@ int CMediaGraph::Build(const QString &path)
         if (!*decoders[k] || !*converters[k])
             return kFail;
         // 8-bit to 8-bit needs no dithering; it only costs time.
-        g_object_set(converters[k]->get(), "n-threads", ConverterThreads(), "dither", 0, nullptr);
+        g_object_set(converters[k]->get(), "n-threads", WorkerThreads(), "dither", 0, nullptr);
+        // A frame-threaded decoder holds back one frame per thread before its
+        // first picture; a few threads keep a stream at many times real time
+        // and make the first picture come several times sooner than one
+        // thread per core does.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoders[k]->get()), "max-threads"))
+            g_object_set(decoders[k]->get(), "max-threads", gint(WorkerThreads()), nullptr);
         const bool rendered = k == 0 || twoWindows;
         if (!rendered)
             continue;
