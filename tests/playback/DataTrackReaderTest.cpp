@@ -255,6 +255,13 @@ TEST_F(DataTrackReader, FilesThatAreNoRecordingDoNotOpen)
     QByteArray random(4096, 0);
     for (int i = 0; i < random.size(); ++i)
         random[i] = char((i * 7919 + 13) % 251);
+    // The same file with its text track's sample entry renamed: no data track.
+    QByteArray unknown = original;
+    const auto stbl = datatrack::DataTrackTable(unknown);
+    ASSERT_TRUE(stbl.has_value());
+    const qsizetype entry = unknown.indexOf("tx3g", stbl->offset);
+    ASSERT_GT(entry, 0);
+    unknown.replace(entry, 4, "xyz1");
 
     const struct {
         const char *name;
@@ -264,6 +271,7 @@ TEST_F(DataTrackReader, FilesThatAreNoRecordingDoNotOpen)
         {"random.MP4", random},
         {"cut-in-half.MP4", original.left(original.size() / 2)},
         {"no-moov.MP4", original.left(moov - 4)},
+        {"no-data-track.MP4", unknown},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
