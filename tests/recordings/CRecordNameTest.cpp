@@ -1,37 +1,11 @@
 #include "recordings/CRecordName.h"
 #include "recordings/NamePatternTexts.h"
 
+#include "RecordingTestSupport.h"
+
 #include <QHash>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure output for texts.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-namespace
-{
-
-// Names of the form YYYYMMDD_HHMMSS_C.MP4 (C: "F" front, "R" rear), events
-// and parking told by folder names.
-CRecordName CardPattern()
-{
-    CRecordName p;
-    p.SetYearField({0, 4});
-    p.SetMonthField({4, 2});
-    p.SetDayField({6, 2});
-    p.SetChannelField({16, 1});
-    p.SetEventMarker(QStringLiteral("EVENT"));
-    p.SetParkMarker(QStringLiteral("PARK"));
-    p.SetRearMarker(QStringLiteral("R"));
-    return p;
-}
-
-} // namespace
 
 TEST(CRecordName, SetPathSplitsNativePaths)
 {

@@ -8,34 +8,15 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "RecordingTestSupport.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure output for texts.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-
-CRecordName CardPattern()
-{
-    CRecordName p;
-    p.SetYearField({0, 4});
-    p.SetMonthField({4, 2});
-    p.SetDayField({6, 2});
-    p.SetChannelField({16, 1});
-    p.SetEventMarker(QStringLiteral("EVENT"));
-    p.SetParkMarker(QStringLiteral("PARK"));
-    p.SetRearMarker(QStringLiteral("R"));
-    return p;
-}
 
 void Touch(const QString &path)
 {
