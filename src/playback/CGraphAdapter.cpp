@@ -5,43 +5,109 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <iterator>
+
 namespace playback
 {
 
 namespace
 {
 
-// A mapped video frame kept alive for as long as a QImage shows its pixels.
-// The mapping holds a reference to the buffer; unmapping drops it.
-struct MappedFrame {
+// A mapped video frame; unmapped when it goes.
+struct FrameMapping {
     GstVideoFrame frame;
-    ~MappedFrame() { gst_video_frame_unmap(&frame); }
+    bool mapped = false;
+    ~FrameMapping()
+    {
+        if (mapped)
+            gst_video_frame_unmap(&frame);
+    }
 };
 
-void ReleaseMappedFrame(void *info)
+int ScalerColourSpace(GstVideoColorMatrix matrix)
 {
-    delete static_cast<MappedFrame *>(info);
+    switch (matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709:
+        return SWS_CS_ITU709;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+        return SWS_CS_BT2020;
+    case GST_VIDEO_COLOR_MATRIX_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    default:
+        return SWS_CS_ITU601;
+    }
 }
 
-// Wraps the pixels of a BGRx sample (Format_RGB32 in memory on a little-endian
-// machine; the sink's caps fix that format) without copying them, with the
-// buffer's own stride.
-QImage ImageFromSample(GstSample *sample, int64_t &timeMs)
+} // namespace
+
+void CGraphAdapter::ScalerDeleter::operator()(SwsContext *scaler) const
+{
+    sws_freeContext(scaler);
+}
+
+// A picture of the size to write into: one of the recent ones that nobody
+// else holds any more, or a new one.
+QImage CGraphAdapter::Canvas(Stream &s, int width, int height)
+{
+    for (QImage &recent : s.recent) {
+        if (!recent.isNull() && recent.isDetached() && recent.width() == width && recent.height() == height)
+            return recent;
+    }
+    QImage &slot = s.recent[s.nextRecent];
+    s.nextRecent = (s.nextRecent + 1) % int(std::size(s.recent));
+    slot = QImage(width, height, QImage::Format_RGB32);
+    return slot;
+}
+
+// Converts an I420 sample (the sink's caps fix that format) into a top-down
+// Format_RGB32 picture at its own size, honouring both sides' strides.
+// libswscale does this at well under half the cost of videoconvert.
+QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs)
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstCaps *caps = gst_sample_get_caps(sample);
     if (!buffer || !caps)
         return {};
     GstVideoInfo info;
-    if (!gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx)
+    if (!gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420)
         return {};
-    auto mapped = std::make_unique<MappedFrame>();
-    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ))
+    FrameMapping mapping;
+    mapping.mapped = gst_video_frame_map(&mapping.frame, &info, buffer, GST_MAP_READ);
+    if (!mapping.mapped)
         return {};
-    const int width = GST_VIDEO_FRAME_WIDTH(&mapped->frame);
-    const int height = GST_VIDEO_FRAME_HEIGHT(&mapped->frame);
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0);
-    auto *pixels = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0));
+    const int width = GST_VIDEO_FRAME_WIDTH(&mapping.frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&mapping.frame);
+    if (width <= 0 || height <= 0)
+        return {};
+
+    s.scaler.reset(sws_getCachedContext(s.scaler.release(), width, height, AV_PIX_FMT_YUV420P, width, height,
+                                        AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!s.scaler)
+        return {};
+    const GstVideoColorimetry &colorimetry = GST_VIDEO_INFO_COLORIMETRY(&info);
+    const int matrix = ScalerColourSpace(colorimetry.matrix);
+    const int fullRange = colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0;
+    if (matrix != s.scalerMatrix || fullRange != s.scalerFullRange) {
+        sws_setColorspaceDetails(s.scaler.get(), sws_getCoefficients(matrix), fullRange,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        s.scalerMatrix = matrix;
+        s.scalerFullRange = fullRange;
+    }
+
+    QImage image = Canvas(s, width, height);
+    const uint8_t *planes[3];
+    int strides[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&mapping.frame, p));
+        strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&mapping.frame, p);
+    }
+    uint8_t *target[1] = {image.bits()};
+    const int targetStride[1] = {int(image.bytesPerLine())};
+    sws_scale(s.scaler.get(), planes, strides, 0, height, target, targetStride);
 
     timeMs = -1;
     const GstSegment *segment = gst_sample_get_segment(sample);
@@ -51,11 +117,8 @@ QImage ImageFromSample(GstSample *sample, int64_t &timeMs)
         if (streamTime != GST_CLOCK_TIME_NONE)
             timeMs = static_cast<int64_t>(streamTime / GST_MSECOND);
     }
-    MappedFrame *owner = mapped.release();
-    return QImage(pixels, width, height, stride, QImage::Format_RGB32, ReleaseMappedFrame, owner);
+    return image;
 }
-
-} // namespace
 
 CGraphAdapter::CGraphAdapter(IRenderTarget *target1, IRenderTarget *target2)
 {
@@ -168,7 +231,7 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
     if (!preroll)
         ++s.frames;
     int64_t timeMs = -1;
-    QImage image = ImageFromSample(sample.get(), timeMs);
+    QImage image = ToImage(s, sample.get(), timeMs);
     if (image.isNull())
         return GST_FLOW_OK;
     bool post = false;

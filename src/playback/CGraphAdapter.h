@@ -11,6 +11,7 @@
 #include <mutex>
 
 typedef struct _GstAppSink GstAppSink;
+struct SwsContext;
 
 namespace playback
 {
@@ -18,11 +19,11 @@ namespace playback
 class IRenderTarget;
 
 // The one bridge between a pipeline's streaming threads and the UI thread.
-// It receives the decoded frames of up to two video sinks and the bus
-// messages (on the threads that produce them), keeps the latest frame of each
-// stream, and hands frames to the render targets on the thread that created
-// it, by queued calls. Frames the UI thread has no time for are replaced by
-// newer ones, never queued up.
+// It receives the decoded frames (I420) of up to two video sinks and the bus
+// messages (on the threads that produce them), turns each frame into an RGB
+// picture, keeps the latest picture of each stream, and hands pictures to the
+// render targets on the thread that created it, by queued calls. Pictures
+// the UI thread has no time for are replaced by newer ones, never queued up.
 //
 // Invariant: the pipeline is in the NULL state (no streaming thread runs)
 // before Detach is called and before the adapter is destroyed.
@@ -57,9 +58,21 @@ public:
     QString ErrorText() const;
 
 private:
+    struct ScalerDeleter {
+        void operator()(SwsContext *scaler) const;
+    };
+
     struct Stream {
         IRenderTarget *target = nullptr;
         GstElement *sink = nullptr; // borrowed; the pipeline owns it
+        // Used by the sink's streaming thread only: the YUV to RGB converter
+        // and its colour settings, and the last few pictures, written again
+        // once nobody else holds them.
+        std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+        int scalerMatrix = -1;
+        int scalerFullRange = -1;
+        QImage recent[3];
+        int nextRecent = 0;
         QImage latest;
         int64_t latestTimeMs = -1;
         bool deliveryPending = false;
@@ -71,6 +84,8 @@ private:
     static GstFlowReturn OnSample(GstAppSink *sink, gpointer self);
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
+    static QImage ToImage(Stream &s, GstSample *sample, int64_t &timeMs);
+    static QImage Canvas(Stream &s, int width, int height);
     void Deliver(int stream);
 
     Stream m_streams[2];

@@ -287,10 +287,12 @@ int CMediaGraph::Build(const QString &path)
         if (!queue || !*pictures[k] || !*renderers[k])
             return kFail;
         SetQueueLimits(queue.get());
-        // The renderer takes frames at the stream's size in one fixed format;
-        // the view scales when it paints. Late frames are dropped like a
-        // display sink does, and upstream is told to catch up.
-        CapsRef caps(gst_caps_from_string("video/x-raw, format=(string)BGRx"), RefMode::Adopt);
+        // The renderer takes frames at the stream's size as I420 (the
+        // converter only works when a decoder gives another layout) and the
+        // adapter turns them into RGB pictures; the view scales when it
+        // paints. Late frames are dropped like a display sink does, and
+        // upstream is told to catch up.
+        CapsRef caps(gst_caps_from_string("video/x-raw, format=(string)I420"), RefMode::Adopt);
         g_object_set(renderers[k]->get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE, "max-lateness",
                      gint64(20 * GST_MSECOND), "max-buffers", guint(1), "enable-last-sample", FALSE, nullptr);
         if (!gst_element_link_many(queue.get(), decoders[k]->get(), pictures[k]->get(), converters[k]->get(),

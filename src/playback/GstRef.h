@@ -52,6 +52,10 @@ template <> struct GstRefTraits<GstQuery> {
     static GstQuery *Ref(GstQuery *p) { return gst_query_ref(p); }
     static void Unref(GstQuery *p) { gst_query_unref(p); }
 };
+template <> struct GstRefTraits<GstPluginFeature> {
+    static GstPluginFeature *Ref(GstPluginFeature *p) { return static_cast<GstPluginFeature *>(gst_object_ref(p)); }
+    static void Unref(GstPluginFeature *p) { gst_object_unref(p); }
+};
 template <> struct GstRefTraits<GstElementFactory> {
     static GstElementFactory *Ref(GstElementFactory *p)
     {
