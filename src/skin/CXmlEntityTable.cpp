@@ -1,5 +1,7 @@
 #include "skin/CXmlEntityTable.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -39,36 +41,37 @@ QString CXmlEntityTable::Decode(QStringView text) const
 {
     if (!MayHoldReference(text))
         return text.toString();
-    const char16_t *const begin = text.utf16();
-    const qsizetype size = text.size();
-    QString out;
-    out.reserve(size);
-    qsizetype plain = 0; // start of the run of characters not yet copied
+    QString out = text.toString();
+    out.truncate(DecodeInPlace(reinterpret_cast<char16_t *>(out.data()), out.size()));
+    return out;
+}
+
+qsizetype CXmlEntityTable::DecodeInPlace(char16_t *text, qsizetype size) const
+{
+    // Invariant: out <= pos, so what is still to be read is never overwritten.
+    qsizetype out = 0;
     qsizetype pos = 0;
     while (pos < size) {
-        if (m_lead != 0 && begin[pos] != m_lead) {
-            ++pos;
-            continue;
-        }
-        const Entry *match = nullptr;
-        for (const Entry &entry : m_entries) {
-            if (!Usable(entry) || entry.length > size - pos)
+        const char16_t c = text[pos];
+        if (m_lead == 0 || c == m_lead) {
+            const Entry *match = nullptr;
+            for (const Entry &entry : m_entries) {
+                if (!Usable(entry) || entry.length > size - pos)
+                    continue;
+                if (std::equal(entry.reference, entry.reference + entry.length, text + pos)) {
+                    match = &entry;
+                    break;
+                }
+            }
+            if (match) {
+                text[out++] = match->character;
+                pos += match->length;
                 continue;
-            if (QStringView(begin + pos, entry.length) == QStringView(entry.reference, entry.length)) {
-                match = &entry;
-                break;
             }
         }
-        if (!match) {
-            ++pos;
-            continue;
-        }
-        out.append(QStringView(begin + plain, pos - plain));
-        out.append(QChar(match->character));
-        pos += match->length;
-        plain = pos;
+        text[out++] = c;
+        ++pos;
     }
-    out.append(QStringView(begin + plain, size - plain));
     return out;
 }
 

@@ -37,6 +37,8 @@ public:
     QString Decode(QStringView text) const;
     // The same; returns `text` itself (shared, not copied) when it holds no reference.
     QString Decode(const QString &text) const;
+    // Decode within `text` itself (the text only shrinks); returns the new size.
+    qsizetype DecodeInPlace(char16_t *text, qsizetype size) const;
     // False when no reference of the table can start anywhere in `text`.
     bool MayHoldReference(QStringView text) const;
     // Text with every character of the table replaced by its reference; a plain

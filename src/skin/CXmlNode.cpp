@@ -3,50 +3,49 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
 
-// Character classes of the scans, for the ASCII range.
-enum : unsigned char {
-    kSkipSpace = 1, // space, tab, LF, VT, FF, CR: between tags and attributes
-    kNameEnd = 2,   // ends an element name: space / > tab CR LF
-    kAttrEnd = 4,   // ends an attribute name: space =
-    kCloseEnd = 8,  // ends an end-tag name: space >
-};
+using Pos = const char16_t *;
 
-constexpr std::array<unsigned char, 128> MakeClasses()
-{
-    std::array<unsigned char, 128> classes{};
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-        classes[size_t(c)] |= kSkipSpace;
-    for (const char c : {' ', '/', '>', '\t', '\r', '\n'})
-        classes[size_t(c)] |= kNameEnd;
-    for (const char c : {' ', '='})
-        classes[size_t(c)] |= kAttrEnd;
-    for (const char c : {' ', '>'})
-        classes[size_t(c)] |= kCloseEnd;
-    return classes;
-}
-constexpr std::array<unsigned char, 128> kClasses = MakeClasses();
-
-inline bool Is(char16_t c, unsigned char cls)
-{
-    return c < 128 && (kClasses[c] & cls) != 0;
-}
-
-// White space between tags and attributes: an 8-bit classification, so
-// characters above U+00FF never count.
+// White space between tags and attributes: space, tab, LF, VT, FF, CR. An
+// 8-bit classification, so characters above U+00FF never count.
 inline bool IsSkipSpace(char16_t c)
 {
-    return Is(c, kSkipSpace);
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
 // White space trimmed from values: the wide-character classification.
 inline bool IsTrimSpace(char16_t c)
 {
     return QChar::isSpace(c);
+}
+
+// First position in [p, end) that holds one of the characters `cs`, or `end`.
+// Eight code units at a time where the instructions are there: most of a
+// document is attribute values and text, and this scan crosses all of them.
+template <typename... Chars> inline Pos FindAny(Pos p, Pos end, Chars... cs)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 8; p += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = (... | _mm_cmpeq_epi16(x, _mm_set1_epi16(short(cs))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(hit));
+        if (mask != 0)
+            return p + std::countr_zero(mask) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (((*p == cs) || ...))
+            return p;
+    return end;
 }
 
 const QString kCommentName = QStringLiteral("#COMMENT");
@@ -76,31 +75,66 @@ public:
             return QString(reinterpret_cast<const QChar *>(begin), size);
         if (!m_slots)
             m_slots = std::make_unique<Slot[]>(m_capacity);
-        quint32 hash = 2166136261u; // FNV-1a over the code units
-        for (qsizetype i = 0; i < size; ++i)
-            hash = (hash ^ begin[i]) * 16777619u;
-        hash |= 1; // 0 marks a free slot
+        const quint64 hash = Hash(begin, size);
+        const quint32 tag = quint32(hash >> 32) | 1; // 0 marks a free slot
         const quint32 mask = m_capacity - 1;
-        for (quint32 i = (hash >> 7) & mask;; i = (i + 1) & mask) {
+        for (quint32 i = quint32(hash) & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
-            if (slot.hash == 0) {
+            if (slot.tag == 0) {
                 QString made(reinterpret_cast<const QChar *>(begin), size);
                 if (m_used < m_capacity / 2) {
-                    slot.hash = hash;
+                    slot.tag = tag;
+                    slot.size = quint32(size);
                     slot.text = made;
                     ++m_used;
                 }
                 return made;
             }
-            if (slot.hash == hash && slot.text.size() == size &&
-                std::equal(begin, begin + size, slot.text.utf16()))
+            if (slot.tag == tag && slot.size == size &&
+                std::memcmp(slot.text.constData(), begin, size_t(size) * sizeof(char16_t)) == 0)
                 return slot.text;
         }
     }
 
 private:
+    // A multiply-xorshift hash over 64-bit words of the text (at most
+    // kMaxLength code units, so a few rounds).
+    static quint64 Hash(const char16_t *text, qsizetype size)
+    {
+        constexpr quint64 kMul = 0xbf58476d1ce4e5b9ull;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        size_t left = size_t(size) * sizeof(char16_t);
+        quint64 hash = 0x9e3779b97f4a7c15ull ^ left;
+        auto mix = [&hash](quint64 word) {
+            hash = (hash ^ word) * kMul;
+            hash ^= hash >> 29;
+        };
+        for (; left >= 8; bytes += 8, left -= 8) {
+            quint64 word;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (left != 0) {
+            quint64 word = 0;
+            if (left & 4) {
+                quint32 half;
+                std::memcpy(&half, bytes, 4);
+                word = half;
+                bytes += 4;
+            }
+            if (left & 2) {
+                quint16 unit;
+                std::memcpy(&unit, bytes, 2);
+                word = (word << 16) | unit;
+            }
+            mix(word);
+        }
+        return hash * kMul;
+    }
+
     struct Slot {
-        quint32 hash = 0;
+        quint32 tag = 0;
+        quint32 size = 0;
         QString text;
     };
     static constexpr quint32 kMinSlots = 16;
@@ -112,169 +146,198 @@ private:
 
 } // namespace
 
-// One parse over one text. Positions are offsets into the text; the text ends
-// at its first NUL (or at the end of the view), and no scan reads past it.
+// One parse over one text. Positions are pointers into the text; the text
+// ends at its first NUL (or at the end of the view), and no scan reads past it.
+// A position of nullptr means "none" (not found, or the parse failed).
 class CXmlParser
 {
 public:
     CXmlParser(QStringView text, CXmlParseState &state)
-        : m_text(text.utf16()), m_size(TextSize(text)), m_state(state), m_strings(m_size)
+        : m_begin(text.utf16()), m_end(m_begin + TextSize(text)), m_state(state), m_strings(m_end - m_begin),
+          m_escape(state.escape), m_table(state.decodeReferences ? state.entities : nullptr),
+          m_lead(m_table ? m_table->Lead() : 0)
     {
     }
 
-    // Parse of one element into `node` from `from`; returns the position
-    // after it, or -1. `depth` is the nesting level of `node` (the root is 0).
-    qsizetype ParseElement(CXmlNode &node, qsizetype from, int depth);
+    // Parse of the first element at or after `from` into `node`; returns the
+    // offset after it, or -1.
+    qsizetype Parse(CXmlNode &node)
+    {
+        const Pos end = ParseElement(node, m_begin, 0);
+        return end ? end - m_begin : -1;
+    }
 
 private:
+    // What a value scan saw before the character it stopped at. Only hints:
+    // a value without either flag needs no processing at all.
+    enum : unsigned char {
+        kSawEscape = 1,
+        kSawLead = 2,
+    };
+    struct PendingAttribute {
+        Pos name;
+        Pos nameEnd;
+        Pos value = nullptr; // nullptr: no value (not even an empty one)
+        Pos valueEnd = nullptr;
+        unsigned char seen = 0;
+    };
+
     static qsizetype TextSize(QStringView text)
     {
-        const qsizetype nul = text.indexOf(QChar(u'\0'));
-        return nul < 0 ? text.size() : nul;
+        const Pos begin = text.utf16();
+        const Pos end = begin + text.size();
+        return FindAny(begin, end, u'\0') - begin;
     }
-    // The character at `pos`, or 0 at and beyond the end.
-    char16_t At(qsizetype pos) const { return pos < m_size ? m_text[pos] : u'\0'; }
+    // The character at `p`, or 0 at the end.
+    char16_t At(Pos p) const { return p < m_end ? *p : u'\0'; }
+    qsizetype Offset(Pos p) const { return p - m_begin; }
 
-    qsizetype Find(qsizetype from, char16_t c) const
+    // First position at or after `from` holding one of `cs`, or nullptr.
+    template <typename... Chars> Pos Find(Pos from, Chars... cs) const
     {
-        const char16_t *p = std::find(m_text + from, m_text + m_size, c);
-        return p == m_text + m_size ? -1 : p - m_text;
+        const Pos p = FindAny(from, m_end, char16_t(cs)...);
+        return p == m_end ? nullptr : p;
     }
-    // Like Find, but a character after the escape character never matches.
-    // An escape character at the very end ends the search.
-    template <typename Pred> qsizetype FindUnescaped(qsizetype from, Pred matches) const
+    // First unescaped `a` or `b` at or after `from`: a character after the
+    // escape character never matches, and an escape character at the very end
+    // ends the search. `seen` collects whether an escape character or the
+    // lead of a reference stood before the match.
+    Pos FindUnescaped(Pos from, char16_t a, char16_t b, unsigned char &seen) const
     {
-        const char16_t escape = m_state.escape;
-        for (qsizetype p = from; p < m_size; ++p) {
-            const char16_t c = m_text[p];
-            if (escape != 0 && c == escape)
+        for (Pos p = from;;) {
+            p = FindAny(p, m_end, a, b, m_escape, m_lead);
+            if (p == m_end)
+                return nullptr;
+            const char16_t c = *p;
+            if (m_escape != 0 && c == m_escape) {
+                seen |= kSawEscape;
+                if (m_end - p <= 2)
+                    return nullptr;
+                p += 2;
+            } else if (c == a || c == b) {
+                return p;
+            } else {
+                seen |= kSawLead;
                 ++p;
-            else if (matches(c))
-                return p;
+            }
         }
-        return -1;
     }
-    qsizetype FindUnescaped(qsizetype from, char16_t c) const
+    Pos FindSequence(Pos from, QStringView sequence) const
     {
-        return FindUnescaped(from, [c](char16_t x) { return x == c; });
+        const qsizetype found = QStringView(m_begin, m_end).indexOf(sequence, Offset(from));
+        return found < 0 ? nullptr : m_begin + found;
     }
-    // First position at or after `from` that holds a character of class `cls`.
-    qsizetype FindClass(qsizetype from, unsigned char cls) const
+    Pos SkipSpace(Pos p) const
     {
-        for (qsizetype p = from; p < m_size; ++p)
-            if (Is(m_text[p], cls))
-                return p;
-        return -1;
-    }
-    qsizetype FindSequence(qsizetype from, QStringView sequence) const
-    {
-        const qsizetype found = QStringView(m_text, m_size).indexOf(sequence, from);
-        return found;
-    }
-    qsizetype SkipSpace(qsizetype pos) const
-    {
-        while (pos < m_size && IsSkipSpace(m_text[pos]))
-            ++pos;
-        return pos;
-    }
-    bool StartsWith(qsizetype pos, QLatin1StringView opener) const
-    {
-        if (m_size - pos < opener.size())
-            return false;
-        return QStringView(m_text + pos, opener.size()).compare(opener, Qt::CaseInsensitive) == 0;
+        while (p < m_end && IsSkipSpace(*p))
+            ++p;
+        return p;
     }
 
-    QString CopyRaw(qsizetype from, qsizetype to) { return m_strings.Make(m_text + from, to - from); }
+    QString CopyRaw(Pos from, Pos to) { return m_strings.Make(from, to - from); }
     // Value copy: trim, drop escapes, decode references, as the state says.
-    QString CopyValue(qsizetype from, qsizetype to);
+    QString CopyValue(Pos from, Pos to, unsigned char seen);
 
-    // Handles "<?", "<!--" and "<![CDATA[" at `pos`, which holds a '<'.
-    // Returns the position after the construct, -1 when its terminator is
-    // missing, or `pos` when none starts there. A comment or CDATA section
+    // Handles "<?", "<!--" and "<![CDATA[" at `p`, which holds a '<'.
+    // Returns the position after the construct, nullptr when its terminator
+    // is missing, or `p` when none starts there. A comment or CDATA section
     // becomes a child of `parent` (discarded without one).
-    qsizetype SkipOther(qsizetype pos, CXmlNode *parent);
+    Pos SkipOther(Pos p, CXmlNode *parent);
 
-    const char16_t *m_text;
-    qsizetype m_size;
+    // Parse of the first element at or after `from` into `node` (cleared
+    // first); returns the position after it or nullptr. `depth` is the
+    // nesting level of `node` (the root is 0). An end tag found first is the
+    // caller's: its position is returned and `node` stays empty. A comment
+    // or CDATA section found first inside an element also ends the parse.
+    Pos ParseElement(CXmlNode &node, Pos from, int depth);
+    // The same for what a child parse of `node` from `from` would do: the
+    // child node is made only once an element starts.
+    Pos ParseChild(CXmlNode &node, Pos from, int depth);
+    // Parse of the element whose start tag opens at `p` into the empty `node`.
+    Pos ParseElementAt(CXmlNode &node, Pos p, int depth);
+    // Moves the attributes read so far into `node`, exactly sized.
+    void TakeAttributes(CXmlNode &node);
+
+    const Pos m_begin;
+    const Pos m_end;
     CXmlParseState &m_state;
     StringCache m_strings;
-    // Attributes of the start tag being read; moved into its node at once
-    // after the tag, so each node allocates its list exactly once.
-    std::vector<CXmlAttribute> m_attributes;
+    // The settings, read once: they hold still during a parse.
+    const char16_t m_escape;              // 0: none
+    const CXmlEntityTable *const m_table; // nullptr: no decoding
+    const char16_t m_lead;                // first character of every reference; 0: none common
+    // Attributes of the start tag being read, as positions in the text.
+    std::vector<PendingAttribute> m_pending;
+    // Where a processed value is built before it is looked up or copied.
+    std::vector<char16_t> m_scratch;
 };
 
-QString CXmlParser::CopyValue(qsizetype from, qsizetype to)
+QString CXmlParser::CopyValue(Pos b, Pos e, unsigned char seen)
 {
-    const char16_t *b = m_text + from;
-    const char16_t *e = m_text + to;
     if (m_state.trimValues) {
         while (b < e && IsTrimSpace(*b))
             ++b;
         while (e > b && IsTrimSpace(e[-1]))
             --e;
     }
-    const char16_t escape = m_state.escape;
-    const CXmlEntityTable *table = m_state.decodeReferences ? m_state.entities : nullptr;
-    const QStringView raw(b, e - b);
-    // Values are short: one plain pass finds whether there is work to do.
-    // Neither 0 (no escape character, no common lead) occurs inside the text.
-    const char16_t lead = table ? table->Lead() : 0;
-    bool escaped = false;
-    bool reference = false;
-    for (const char16_t *p = b; p < e; ++p) {
-        escaped |= *p == escape;
-        reference |= *p == lead;
-    }
-    if (table && lead == 0)
-        reference = table->MayHoldReference(raw);
-    if (!escaped && !reference)
+    // A table without a common lead is not seen by the scans: ask it.
+    if (m_table && m_lead == 0 && m_table->MayHoldReference(QStringView(b, e)))
+        seen |= kSawLead;
+    if (m_table == nullptr)
+        seen &= ~kSawLead;
+    if (seen == 0)
         return m_strings.Make(b, e - b);
 
-    if (!escaped)
-        return table->Decode(raw);
-
-    QString value;
-    {
-        value.reserve(e - b);
+    // Escapes go first, then references are decoded in the unescaped text.
+    if (m_scratch.size() < size_t(e - b))
+        m_scratch.resize(size_t(e - b));
+    char16_t *const out = m_scratch.data();
+    qsizetype size = 0;
+    if (seen & kSawEscape) {
         // An escape character keeps the character after it; one at the very
         // end has nothing to keep and is dropped.
-        const char16_t *run = b;
-        for (const char16_t *p = std::find(b, e, escape); p < e; p = std::find(p, e, escape)) {
-            value.append(QStringView(run, p - run));
-            if (++p == e) {
-                run = e;
+        for (Pos p = b; p < e; ++p) {
+            if (*p == m_escape && ++p == e)
                 break;
-            }
-            run = p++; // the kept character starts the next run
+            out[size++] = *p;
         }
-        value.append(QStringView(run, e - run));
+    } else {
+        size = e - b;
+        std::copy(b, e, out);
     }
-    return reference ? table->Decode(value) : value;
+    // The scan skips the character after an escape: a reference may start there.
+    if (m_table)
+        size = m_table->DecodeInPlace(out, size);
+    return m_strings.Make(out, size);
 }
 
-qsizetype CXmlParser::SkipOther(qsizetype pos, CXmlNode *parent)
+Pos CXmlParser::SkipOther(Pos p, CXmlNode *parent)
 {
+    const char16_t second = At(p + 1);
+    if (second == u'?') {
+        const Pos end = FindSequence(p + 2, u"?>");
+        return end ? end + 2 : nullptr;
+    }
+    if (second != u'!')
+        return p;
     struct Construct {
         QLatin1StringView opener;
         QStringView terminator;
         CXmlNode::Kind kind;
     };
-    static constexpr QLatin1StringView kPi("<?");
-    if (StartsWith(pos, kPi)) {
-        const qsizetype end = FindSequence(pos + 2, u"?>");
-        return end < 0 ? -1 : end + 2;
-    }
-    const Construct constructs[] = {
+    static constexpr Construct constructs[] = {
         {QLatin1StringView("<!--"), u"-->", CXmlNode::Kind::Comment},
         {QLatin1StringView("<![CDATA["), u"]]>", CXmlNode::Kind::CData},
     };
     for (const Construct &c : constructs) {
-        if (!StartsWith(pos, c.opener))
+        // Openers compare without regard to case ("<![cdata[").
+        if (m_end - p < c.opener.size() ||
+            QStringView(p, c.opener.size()).compare(c.opener, Qt::CaseInsensitive) != 0)
             continue;
-        const qsizetype start = pos + c.opener.size();
-        const qsizetype end = FindSequence(start, c.terminator);
-        if (end < 0)
-            return -1;
+        const Pos start = p + c.opener.size();
+        const Pos end = FindSequence(start, c.terminator);
+        if (!end)
+            return nullptr;
         if (parent) {
             auto node = std::make_unique<CXmlNode>();
             node->m_name = c.kind == CXmlNode::Kind::Comment ? kCommentName : kCDataName;
@@ -284,10 +347,10 @@ qsizetype CXmlParser::SkipOther(qsizetype pos, CXmlNode *parent)
         }
         return end + c.terminator.size();
     }
-    return pos;
+    return p;
 }
 
-qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
+Pos CXmlParser::ParseElement(CXmlNode &node, Pos from, int depth)
 {
     node.Clear();
 
@@ -295,163 +358,188 @@ qsizetype CXmlParser::ParseElement(CXmlNode &node, qsizetype from, int depth)
     // element ends this parse (the node stays empty and the caller drops it);
     // before the root they are dropped. Text between such constructs is not
     // part of any element and is skipped up to the next '<'.
-    qsizetype p = from;
+    Pos p = from;
     for (;;) {
         p = Find(p, u'<');
-        if (p < 0)
-            return -1;
+        if (!p)
+            return nullptr;
         if (At(p + 1) == u'/')
             return p; // an end tag: the caller's
-        const qsizetype next = SkipOther(p, node.m_parent);
-        if (next < 0)
-            return -1;
+        const Pos next = SkipOther(p, node.m_parent);
+        if (!next)
+            return nullptr;
         if (next == p)
             break;
-        const bool wasNode = At(p + 1) == u'!';
-        if (wasNode && node.m_parent)
+        if (p[1] == u'!' && node.m_parent)
             return next;
         p = next;
     }
+    return ParseElementAt(node, p, depth);
+}
 
+Pos CXmlParser::ParseChild(CXmlNode &node, Pos from, int depth)
+{
+    // ParseElement on a new child of `node`, without the child while nothing
+    // but text, end tags and other constructs are met: those leave the child
+    // empty, and the caller would drop it.
+    Pos p = from;
+    for (;;) {
+        p = Find(p, u'<');
+        if (!p)
+            return nullptr;
+        if (At(p + 1) == u'/')
+            return p;
+        const Pos next = SkipOther(p, &node);
+        if (!next)
+            return nullptr;
+        if (next == p)
+            break;
+        if (p[1] == u'!')
+            return next;
+        p = next;
+    }
+    auto child = std::make_unique<CXmlNode>();
+    child->m_parent = &node;
+    const Pos after = ParseElementAt(*child, p, depth);
+    // A child whose name was read stays, even when its parse failed.
+    if (!child->m_name.isEmpty())
+        node.m_children.push_back(std::move(child));
+    return after;
+}
+
+void CXmlParser::TakeAttributes(CXmlNode &node)
+{
+    node.m_attributes.reserve(node.m_attributes.size() + m_pending.size());
+    for (const PendingAttribute &a : m_pending)
+        node.m_attributes.push_back(CXmlAttribute{
+            CopyRaw(a.name, a.nameEnd), a.value ? CopyValue(a.value, a.valueEnd, a.seen) : QString(), &node});
+    m_pending.clear();
+}
+
+Pos CXmlParser::ParseElementAt(CXmlNode &node, Pos p, int depth)
+{
     if (depth >= CXmlParseState::kMaxDepth) {
         m_state.SetError(
-            CXmlParseState::TooDeep, p,
+            CXmlParseState::TooDeep, Offset(p),
             QStringLiteral("Elements are nested deeper than %1 levels.").arg(CXmlParseState::kMaxDepth));
-        return -1;
+        return nullptr;
     }
 
     // Name.
-    const qsizetype nameEnd = FindClass(p + 1, kNameEnd);
-    if (nameEnd < 0)
-        return -1;
+    const Pos nameEnd = Find(p + 1, u' ', u'/', u'>', u'\t', u'\r', u'\n');
+    if (!nameEnd)
+        return nullptr;
     node.m_name = CopyRaw(p + 1, nameEnd);
 
-    // Attributes. Whatever was read goes into the node on every way out,
-    // errors included.
-    class MoveAttributes
-    {
-    public:
-        MoveAttributes(std::vector<CXmlAttribute> &from, CXmlNode &node) : m_from(from), m_node(node) {}
-        ~MoveAttributes() { Move(); }
-        void Move()
-        {
-            if (m_moved)
-                return;
-            m_moved = true;
-            m_node.m_attributes.reserve(m_from.size());
-            for (CXmlAttribute &attribute : m_from)
-                m_node.m_attributes.push_back(
-                    CXmlAttribute{std::move(attribute.name), std::move(attribute.value), &m_node});
-            m_from.clear();
-        }
-
-    private:
-        std::vector<CXmlAttribute> &m_from;
-        CXmlNode &m_node;
-        bool m_moved = false;
-    };
-    MoveAttributes moveAttributes(m_attributes, node);
+    // Attributes, as positions first; whatever was read goes into the node on
+    // every way out, errors included.
+    m_pending.clear();
     p = nameEnd;
     for (;;) {
         p = SkipSpace(p);
-        if (p >= m_size)
-            return m_size; // a start tag still open at the end of the text
-        if (m_text[p] == u'>' || m_text[p] == u'/')
-            break;
-        const qsizetype attrEnd = FindClass(p, kAttrEnd);
-        if (attrEnd < 0) {
-            m_state.SetError(CXmlParseState::BadAttribute, p,
-                             QStringLiteral("<%1> attribute has error ").arg(node.m_name));
-            return -1;
+        if (p >= m_end) {
+            TakeAttributes(node);
+            return m_end; // a start tag still open at the end of the text
         }
-        m_attributes.push_back(CXmlAttribute{CopyRaw(p, attrEnd), QString(), &node});
+        if (*p == u'>' || *p == u'/')
+            break;
+        const Pos attrEnd = Find(p, u' ', u'=');
+        if (!attrEnd) {
+            TakeAttributes(node);
+            m_state.SetError(CXmlParseState::BadAttribute, Offset(p),
+                             QStringLiteral("<%1> attribute has error ").arg(node.m_name));
+            return nullptr;
+        }
+        PendingAttribute &attribute = m_pending.emplace_back(PendingAttribute{p, attrEnd});
         p = SkipSpace(attrEnd);
         if (At(p) != u'=')
             continue; // no value
         p = SkipSpace(p + 1);
         const char16_t quote = At(p);
-        QString value;
+        unsigned char seen = 0;
         if (quote == u'"' || quote == u'\'') {
-            const qsizetype close = FindUnescaped(p + 1, quote);
-            if (close < 0)
-                return -1;
-            value = CopyValue(p + 1, close);
+            const Pos close = FindUnescaped(p + 1, quote, quote, seen);
+            if (!close) {
+                TakeAttributes(node);
+                return nullptr;
+            }
+            attribute.value = p + 1;
+            attribute.valueEnd = close;
             p = close + 1;
         } else {
-            qsizetype end = FindUnescaped(p, [](char16_t c) { return c == u' ' || c == u'>'; });
-            if (end < 0)
-                end = m_size;
-            value = CopyValue(p, end);
+            Pos end = FindUnescaped(p, u' ', u'>', seen);
+            if (!end)
+                end = m_end;
+            attribute.value = p;
+            attribute.valueEnd = end;
             p = end;
         }
-        m_attributes.back().value = std::move(value);
+        attribute.seen = seen;
     }
-    moveAttributes.Move();
+    TakeAttributes(node);
 
-    if (m_text[p] == u'/') {
+    if (*p == u'/') {
         if (At(p + 1) == u'>')
             return p + 2; // empty element
-        m_state.SetError(CXmlParseState::ElementNotClosed, p + 1, QStringLiteral("Element must be closed."));
-        return -1;
+        m_state.SetError(CXmlParseState::ElementNotClosed, Offset(p + 1),
+                         QStringLiteral("Element must be closed."));
+        return nullptr;
     }
 
     // Content: the first text, then children and end tag.
-    qsizetype q = p + 1;
-    if (q >= m_size)
+    Pos q = p + 1;
+    if (q >= m_end)
         return q; // still open at the end of the text: accepted
     {
-        const qsizetype textEnd = FindUnescaped(q, u'<');
-        if (textEnd < 0) {
-            m_state.SetError(CXmlParseState::NotClosed, q,
+        unsigned char seen = 0;
+        const Pos textEnd = FindUnescaped(q, u'<', u'<', seen);
+        if (!textEnd) {
+            m_state.SetError(CXmlParseState::NotClosed, Offset(q),
                              QStringLiteral("%1 must be closed with </%1>").arg(node.m_name));
-            return -1;
+            return nullptr;
         }
-        node.m_value = CopyValue(q, textEnd);
+        node.m_value = CopyValue(q, textEnd, seen);
         q = textEnd;
     }
-    // Loop invariant: q < m_size holds a '<', or q is just after a child.
+    // Loop invariant: q < m_end holds a '<', or q is just after a child.
     for (;;) {
-        if (q >= m_size)
+        if (q >= m_end)
             return q; // still open at the end of the text: accepted
-        // A child parse at an end tag would return at once with an empty
-        // node: skip making one.
-        if (!(At(q) == u'<' && At(q + 1) == u'/')) {
-            auto child = std::make_unique<CXmlNode>();
-            child->m_parent = &node;
-            const qsizetype after = ParseElement(*child, q, depth + 1);
-            if (!child->m_name.isEmpty())
-                node.m_children.push_back(std::move(child));
-            if (after < 0)
-                return -1;
-            q = after;
+        const bool endTag = *q == u'<' && At(q + 1) == u'/';
+        if (!endTag) {
+            q = ParseChild(node, q, depth + 1);
+            if (!q)
+                return nullptr;
         }
 
         if (At(q) == u'<' && At(q + 1) == u'/') {
-            const qsizetype name = SkipSpace(q + 2);
-            const qsizetype nameEnd = FindClass(name, kCloseEnd);
-            if (nameEnd < 0) {
-                m_state.SetError(CXmlParseState::NotClosed, name,
+            const Pos name = SkipSpace(q + 2);
+            const Pos nameEnd = Find(name, u' ', u'>');
+            if (!nameEnd) {
+                m_state.SetError(CXmlParseState::NotClosed, Offset(name),
                                  QStringLiteral("it must be closed with </%1>").arg(node.m_name));
-                return -1;
+                return nullptr;
             }
-            const QStringView closeName(m_text + name, nameEnd - name);
-            if (closeName == node.m_name) {
-                const qsizetype gt = Find(nameEnd, u'>');
-                return gt < 0 ? m_size : gt + 1;
+            const QStringView closeName(name, nameEnd);
+            if (closeName.size() == node.m_name.size() &&
+                std::equal(name, nameEnd, reinterpret_cast<const char16_t *>(node.m_name.constData()))) {
+                const Pos gt = Find(nameEnd, u'>');
+                return gt ? gt + 1 : m_end;
             }
             m_state.SetError(
-                CXmlParseState::NotNested, nameEnd + 1,
+                CXmlParseState::NotNested, Offset(nameEnd + 1),
                 QStringLiteral("'<%1> ... </%2>' is not wel-formed.").arg(node.m_name, closeName.toString()));
-            return -1;
+            return nullptr;
         }
-        if (node.m_value.isEmpty() && q < m_size && m_text[q] != u'<') {
-            const qsizetype textEnd = FindUnescaped(q, u'<');
-            if (textEnd < 0) {
-                m_state.SetError(CXmlParseState::NotClosed, q,
+        if (node.m_value.isEmpty() && q < m_end && *q != u'<') {
+            unsigned char seen = 0;
+            const Pos textEnd = FindUnescaped(q, u'<', u'<', seen);
+            if (!textEnd) {
+                m_state.SetError(CXmlParseState::NotClosed, Offset(q),
                                  QStringLiteral("it must be closed with </%1>").arg(node.m_name));
-                return -1;
+                return nullptr;
             }
-            node.m_value = CopyValue(q, textEnd);
+            node.m_value = CopyValue(q, textEnd, seen);
             q = textEnd;
         }
     }
@@ -544,7 +632,7 @@ qsizetype CXmlNode::Parse(QStringView text, CXmlParseState &state)
     m_value.clear();
     m_kind = Kind::Element;
     CXmlParser parser(text, state);
-    return parser.ParseElement(*this, 0, 0);
+    return parser.Parse(*this);
 }
 
 CXmlNode *CXmlNode::FindChild(QStringView name) const
