@@ -73,26 +73,29 @@ public:
             return QStringLiteral(""); // empty, not null, allocates nothing
         if (size > kMaxLength)
             return QString(reinterpret_cast<const QChar *>(begin), size);
-        if (!m_slots)
-            m_slots = std::make_unique<Slot[]>(m_capacity);
+        if (!m_tags) {
+            m_tags = std::make_unique<quint32[]>(m_capacity);
+            m_texts = std::make_unique<QString[]>(m_capacity);
+        }
         const quint64 hash = Hash(begin, size);
-        const quint32 tag = quint32(hash >> 32) | 1; // 0 marks a free slot
+        // The tag holds the size and the hash's top bits: most probes that
+        // do not match end without touching the text.
+        const quint32 tag = (quint32(hash >> 32) & ~0xffu) | quint32(size); // never 0: size > 0
         const quint32 mask = m_capacity - 1;
         for (quint32 i = quint32(hash) & mask;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
-            if (slot.tag == 0) {
+            const quint32 slotTag = m_tags[i];
+            if (slotTag == 0) {
                 QString made(reinterpret_cast<const QChar *>(begin), size);
                 if (m_used < m_capacity / 2) {
-                    slot.tag = tag;
-                    slot.size = quint32(size);
-                    slot.text = made;
+                    m_tags[i] = tag;
+                    m_texts[i] = made;
                     ++m_used;
                 }
                 return made;
             }
-            if (slot.tag == tag && slot.size == size &&
-                std::memcmp(slot.text.constData(), begin, size_t(size) * sizeof(char16_t)) == 0)
-                return slot.text;
+            if (slotTag == tag &&
+                Equal(reinterpret_cast<const char16_t *>(m_texts[i].constData()), begin, size))
+                return m_texts[i];
         }
     }
 
@@ -132,14 +135,28 @@ private:
         return hash * kMul;
     }
 
-    struct Slot {
-        quint32 tag = 0;
-        quint32 size = 0;
-        QString text;
-    };
+    // Equality of two texts of `size` (at most kMaxLength) code units.
+    static bool Equal(const char16_t *a, const char16_t *b, qsizetype size)
+    {
+        qsizetype i = 0;
+        for (; i + 4 <= size; i += 4) {
+            quint64 x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        for (; i < size; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     static constexpr quint32 kMinSlots = 16;
     static constexpr quint32 kMaxSlots = 4096;
-    std::unique_ptr<Slot[]> m_slots;
+    // Parallel arrays: the small tags are probed, the texts only compared.
+    std::unique_ptr<quint32[]> m_tags; // 0: free
+    std::unique_ptr<QString[]> m_texts;
     quint32 m_capacity = kMinSlots; // a power of two
     quint32 m_used = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "skin/CXmlAttribute.h"
 #include "skin/CXmlParseState.h"
+#include "skin/CXmlSlab.h"
 #include "skin/CXmlWriteOptions.h"
 
 #include <QList>
@@ -30,8 +31,13 @@ public:
         CData,   // name "#CDATA", value = raw contents
     };
 
-    using NodeList = std::vector<std::unique_ptr<CXmlNode>>;
-    using AttributeList = std::vector<CXmlAttribute>;
+    // Nodes and their lists live in CXmlSlab blocks: a tree is made and freed
+    // all at once.
+    using NodeList = std::vector<std::unique_ptr<CXmlNode>, CXmlSlabAllocator<std::unique_ptr<CXmlNode>>>;
+    using AttributeList = std::vector<CXmlAttribute, CXmlSlabAllocator<CXmlAttribute>>;
+
+    static void *operator new(std::size_t size) { return CXmlSlab::Allocate(size); }
+    static void operator delete(void *p) noexcept { CXmlSlab::Free(p); }
 
     CXmlNode() = default;
     ~CXmlNode();
