@@ -52,25 +52,31 @@ qsizetype CXmlEntityTable::DecodeInPlace(char16_t *text, qsizetype size) const
     qsizetype out = 0;
     qsizetype pos = 0;
     while (pos < size) {
-        const char16_t c = text[pos];
-        if (m_lead == 0 || c == m_lead) {
-            const Entry *match = nullptr;
-            for (const Entry &entry : m_entries) {
-                if (!Usable(entry) || entry.length > size - pos)
-                    continue;
-                if (std::equal(entry.reference, entry.reference + entry.length, text + pos)) {
-                    match = &entry;
-                    break;
-                }
-            }
-            if (match) {
-                text[out++] = match->character;
-                pos += match->length;
+        if (m_lead != 0) {
+            // Characters up to the next lead stay as they are.
+            const qsizetype run = std::find(text + pos, text + size, m_lead) - (text + pos);
+            if (out != pos)
+                std::copy(text + pos, text + pos + run, text + out);
+            out += run;
+            pos += run;
+            if (pos == size)
+                break;
+        }
+        const Entry *match = nullptr;
+        for (const Entry &entry : m_entries) {
+            if (!Usable(entry) || entry.length > size - pos)
                 continue;
+            if (std::equal(entry.reference, entry.reference + entry.length, text + pos)) {
+                match = &entry;
+                break;
             }
         }
-        text[out++] = c;
-        ++pos;
+        if (match) {
+            text[out++] = match->character;
+            pos += match->length;
+        } else {
+            text[out++] = text[pos++];
+        }
     }
     return out;
 }

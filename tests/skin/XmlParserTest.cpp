@@ -172,6 +172,20 @@ TEST(XmlParse, ReferencesAndEscapes)
         {"escape at the end of a quoted value", u"<a x=\"1\\"_qs, u"a@x="_qs, -1, 0, -1, {}},
         {"escape at the end of a later text", u"<a><b/>t\\"_qs, u"a{b}"_qs, -1, 2, 7,
          u"it must be closed with </a>"_qs},
+        {"the same text raw as a name and decoded as a value, twice",
+         u"<r><x a&amp;b=\"a&amp;b\"/><x a&amp;b=\"a&amp;b\"/></r>"_qs,
+         u"r{x@a&amp;b=a&b;x@a&amp;b=a&b}"_qs,
+         kAll,
+         0,
+         -1,
+         {}},
+        {"long value with escapes and references",
+         u"<a>  C:\\\\recordings\\\\front &amp; rear &lt;2026&gt;\\&amp;  </a>"_qs,
+         u"a\"C:\\recordings\\front & rear <2026>&\""_qs,
+         kAll,
+         0,
+         -1,
+         {}},
     };
     for (const ParseCase &c : cases)
         CheckParse(c);
@@ -202,6 +216,8 @@ TEST(XmlParse, CommentsCDataAndInstructions)
         {"instruction never closed", u"<?xml "_qs, u""_qs, -1, 0, -1, {}},
         {"CDATA never closed", u"<r><![CDATA[x"_qs, u"r"_qs, -1, 0, -1, {}},
         {"comment keeps a text value going", u"<a>x<!--c-->y</a>"_qs, u"a\"x\"{!--c}"_qs, kAll, 0, -1, {}},
+        {"instruction before a child element", u"<a><?pi?>t<b/></a>"_qs, u"a{b}"_qs, kAll, 0, -1, {}},
+        {"comment after the text value", u"<a>x<b/>y<!--c--></a>"_qs, u"a\"x\"{b;!--c}"_qs, kAll, 0, -1, {}},
     };
     for (const ParseCase &c : cases)
         CheckParse(c);
@@ -282,6 +298,15 @@ TEST(XmlParse, OtherParseSettings)
         EXPECT_EQ(root.Parse(c.text, state), c.text.size());
         EXPECT_EQ(Dump(root), c.tree);
     }
+    // References that start with different characters.
+    static constexpr CXmlEntityTable::Entry entries[] = {{u'x', u"&a", 2}, {u'y', u"#b;", 3}};
+    const CXmlEntityTable mixed(entries);
+    CXmlParseState mixedState;
+    mixedState.entities = &mixed;
+    CXmlNode mixedRoot;
+    mixedRoot.Parse(u"<a v=\"1#b;2\">&a&b</a>", mixedState);
+    EXPECT_EQ(Dump(mixedRoot), u"a@v=1y2\"x&b\""_qs);
+
     CXmlParseState noTable;
     noTable.entities = nullptr;
     CXmlNode root;
