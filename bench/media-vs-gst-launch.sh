@@ -61,8 +61,9 @@ TIMEFORMAT='%R %U %S'
 decode=(filesrc "location=$file" ! qtdemux name=d
   d.video_0 ! queue max-size-time=0 ! avdec_h264 ! fakesink sync=true
   d.video_1 ! queue max-size-time=0 ! avdec_h264 ! fakesink sync=true)
-# The same work as the engine's pipeline (RGB conversion for the views, audio,
-# the data track's discarding sink), to tell the engine's own cost apart.
+# The engine's work done the plain GStreamer way (videoconvert to RGB for the
+# views, audio, the data track's discarding sink), to tell the engine's own
+# cost apart.
 convert="videobalance ! videoconvert n-threads=4 dither=none ! video/x-raw,format=BGRx ! fakesink sync=true"
 full=(filesrc "location=$file" ! qtdemux name=d
   d.video_0 ! queue max-size-time=0 ! avdec_h264 max-threads=4 ! $convert
@@ -85,12 +86,12 @@ ours_times=$(printf '%s\n' "${ours_c[@]}" | median)
 play_cpu=$(printf '%s\n' "${alone_c[@]}" | median)
 echo "P3 CPU time, 30 s of 1x playback of both streams (whole processes, median of 3):"
 echo "   gst-launch avdec_h264 ! fakesink sync=true x2: ${gst_cpu} s   (${gst_c[*]})"
-echo "   gst-launch with the engine's elements:        ${full_cpu} s   (${full_c[*]})"
+echo "   gst-launch with videoconvert to RGB, audio:   ${full_cpu} s   (${full_c[*]})"
 echo "   bench --play:                                 ${ours_times} s   (${ours_c[*]}; playback alone ${play_cpu} s)"
 echo "   last round: ${stream_s} s played; frames ${r1}/${r2}, dropped late ${d1}/${d2}"
 awk -v a="$ours_times" -v b="$gst_cpu" -v c="$full_cpu" 'BEGIN {
     printf "   ratio to decoding alone:                      %.2f\n", a / b
-    printf "   ratio to the same elements in gst-launch:     %.2f\n", a / c }'
+    printf "   ratio to that gst-launch pipeline:            %.2f\n", a / c }'
 "$bench" --play "$file" 20 2.0 >"$play_out"
 read -r play_cpu stream_s r1 d1 r2 d2 <"$play_out"
 rm -f "$play_out"

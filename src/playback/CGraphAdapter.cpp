@@ -50,8 +50,9 @@ void CGraphAdapter::ScalerDeleter::operator()(SwsContext *scaler) const
 }
 
 // A picture of the size to write into: one of the recent ones that nobody
-// else holds any more, or a new one.
-QImage CGraphAdapter::Canvas(Stream &s, int width, int height)
+// else holds any more, or a new one. Written through the returned reference
+// (the only one), so that writing does not copy it.
+QImage &CGraphAdapter::Canvas(Stream &s, int width, int height)
 {
     for (QImage &recent : s.recent) {
         if (!recent.isNull() && recent.isDetached() && recent.width() == width && recent.height() == height)
@@ -98,7 +99,7 @@ QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs)
         s.scalerFullRange = fullRange;
     }
 
-    QImage image = Canvas(s, width, height);
+    QImage &image = Canvas(s, width, height);
     const uint8_t *planes[3];
     int strides[3];
     for (int p = 0; p < 3; ++p) {

@@ -85,7 +85,7 @@ private:
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
     static QImage ToImage(Stream &s, GstSample *sample, int64_t &timeMs);
-    static QImage Canvas(Stream &s, int width, int height);
+    static QImage &Canvas(Stream &s, int width, int height);
     void Deliver(int stream);
 
     Stream m_streams[2];
