@@ -3,13 +3,39 @@
 #include <atomic>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DASHPLAY_SLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DASHPLAY_SLAB_ASAN 1
+#endif
+#endif
+
+#if defined(DASHPLAY_SLAB_ASAN)
+#include <sanitizer/asan_interface.h>
+// Space of a block that holds no live object stays poisoned, so AddressSanitizer
+// still reports a use of an object after it was freed.
+#define SLAB_POISON(p, size) ASAN_POISON_MEMORY_REGION(p, size)
+#define SLAB_UNPOISON(p, size) ASAN_UNPOISON_MEMORY_REGION(p, size)
+#else
+#define SLAB_POISON(p, size) ((void)(p), (void)(size))
+#define SLAB_UNPOISON(p, size) ((void)(p), (void)(size))
+#endif
+
 namespace
 {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 // Each allocation is preceded by the address of its block (nullptr: a large
-// allocation of its own); 16 bytes keep the alignment of operator new.
+// allocation of its own) and its size; 16 bytes keep the alignment of
+// operator new.
+struct Block;
+struct Prefix {
+    Block *block;
+    std::size_t size; // bytes after the prefix
+};
 constexpr std::size_t kPrefix = 16;
+static_assert(sizeof(Prefix) <= kPrefix);
 constexpr std::size_t kLargest = kBlockSize / 8; // larger requests go to the heap directly
 
 // Counts the objects of a block that are still alive. While a thread fills
@@ -25,6 +51,7 @@ constexpr std::size_t kHeader = (sizeof(Block) + kPrefix - 1) / kPrefix * kPrefi
 void Release(Block *block, long count) noexcept
 {
     if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        SLAB_UNPOISON(block, kBlockSize);
         block->~Block();
         ::operator delete(block);
     }
@@ -65,7 +92,7 @@ void *CXmlSlab::Allocate(std::size_t size)
     const std::size_t need = kPrefix + RoundUp(size);
     if (size > kLargest || current.ended) {
         char *raw = static_cast<char *>(::operator new(kPrefix + size));
-        *reinterpret_cast<Block **>(raw) = nullptr;
+        *reinterpret_cast<Prefix *>(raw) = Prefix{nullptr, size};
         return raw + kPrefix;
     }
     if (!current.block || std::size_t(current.end - current.next) < need) {
@@ -75,11 +102,13 @@ void *CXmlSlab::Allocate(std::size_t size)
         current.next = raw + kHeader;
         current.end = raw + kBlockSize;
         current.allocated = 0;
+        SLAB_POISON(current.next, kBlockSize - kHeader);
     }
     char *raw = current.next;
     current.next += need;
     ++current.allocated;
-    *reinterpret_cast<Block **>(raw) = current.block;
+    SLAB_UNPOISON(raw, kPrefix + size);
+    *reinterpret_cast<Prefix *>(raw) = Prefix{current.block, size};
     return raw + kPrefix;
 }
 
@@ -88,9 +117,11 @@ void CXmlSlab::Free(void *p) noexcept
     if (!p)
         return;
     char *raw = static_cast<char *>(p) - kPrefix;
-    Block *block = *reinterpret_cast<Block **>(raw);
-    if (!block)
+    const Prefix prefix = *reinterpret_cast<const Prefix *>(raw);
+    if (!prefix.block) {
         ::operator delete(raw);
-    else
-        Release(block, 1);
+        return;
+    }
+    SLAB_POISON(raw, kPrefix + prefix.size);
+    Release(prefix.block, 1);
 }
