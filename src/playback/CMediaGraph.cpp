@@ -465,6 +465,10 @@ int CMediaGraph::Stop()
 int CMediaGraph::FlushingSeek(int64_t ns, double rate)
 {
     m_adapter->ClearEndOfStream();
+    // A seek to the end has nothing to show; the end-of-stream message that
+    // follows may come after the seek has settled, so the position is the
+    // duration from here on.
+    m_soughtToEnd = ns >= m_durationNs;
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
@@ -536,7 +540,7 @@ bool CMediaGraph::GetPosition(int64_t &ns) const
     // stream has ended it is the duration, so that the end can be found. A
     // pipeline that failed while playing (damaged data) moves no more: it has
     // ended too.
-    if (m_adapter->EndOfStream() || m_adapter->HasError()) {
+    if (m_soughtToEnd || m_adapter->EndOfStream() || m_adapter->HasError()) {
         ns = m_durationNs;
         return true;
     }

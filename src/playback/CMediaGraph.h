@@ -134,6 +134,7 @@ private:
     double m_appliedRate = 1.0;     // rate the pipeline plays at
     bool m_instantRateUsed = false; // an instant rate change was made since the last flushing seek
     int64_t m_durationNs = 0;
+    bool m_soughtToEnd = false; // the last flushing seek went to the duration
     int m_state = kNotBuilt;
     int m_videoStreamCount = 0;
     double m_volume = 1.0;
