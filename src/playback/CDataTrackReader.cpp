@@ -1,5 +1,7 @@
 #include "playback/CDataTrackReader.h"
 
+#include "playback/AvInput.h"
+
 #include <QFile>
 
 extern "C" {
@@ -21,10 +23,6 @@ namespace playback
 namespace
 {
 
-struct InputCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 
 bool IsDataTrack(const AVStream *st)
 {
@@ -98,7 +96,7 @@ bool CDataTrackReader::Open(const QString &path)
     AVFormatContext *raw = nullptr;
     if (!mov || avformat_open_input(&raw, name.constData(), mov, nullptr) < 0)
         return false;
-    InputPtr input(raw);
+    AvInputPtr input(raw);
 
     AVStream *track = nullptr;
     for (unsigned i = 0; i < input->nb_streams && !track; ++i)

@@ -1,5 +1,7 @@
 #include "playback/CStreamProbe.h"
 
+#include "playback/AvInput.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,10 +17,6 @@ namespace playback
 namespace
 {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
-};
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
 // Caps of the compressed video a decoder must accept; empty for codecs we do
 // not play.
@@ -105,7 +103,7 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
         error = QStringLiteral("not a recording (unknown container or no index)");
         return false;
     }
-    FormatContextPtr ctx(raw);
+    AvInputPtr ctx(raw);
 
     layout.demuxer = DemuxerFor(ctx->iformat ? ctx->iformat->name : nullptr);
     if (layout.demuxer.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "RecordingProbe.h"
 
+#include "playback/AvInput.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,10 +17,6 @@ namespace cli
 
 namespace
 {
-
-struct InputCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
 
 bool IsPcm(AVCodecID id)
 {
@@ -41,7 +39,7 @@ bool ProbeRecording(const QString &path, RecordingFacts &facts, QString &error)
         error = QStringLiteral("%1: not a recording (no readable MP4 index)").arg(path);
         return false;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> input(raw);
+    playback::AvInputPtr input(raw);
 
     facts = {};
     std::int64_t longest = 0;
