@@ -11,10 +11,10 @@
 #include <QHash>
 #include <QStringView>
 
-// dashplay-cli scan DIR (--pattern SPEC | --pack PACK --skin NAME) [--ext TEXT] [--events]
+// dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]
 //
 // Scans DIR as the recording folder dialog does and prints one row per
-// recording in list order: LETTER<TAB>DATE<TAB>FILENAME<TAB>PATH. SPEC gives
+// recording in list order: LETTER<TAB>DATE<TAB>FILENAME<TAB>PATH. PATTERN gives
 // the name-pattern skin texts as name=value pairs separated by commas; with
 // --pack they come from the skin document's "text" elements. The extension is
 // --ext, or else the "video_ext" text. --events keeps only event and parking
@@ -40,9 +40,9 @@ bool IsPatternText(const QString &name)
     return false;
 }
 
-bool ParseSpec(const QString &spec, Texts &texts, QString &error)
+bool ParsePattern(const QString &pattern, Texts &texts, QString &error)
 {
-    for (const QString &pair : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &pair : pattern.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         const QString name = pair.left(eq).trimmed();
         if (eq < 0 || !IsPatternText(name)) {
@@ -89,8 +89,8 @@ bool ReadPackTexts(const QString &pack, const QString &skin, Texts &texts, QStri
 
 int cmdScan(const QStringList &args)
 {
-    QString dir, spec, pack, skin, ext;
-    bool hasSpec = false, hasPack = false, hasSkin = false, hasExt = false, events = false;
+    QString dir, patternText, pack, skin, ext;
+    bool hasPattern = false, hasPack = false, hasSkin = false, hasExt = false, events = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&](QString &target, bool &seen) {
@@ -102,7 +102,7 @@ int cmdScan(const QStringList &args)
         };
         bool ok = true;
         if (a == QLatin1String("--pattern"))
-            ok = value(spec, hasSpec);
+            ok = value(patternText, hasPattern);
         else if (a == QLatin1String("--pack"))
             ok = value(pack, hasPack);
         else if (a == QLatin1String("--skin"))
@@ -117,18 +117,18 @@ int cmdScan(const QStringList &args)
             dir = a;
         if (!ok)
             return fail(
-                QStringLiteral("usage: dashplay-cli scan DIR (--pattern SPEC | --pack PACK --skin NAME) "
+                QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
                                "[--ext TEXT] [--events]"),
                 2);
     }
-    if (dir.isEmpty() || hasSpec == hasPack || hasPack != hasSkin)
-        return fail(QStringLiteral("usage: dashplay-cli scan DIR (--pattern SPEC | --pack PACK --skin NAME) "
+    if (dir.isEmpty() || hasPattern == hasPack || hasPack != hasSkin)
+        return fail(QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
                                    "[--ext TEXT] [--events]"),
                     2);
 
     Texts texts;
     QString error;
-    if (hasSpec ? !ParseSpec(spec, texts, error) : !ReadPackTexts(pack, skin, texts, error))
+    if (hasPattern ? !ParsePattern(patternText, texts, error) : !ReadPackTexts(pack, skin, texts, error))
         return fail(error);
     CRecordName pattern;
     const SkinTextLookup lookup = [&texts](const QString &name) -> std::optional<QString> {

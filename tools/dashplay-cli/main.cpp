@@ -20,7 +20,7 @@ const Command kCommands[] = {
     {"pack", cli::cmdPack, false, "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]"},
     {"xml", cli::cmdXml, false, "xml FILE | xml --pack PACK NAME"},
     {"lines", cli::cmdLines, false, "lines [--base] [--pulse] [FILE|-]"},
-    {"scan", cli::cmdScan, false, "scan DIR (--pattern SPEC | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
+    {"scan", cli::cmdScan, false, "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
     {"card", cli::cmdCard, false, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT]"},
     {"make-sample", cli::cmdMakeSample, true, "make-sample OUTDIR [options]"},
     {"info", cli::cmdInfo, false, "info FILE"},
