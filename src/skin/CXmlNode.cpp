@@ -254,6 +254,7 @@ private:
     QString CopyRaw(Pos from, Pos to) { return m_strings.Make(from, to - from); }
     // Value copy: trim, drop escapes, decode references, as the state says.
     QString CopyValue(Pos from, Pos to, unsigned char seen);
+    Pos ReadText(CXmlNode &node, Pos q, const QString &message);
 
     // Handles "<?", "<!--" and "<![CDATA[" at `p`, which holds a '<'.
     // Returns the position after the construct, nullptr when its terminator
@@ -365,6 +366,21 @@ Pos CXmlParser::SkipOther(Pos p, CXmlNode *parent)
         return end + c.terminator.size();
     }
     return p;
+}
+
+// Reads the text that starts at q up to the next unescaped '<' into the
+// node's value; without one, records NotClosed with `message` (its %1 is the
+// element's name) and returns null.
+Pos CXmlParser::ReadText(CXmlNode &node, Pos q, const QString &message)
+{
+    unsigned char seen = 0;
+    const Pos textEnd = FindUnescaped(q, u'<', u'<', seen);
+    if (!textEnd) {
+        m_state.SetError(CXmlParseState::NotClosed, Offset(q), message.arg(node.m_name));
+        return nullptr;
+    }
+    node.m_value = CopyValue(q, textEnd, seen);
+    return textEnd;
 }
 
 Pos CXmlParser::ParseElement(CXmlNode &node, Pos from, int depth)
@@ -507,17 +523,9 @@ Pos CXmlParser::ParseElementAt(CXmlNode &node, Pos p, int depth)
     Pos q = p + 1;
     if (q >= m_end)
         return q; // still open at the end of the text: accepted
-    {
-        unsigned char seen = 0;
-        const Pos textEnd = FindUnescaped(q, u'<', u'<', seen);
-        if (!textEnd) {
-            m_state.SetError(CXmlParseState::NotClosed, Offset(q),
-                             QStringLiteral("%1 must be closed with </%1>").arg(node.m_name));
-            return nullptr;
-        }
-        node.m_value = CopyValue(q, textEnd, seen);
-        q = textEnd;
-    }
+    q = ReadText(node, q, QStringLiteral("%1 must be closed with </%1>"));
+    if (!q)
+        return nullptr;
     // Loop invariant: q < m_end holds a '<', or q is just after a child.
     for (;;) {
         if (q >= m_end)
@@ -549,15 +557,9 @@ Pos CXmlParser::ParseElementAt(CXmlNode &node, Pos p, int depth)
             return nullptr;
         }
         if (node.m_value.isEmpty() && q < m_end && *q != u'<') {
-            unsigned char seen = 0;
-            const Pos textEnd = FindUnescaped(q, u'<', u'<', seen);
-            if (!textEnd) {
-                m_state.SetError(CXmlParseState::NotClosed, Offset(q),
-                                 QStringLiteral("it must be closed with </%1>").arg(node.m_name));
+            q = ReadText(node, q, QStringLiteral("it must be closed with </%1>"));
+            if (!q)
                 return nullptr;
-            }
-            node.m_value = CopyValue(q, textEnd, seen);
-            q = textEnd;
         }
     }
 }
