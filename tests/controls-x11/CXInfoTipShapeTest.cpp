@@ -3,14 +3,12 @@
 #include "controls/CXInfoTip.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using controls::CXInfoTip;
 
@@ -25,18 +23,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgb(kDialog)); }
 };
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 TEST(InfoTipShape, OnlyTheBalloonCoversTheScreen)
 {
     Dialog dialog;
@@ -50,7 +36,7 @@ TEST(InfoTipShape, OnlyTheBalloonCoversTheScreen)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseMove(control, QPoint(60, 30));
-    ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
     QTest::qWait(150); // let the server map and paint it
 
     const QRect frame = tip->geometry();

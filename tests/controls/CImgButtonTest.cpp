@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 using controls::CImgButton;
@@ -49,18 +48,6 @@ struct Recorder : controls::ControlEventSink {
     void OnControlEvent(const controls::ControlEvent &event) override { events.push_back(event); }
 };
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 class ImgButton : public ::testing::Test
 {
 protected:
@@ -84,7 +71,7 @@ protected:
     void Rest()
     {
         QTest::mouseMove(button, QPoint(10, 10));
-        ASSERT_TRUE(WaitFor([&] { return button->IsHover(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->IsHover(); }, 2000));
     }
 
     Backdrop backdrop;
@@ -150,7 +137,7 @@ TEST_F(ImgButton, HoverShowsWhileThePointerRestsAndGoesWhenItLeaves)
     EXPECT_EQ(Centre(), kStateColour[1]);
     backdrop.grab().save(QStringLiteral("/tmp/ctla-imgbutton-hover.png"));
     QTest::mouseMove(&backdrop, QPoint(100, 70));
-    ASSERT_TRUE(WaitFor([&] { return !button->IsHover(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->IsHover(); }, 2000));
     EXPECT_EQ(button->CurrentState(), CImgButton::kStateNormal);
     EXPECT_EQ(button->geometry(), QRect(10, 10, 20, 20));
     EXPECT_EQ(OnScreen(QPoint(20, 20)), kStateColour[0]);

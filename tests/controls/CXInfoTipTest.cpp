@@ -9,24 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using controls::CXInfoTip;
 
 namespace
 {
-
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class InfoTip : public ::testing::Test
 {
@@ -79,7 +66,7 @@ TEST_F(InfoTip, ShowsOnceAfterRestingAndHidesAgain)
     EXPECT_EQ(tip->Text(), QStringLiteral("Play\nnow"));
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
     // At least six ticks at rest (5 counted, then one more).
     EXPECT_GE(timer.elapsed(), 550);
     EXPECT_EQ(tip->State(), CXInfoTip::kShown);
@@ -92,7 +79,7 @@ TEST_F(InfoTip, ShowsOnceAfterRestingAndHidesAgain)
     tip->grab().save(QStringLiteral("/tmp/ctla-infotip.png"));
 
     timer.restart();
-    ASSERT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 5000));
     EXPECT_GE(timer.elapsed(), 950);
     EXPECT_FALSE(tip->IsActive());
     // Resting on: it does not come back.
@@ -100,7 +87,7 @@ TEST_F(InfoTip, ShowsOnceAfterRestingAndHidesAgain)
     EXPECT_FALSE(tip->isVisible());
     // Moving onto the control again brings it back.
     QTest::mouseMove(play, QPoint(31, 16));
-    EXPECT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
 }
 
 TEST_F(InfoTip, ControlsWithoutTipLeaveItInactive)
@@ -131,7 +118,7 @@ TEST_F(InfoTip, DefaultModeFindsDirectChildrenPointModeTheDeepest)
 TEST_F(InfoTip, PressesHideAndDragsDeactivate)
 {
     QTest::mouseMove(play, QPoint(30, 15));
-    ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
     // A move with the left button held: inactive, but the balloon stays.
     const QPoint at = play->mapTo(&dialog, QPoint(30, 15));
     tip->RelayMouse(Event(QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton));
@@ -151,7 +138,7 @@ TEST_F(InfoTip, PressesHideAndDragsDeactivate)
 TEST_F(InfoTip, MoveToWhereTheTimerSawThePointerChangesNothing)
 {
     QTest::mouseMove(play, QPoint(30, 15));
-    ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
     const QPoint at = play->mapTo(&dialog, QPoint(30, 15));
     tip->RelayMouse(Event(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton));
     EXPECT_TRUE(tip->isVisible());
@@ -193,7 +180,7 @@ TEST_F(InfoTip, BalloonShapeAndSize)
 TEST_F(InfoTip, PaintsBodyFramesAndText)
 {
     QTest::mouseMove(play, QPoint(30, 15));
-    ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
     const QImage image = tip->grab().toImage();
     const QPalette palette = tip->palette();
     const int w = tip->BalloonSize().width();
