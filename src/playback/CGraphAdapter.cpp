@@ -67,7 +67,7 @@ QImage &CGraphAdapter::Canvas(Stream &s, int width, int height)
 // Converts an I420 sample (the sink's caps fix that format) into a top-down
 // Format_RGB32 picture at its own size, honouring both sides' strides.
 // libswscale does this at well under half the cost of videoconvert.
-QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs)
+QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int64_t &durationMs)
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstCaps *caps = gst_sample_get_caps(sample);
@@ -118,6 +118,9 @@ QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs)
         if (streamTime != GST_CLOCK_TIME_NONE)
             timeMs = static_cast<int64_t>(streamTime / GST_MSECOND);
     }
+    durationMs = GST_BUFFER_DURATION_IS_VALID(buffer)
+                     ? static_cast<int64_t>(GST_BUFFER_DURATION(buffer) / GST_MSECOND)
+                     : -1;
     return image;
 }
 
@@ -169,13 +172,15 @@ void CGraphAdapter::Detach()
     }
 }
 
-QImage CGraphAdapter::LatestFrame(int stream, int64_t *timeMs) const
+QImage CGraphAdapter::LatestFrame(int stream, int64_t *timeMs, int64_t *durationMs) const
 {
     if (stream < 0 || stream > 1)
         return {};
     std::lock_guard lock(m_mutex);
     if (timeMs)
         *timeMs = m_streams[stream].latestTimeMs;
+    if (durationMs)
+        *durationMs = m_streams[stream].latestDurationMs;
     return m_streams[stream].latest;
 }
 
@@ -232,7 +237,8 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
     if (!preroll)
         ++s.frames;
     int64_t timeMs = -1;
-    QImage image = ToImage(s, sample.get(), timeMs);
+    int64_t durationMs = -1;
+    QImage image = ToImage(s, sample.get(), timeMs, durationMs);
     if (image.isNull())
         return GST_FLOW_OK;
     bool post = false;
@@ -240,6 +246,7 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
         std::lock_guard lock(m_mutex);
         s.latest = std::move(image);
         s.latestTimeMs = timeMs;
+        s.latestDurationMs = durationMs;
         if (s.target && !s.deliveryPending) {
             s.deliveryPending = true;
             post = true;

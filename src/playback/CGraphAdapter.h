@@ -43,8 +43,9 @@ public:
     void Detach();
 
     // The latest frame of a stream (0 or 1), top-down Format_RGB32 sharing the
-    // sink's buffer; null when none arrived. timeMs gets its stream time.
-    QImage LatestFrame(int stream, int64_t *timeMs = nullptr) const;
+    // sink's buffer; null when none arrived. timeMs gets its stream time and
+    // durationMs how long it is shown (-1 when the stream does not say).
+    QImage LatestFrame(int stream, int64_t *timeMs = nullptr, int64_t *durationMs = nullptr) const;
     // Shows each stream's latest frame on its target again.
     void Repaint();
     // Frames that reached the sink of a stream since it was attached, and
@@ -75,6 +76,7 @@ private:
         int nextRecent = 0;
         QImage latest;
         int64_t latestTimeMs = -1;
+        int64_t latestDurationMs = -1;
         bool deliveryPending = false;
         std::atomic<int64_t> frames{0};
         std::atomic<int64_t> dropped{0};
@@ -84,12 +86,12 @@ private:
     static GstFlowReturn OnSample(GstAppSink *sink, gpointer self);
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
-    static QImage ToImage(Stream &s, GstSample *sample, int64_t &timeMs);
+    static QImage ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int64_t &durationMs);
     static QImage &Canvas(Stream &s, int width, int height);
     void Deliver(int stream);
 
     Stream m_streams[2];
-    mutable std::mutex m_mutex; // guards latest, latestTimeMs, deliveryPending, m_errorText
+    mutable std::mutex m_mutex; // guards latest, its times, deliveryPending, m_errorText
     BusRef m_bus;
     std::atomic<bool> m_eos{false};
     std::atomic<bool> m_error{false};

@@ -442,11 +442,34 @@ int CMediaGraph::Pause()
 {
     if (!m_pipeline)
         return kWrongState;
+    const bool wasRunning = m_state == kRunning;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return kFail;
     WaitForState(kSettleTimeoutNs);
     m_state = kPaused;
+    if (wasRunning)
+        KeepPictureInStep();
     return kOk;
+}
+
+// A pipeline paused while playing shows the next frame that reaches its sink.
+// Normally that is the frame at the position or the one after it, but a
+// decoder that skipped frames to catch up (a loaded machine, a high rate)
+// can deliver one several frames later. A paused recording's picture is what
+// snapshots and reports take for the position, so a frame out of step is
+// replaced by the position's own.
+void CMediaGraph::KeepPictureInStep()
+{
+    int64_t position = 0;
+    int64_t frameMs = -1;
+    int64_t frameLengthMs = -1;
+    if (!GetPosition(position) || position >= m_durationNs ||
+        m_adapter->LatestFrame(0, &frameMs, &frameLengthMs).isNull() || frameMs < 0)
+        return;
+    const int64_t positionMs = position / GST_MSECOND;
+    const int64_t slackMs = frameLengthMs > 0 ? frameLengthMs : 40;
+    if (positionMs < frameMs - slackMs || positionMs >= frameMs + 2 * slackMs)
+        FlushingSeek(position, m_appliedRate);
 }
 
 // Stopped is a paused pipeline that keeps its position and shows its picture:

@@ -123,6 +123,7 @@ private:
     bool WaitForState(int64_t timeoutNs, GstState *reached = nullptr) const;
     int ApplyRate(double rate);
     int FlushingSeek(int64_t ns, double rate);
+    void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
 
     int m_mode;
