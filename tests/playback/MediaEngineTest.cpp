@@ -223,9 +223,13 @@ TEST_F(MediaEngineTest, AudioChains)
         EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kAudioRendererName), c.audioRenderer);
         EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kVolumeName), c.audioRenderer);
         ASSERT_EQ(engine.Play(), 1);
+        QElapsedTimer wall;
+        wall.start();
         EXPECT_EQ(engine.GetState(), CMediaGraph::kRunning);
         Spin(500);
-        EXPECT_NEAR(double(engine.GetPositionMs()), 500.0, 150.0);
+        // Against the time that really passed: a loaded machine may wake
+        // the test late.
+        EXPECT_NEAR(double(engine.GetPositionMs()), double(wall.elapsed()), 150.0);
     }
 }
 
@@ -243,10 +247,13 @@ TEST_F(MediaEngineTest, SeekShowsTheFrameAtThePosition)
     }
     ASSERT_EQ(engine.SeekMs(500), 1);
     ASSERT_EQ(engine.Play(), 1);
+    QElapsedTimer wall;
+    wall.start();
     Spin(400);
     ASSERT_EQ(engine.Pause(), 1);
+    const double played = double(wall.elapsed());
     const uint64_t position = engine.GetPositionMs();
-    EXPECT_NEAR(double(position), 900.0, 150.0);
+    EXPECT_NEAR(double(position), 500.0 + played, 150.0);
     EXPECT_NEAR(Grabbed(engine, 0).frame, FrameAt(int64_t(position), kFps), 1);
     // Seeking beyond the end lands on the duration, before 0 on 0.
     ASSERT_EQ(engine.SeekMs(-5000), 1);
