@@ -97,7 +97,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto bytes = run.counters.find("bytes_per_second");
-            if (bytes != run.counters.end() && run.run_type == Run::RT_Iteration)
+            if (bytes == run.counters.end())
+                continue;
+            // With repetitions the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
                 throughput[run.run_name.function_name] = bytes->second.value / 1e6;
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,114 +52,79 @@ template <typename... Chars> inline Pos FindAny(Pos p, Pos end, Chars... cs)
 const QString kCommentName = QStringLiteral("#COMMENT");
 const QString kCDataName = QStringLiteral("#CDATA");
 
-// Names and short values repeat throughout a document ("name", "x", "10"):
-// one parse hands out shared copies of a text it has made before instead of
-// allocating again. A fixed open-addressing table; once half full it only
-// answers lookups.
-class StringCache
+// The texts of one parse are cut from a few large blocks instead of being
+// allocated one by one. Qt's array data lets a string begin anywhere in its
+// block, so each text is an ordinary QString holding a reference to its
+// block: the block lives while any text cut from it lives (copies included),
+// and a text that is changed later detaches, or grows in place only once it
+// is the block's last user. A block carries a large reserve of references
+// while it is being filled, so that no text costs an atomic increment; the
+// part of the reserve not handed out is given back when the block is full or
+// the parse ends.
+class StringPool
 {
 public:
-    static constexpr qsizetype kMaxLength = 32;
-
-    // A table in proportion to the text: small documents stay cheap.
-    explicit StringCache(qsizetype textSize)
+    explicit StringPool(qsizetype textSize)
+        : m_blockUnits(std::clamp<qsizetype>(textSize + 1, kMinBlockUnits, kMaxBlockUnits))
     {
-        while (m_capacity < kMaxSlots && qsizetype(m_capacity) * 16 < textSize)
-            m_capacity *= 2;
     }
+    ~StringPool() { Retire(); }
+    StringPool(const StringPool &) = delete;
+    StringPool &operator=(const StringPool &) = delete;
 
     QString Make(const char16_t *begin, qsizetype size)
     {
         if (size == 0)
-            return QStringLiteral(""); // empty, not null, allocates nothing
-        if (size > kMaxLength)
+            return QStringLiteral("");    // empty, not null, allocates nothing
+        const qsizetype units = size + 1; // with its terminating NUL, as every QString has
+        if (units > m_blockUnits / 2)
             return QString(reinterpret_cast<const QChar *>(begin), size);
-        if (!m_tags) {
-            m_tags = std::make_unique<quint32[]>(m_capacity);
-            m_texts = std::make_unique<QString[]>(m_capacity);
-        }
-        const quint64 hash = Hash(begin, size);
-        // The tag holds the size and the hash's top bits: most probes that
-        // do not match end without touching the text.
-        const quint32 tag = (quint32(hash >> 32) & ~0xffu) | quint32(size); // never 0: size > 0
-        const quint32 mask = m_capacity - 1;
-        for (quint32 i = quint32(hash) & mask;; i = (i + 1) & mask) {
-            const quint32 slotTag = m_tags[i];
-            if (slotTag == 0) {
-                QString made(reinterpret_cast<const QChar *>(begin), size);
-                if (m_used < m_capacity / 2) {
-                    m_tags[i] = tag;
-                    m_texts[i] = made;
-                    ++m_used;
-                }
-                return made;
-            }
-            if (slotTag == tag &&
-                Equal(reinterpret_cast<const char16_t *>(m_texts[i].constData()), begin, size))
-                return m_texts[i];
-        }
+        if (m_left < units)
+            NewBlock();
+        char16_t *const text = m_next;
+        std::memcpy(text, begin, size_t(size) * sizeof(char16_t));
+        text[size] = u'\0';
+        m_next += units;
+        m_left -= units;
+        ++m_handedOut;
+        return QString(QStringPrivate(m_block, text, size));
     }
 
 private:
-    // A multiply-xorshift hash over 64-bit words of the text (at most
-    // kMaxLength code units, so a few rounds).
-    static quint64 Hash(const char16_t *text, qsizetype size)
+    using Block = QTypedArrayData<char16_t>;
+
+    void NewBlock()
     {
-        constexpr quint64 kMul = 0xbf58476d1ce4e5b9ull;
-        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-        size_t left = size_t(size) * sizeof(char16_t);
-        quint64 hash = 0x9e3779b97f4a7c15ull ^ left;
-        auto mix = [&hash](quint64 word) {
-            hash = (hash ^ word) * kMul;
-            hash ^= hash >> 29;
-        };
-        for (; left >= 8; bytes += 8, left -= 8) {
-            quint64 word;
-            std::memcpy(&word, bytes, 8);
-            mix(word);
-        }
-        if (left != 0) {
-            quint64 word = 0;
-            if (left & 4) {
-                quint32 half;
-                std::memcpy(&half, bytes, 4);
-                word = half;
-                bytes += 4;
-            }
-            if (left & 2) {
-                quint16 unit;
-                std::memcpy(&unit, bytes, 2);
-                word = (word << 16) | unit;
-            }
-            mix(word);
-        }
-        return hash * kMul;
+        Retire();
+        auto [block, data] = Block::allocate(m_blockUnits);
+        if (!block)
+            qBadAlloc();
+        block->ref_.storeRelaxed(1 + kReserve); // the pool's own reference and the reserve
+        m_block = block;
+        m_next = data;
+        m_left = block->allocatedCapacity();
+        m_handedOut = 0;
     }
 
-    // Equality of two texts of `size` (at most kMaxLength) code units.
-    static bool Equal(const char16_t *a, const char16_t *b, qsizetype size)
+    void Retire()
     {
-        qsizetype i = 0;
-        for (; i + 4 <= size; i += 4) {
-            quint64 x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y)
-                return false;
-        }
-        for (; i < size; ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
+        if (!m_block)
+            return;
+        m_block->ref_.fetchAndAddOrdered(-(kReserve - m_handedOut));
+        // Drops the pool's own reference: the block goes once no text of it is left.
+        QStringPrivate own(std::exchange(m_block, nullptr), m_next, 0);
     }
 
-    static constexpr quint32 kMinSlots = 16;
-    static constexpr quint32 kMaxSlots = 4096;
-    // Parallel arrays: the small tags are probed, the texts only compared.
-    std::unique_ptr<quint32[]> m_tags; // 0: free
-    std::unique_ptr<QString[]> m_texts;
-    quint32 m_capacity = kMinSlots; // a power of two
-    quint32 m_used = 0;
+    // A block is filled by one parse; every text takes at least two units.
+    static constexpr qsizetype kMinBlockUnits = 256;
+    static constexpr qsizetype kMaxBlockUnits = 32 * 1024;
+    static constexpr int kReserve = 1 << 29;
+
+    const qsizetype m_blockUnits;
+    Block *m_block = nullptr;
+    char16_t *m_next = nullptr;
+    qsizetype m_left = 0;
+    int m_handedOut = 0;
 };
 
 } // namespace
@@ -279,7 +245,7 @@ private:
     const Pos m_begin;
     const Pos m_end;
     CXmlParseState &m_state;
-    StringCache m_strings;
+    StringPool m_strings;
     // The settings, read once: they hold still during a parse.
     const char16_t m_escape;              // 0: none
     const CXmlEntityTable *const m_table; // nullptr: no decoding

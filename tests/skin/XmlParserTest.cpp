@@ -370,6 +370,40 @@ TEST(XmlNode, ParseAgainReplacesTheTree)
     EXPECT_EQ(Dump(root), u""_qs);
 }
 
+// The texts of a tree share their storage: copies must outlive the tree, and
+// changing one must never show in another.
+TEST(XmlNode, TextsAreIndependentOfTheTreeAndOfEachOther)
+{
+    QString name, first, second, text;
+    {
+        CXmlParseState state;
+        CXmlNode root;
+        root.Parse(u"<r a=\"one\" b=\"two\">body</r>", state);
+        name = root.Name();
+        first = *root.AttributeValue(u"a");
+        second = *root.AttributeValue(u"b");
+        text = root.Value();
+        first.append(u"+more"); // another text follows it in the same storage
+        EXPECT_EQ(*root.AttributeValue(u"a"), u"one"_qs);
+        EXPECT_EQ(*root.AttributeValue(u"b"), u"two"_qs);
+    }
+    EXPECT_EQ(name, u"r"_qs);
+    EXPECT_EQ(first, u"one+more"_qs);
+    EXPECT_EQ(second, u"two"_qs);
+    EXPECT_EQ(text, u"body"_qs);
+    second.append(u"!");
+    second[0] = u'T';
+    EXPECT_EQ(second, u"Two!"_qs);
+    EXPECT_EQ(text, u"body"_qs);
+    // The last text left of a tree may grow over what the tree held.
+    name.clear();
+    second.clear();
+    text.prepend(u"the ");
+    text.append(QString(300, u'.'));
+    EXPECT_EQ(text, u"the body"_qs + QString(300, u'.'));
+    EXPECT_EQ(text.utf16()[text.size()], u'\0');
+}
+
 TEST(XmlEntityTable, DecodeAndEncode)
 {
     const CXmlEntityTable &table = CXmlEntityTable::Standard();
