@@ -404,6 +404,30 @@ TEST(XmlNode, TextsAreIndependentOfTheTreeAndOfEachOther)
     EXPECT_EQ(text.utf16()[text.size()], u'\0');
 }
 
+TEST(XmlNode, LargeDocumentsKeepEveryText)
+{
+    // Far more text than one block of storage holds, with long texts between.
+    const auto length = [](int i) { return i % 500 == 0 ? 20000 : i % 50 == 0 ? 3000 : 3; };
+    QString doc = u"<r>"_qs;
+    for (int i = 0; i < 6000; ++i)
+        doc += QStringLiteral("<e n=\"%1\" long=\"%2\">t%1</e>").arg(i).arg(QString(length(i), u'x'));
+    doc += u"</r>"_qs;
+    QStringList values;
+    {
+        CXmlParseState state;
+        CXmlNode root;
+        ASSERT_EQ(root.Parse(doc, state), doc.size());
+        ASSERT_EQ(root.Children().size(), 6000u);
+        for (const auto &child : root.Children())
+            values << *child->AttributeValue(u"n") << child->Value() << *child->AttributeValue(u"long");
+    }
+    for (int i = 0; i < 6000; ++i) {
+        ASSERT_EQ(values[3 * i], QString::number(i));
+        ASSERT_EQ(values[3 * i + 1], QStringLiteral("t%1").arg(i));
+        ASSERT_EQ(values[3 * i + 2], QString(length(i), u'x'));
+    }
+}
+
 TEST(XmlEntityTable, DecodeAndEncode)
 {
     const CXmlEntityTable &table = CXmlEntityTable::Standard();
