@@ -32,7 +32,9 @@ public:
     };
 
     // Nodes and their lists live in CXmlSlab blocks: a tree is made and freed
-    // all at once.
+    // all at once. The texts of one parse share a few blocks of storage too: a
+    // text copied out of the tree is an ordinary QString, but it keeps its
+    // block (at most 64 KB) alive until it is changed or destroyed.
     using NodeList = std::vector<std::unique_ptr<CXmlNode>, CXmlSlabAllocator<std::unique_ptr<CXmlNode>>>;
     using AttributeList = std::vector<CXmlAttribute, CXmlSlabAllocator<CXmlAttribute>>;
 
