@@ -12,6 +12,16 @@ constexpr CXmlEntityTable::Entry kStandardEntries[] = {
 
 constinit const CXmlEntityTable kStandardTable{kStandardEntries};
 
+// References are a few characters and most entries differ from the text in
+// the character after the lead: an inline loop beats a call to memcmp.
+inline bool Matches(const CXmlEntityTable::Entry &entry, const char16_t *at)
+{
+    for (int i = 0; i < entry.length; ++i)
+        if (entry.reference[i] != at[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 const CXmlEntityTable &CXmlEntityTable::Standard()
@@ -66,7 +76,7 @@ qsizetype CXmlEntityTable::DecodeInPlace(char16_t *text, qsizetype size) const
         for (const Entry &entry : m_entries) {
             if (!Usable(entry) || entry.length > size - pos)
                 continue;
-            if (std::equal(entry.reference, entry.reference + entry.length, text + pos)) {
+            if (Matches(entry, text + pos)) {
                 match = &entry;
                 break;
             }
