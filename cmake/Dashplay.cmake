@@ -48,3 +48,17 @@ function(dashplay_tests)
     endif()
   endforeach()
 endfunction()
+
+# dashplay_subfolders()
+# Adds every direct subfolder of the calling folder that has a CMakeLists.txt
+# (widget libraries, dialogs), so a new subfolder needs no edit of its parent.
+function(dashplay_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -9,22 +10,29 @@
 
 namespace {
 
+// What a command needs of Qt before it runs.
+enum class Needs {
+    Core,    // files and numbers only
+    Gui,     // draws with QPainter: a QGuiApplication
+    Widgets, // builds windows (skinned dialogs, the player): a QApplication
+};
+
 struct Command {
     const char *name;
     int (*run)(const QStringList &);
-    bool needsGui; // draws with QPainter, so it needs a QGuiApplication
+    Needs needs;
     const char *usage;
 };
 
 const Command kCommands[] = {
-    {"pack", cli::cmdPack, false, "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]"},
-    {"xml", cli::cmdXml, false, "xml FILE | xml --pack PACK NAME"},
-    {"lines", cli::cmdLines, false, "lines [--base] [--pulse] [FILE|-]"},
-    {"scan", cli::cmdScan, false, "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
-    {"card", cli::cmdCard, false, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT]"},
-    {"make-sample", cli::cmdMakeSample, true, "make-sample OUTDIR [options]"},
-    {"info", cli::cmdInfo, false, "info FILE"},
-    {"track", cli::cmdTrack, false, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
+    {"pack", cli::cmdPack, Needs::Core, "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]"},
+    {"xml", cli::cmdXml, Needs::Core, "xml FILE | xml --pack PACK NAME"},
+    {"lines", cli::cmdLines, Needs::Core, "lines [--base] [--pulse] [FILE|-]"},
+    {"scan", cli::cmdScan, Needs::Core, "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
+    {"card", cli::cmdCard, Needs::Core, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT]"},
+    {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
+    {"info", cli::cmdInfo, Needs::Core, "info FILE"},
+    {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
 };
 
 int usage()
@@ -49,12 +57,18 @@ int main(int argc, char **argv)
         return usage();
 
     std::unique_ptr<QCoreApplication> app;
-    if (command->needsGui) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
+    if (command->needs != Needs::Core && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    switch (command->needs) {
+    case Needs::Core:
         app = std::make_unique<QCoreApplication>(argc, argv);
+        break;
+    case Needs::Gui:
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        break;
+    case Needs::Widgets:
+        app = std::make_unique<QApplication>(argc, argv);
+        break;
     }
     QStringList args = QCoreApplication::arguments().mid(2);
     return command->run(args);
