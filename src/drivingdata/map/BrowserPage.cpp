@@ -1,0 +1,71 @@
+#include "drivingdata/map/BrowserPage.h"
+
+#include <QDesktopServices>
+
+namespace drivingdata
+{
+
+namespace
+{
+
+bool SameDocument(const QUrl &a, const QUrl &b)
+{
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+// Stands in for a new window a page asked for: it takes the first address
+// the window would load, hands it to the desktop's browser, and goes away.
+class ExternalLinkPage : public QWebEnginePage
+{
+public:
+    explicit ExternalLinkPage(QObject *parent) : QWebEnginePage(parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        if (BrowserPage::OpensExternally(url))
+            QDesktopServices::openUrl(url);
+        deleteLater();
+        return false;
+    }
+};
+
+} // namespace
+
+BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(parent) {}
+
+bool BrowserPage::OpensExternally(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return true;
+    // A written page arrives as a data: URL: only when the browser itself
+    // writes one, never when a page asks for it.
+    if (m_allowed.isValid() &&
+        (SameDocument(url, m_allowed) ||
+         (m_allowed.scheme() == QLatin1String("data") && url.scheme() == QLatin1String("data"))))
+        return true;
+    if (type == NavigationTypeLinkClicked && OpensExternally(url))
+        QDesktopServices::openUrl(url);
+    return false;
+}
+
+QWebEnginePage *BrowserPage::createWindow(WebWindowType)
+{
+    return new ExternalLinkPage(this);
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                           const QString &)
+{
+    // A skin page's console output is its own business; the player prints
+    // nothing of it.
+}
+
+} // namespace drivingdata

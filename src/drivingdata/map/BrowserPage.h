@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace drivingdata
+{
+
+// The web page of a SimpleBrowser. The main frame stays on the address the
+// browser chose: any other main-frame navigation is refused, and a link the
+// user followed (or a page's request for a new window) opens in the desktop's
+// browser instead, for web and mail addresses only.
+class BrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserPage(QObject *parent = nullptr);
+
+    // The browser is about to load `url` itself (by address, or as written
+    // text with that base address): the main frame may go there until the
+    // next call.
+    void AllowMainFrame(const QUrl &url) { m_allowed = url; }
+
+    // Whether a link to `url` may be handed to the desktop's browser.
+    static bool OpensExternally(const QUrl &url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override;
+
+private:
+    QUrl m_allowed;
+};
+
+} // namespace drivingdata

@@ -1,0 +1,213 @@
+#include "drivingdata/map/SimpleBrowser.h"
+
+#include "drivingdata/map/BrowserPage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cmath>
+
+namespace drivingdata
+{
+
+namespace
+{
+
+const QUrl kBlank(QStringLiteral("about:blank"));
+
+// The page sees what any web page sees and no more: no local files, no
+// windows of its own, no clipboard, no plug-ins.
+void LockDown(QWebEngineSettings *settings)
+{
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+}
+
+// A script literal for one value of a call. Numbers come as text in the C
+// locale; a number that does not parse arrives as NaN (float) or 0 (integer).
+QString ScriptValue(const QString &value, int type)
+{
+    const QLocale c = QLocale::c();
+    bool ok = false;
+    switch (type) {
+    case SimpleBrowser::kScriptDouble: {
+        const double v = c.toDouble(value.trimmed(), &ok);
+        if (!ok || std::isnan(v))
+            return QStringLiteral("NaN");
+        if (std::isinf(v))
+            return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        // 17 significant digits give the page exactly the double parsed here.
+        return c.toString(v, 'g', 17);
+    }
+    case SimpleBrowser::kScriptInt: {
+        const int v = c.toInt(value.trimmed(), &ok);
+        return QString::number(ok ? v : 0);
+    }
+    default:
+        // A JSON string is a script string literal; the wrapping array keeps
+        // the encoder to its documented form.
+        const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(json.mid(1, json.size() - 2));
+    }
+}
+
+} // namespace
+
+QUrl SimpleBrowser::WrittenPageBaseUrl()
+{
+    return QUrl(QStringLiteral("https://skin-page.dashplay.invalid/"));
+}
+
+SimpleBrowser::SimpleBrowser(QWidget *parent)
+    : QWidget(parent), m_view(new QWebEngineView(this)), m_page(new BrowserPage(this))
+{
+    LockDown(m_page->settings());
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setGeometry(rect());
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, &SimpleBrowser::OnLoadStarted);
+    connect(m_page, &QWebEnginePage::loadProgress, this,
+            [this](int progress) { emit ProgressChange(progress, 100); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &SimpleBrowser::OnLoadFinished);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &SimpleBrowser::TitleChange);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &SimpleBrowser::StatusTextChange);
+
+    StartLoad(kBlank);
+}
+
+SimpleBrowser::~SimpleBrowser()
+{
+    // The view must let go of the page before the page goes.
+    m_view->setPage(nullptr);
+}
+
+void SimpleBrowser::Navigate(const QString &address)
+{
+    m_documentReady = false;
+    m_pendingText.clear();
+    m_writing = false;
+    m_queuedScripts.clear();
+    StartLoad(QUrl(address));
+}
+
+void SimpleBrowser::Clear()
+{
+    m_pendingText.clear();
+    if (!m_documentReady) {
+        m_writing = false;
+        m_queuedScripts.clear();
+        StartLoad(kBlank);
+        return;
+    }
+    StartWrite(QString());
+}
+
+void SimpleBrowser::Write(const QString &text)
+{
+    m_pendingText += text;
+    if (m_documentReady)
+        StartWrite(m_pendingText);
+}
+
+void SimpleBrowser::InvokeScript(const QString &name, const QStringList &values, const QList<int> &types)
+{
+    const QString script = ScriptCall(name, values, types);
+    if (script.isEmpty())
+        return;
+    if (m_writing)
+        m_queuedScripts.push_back(script);
+    else
+        RunScript(script);
+}
+
+QString SimpleBrowser::ScriptCall(const QString &name, const QStringList &values, const QList<int> &types)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
+    if (!identifier.match(name).hasMatch() || values.size() != types.size())
+        return {};
+    // The function receives the values from the last to the first, as skin
+    // pages written for this control expect.
+    QStringList args;
+    args.reserve(values.size());
+    for (qsizetype i = values.size() - 1; i >= 0; --i)
+        args.append(ScriptValue(values[i], types[i]));
+    return QStringLiteral("(function(){var f=window[\"%1\"];if(typeof f===\"function\")"
+                          "try{f(%2);}catch(e){}})();")
+        .arg(name, args.join(QLatin1Char(',')));
+}
+
+void SimpleBrowser::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+void SimpleBrowser::StartLoad(const QUrl &url)
+{
+    m_page->AllowMainFrame(url);
+    m_page->load(url);
+}
+
+void SimpleBrowser::StartWrite(const QString &text)
+{
+    m_writing = true;
+    m_page->AllowMainFrame(QUrl(QStringLiteral("data:")));
+    m_page->setHtml(text, WrittenPageBaseUrl());
+}
+
+void SimpleBrowser::OnLoadStarted()
+{
+    emit DownloadBegin();
+}
+
+void SimpleBrowser::OnLoadFinished(bool ok)
+{
+    emit DownloadComplete();
+    if (m_writing) {
+        // The written page is in (or failed): waiting calls run on it, or on
+        // nothing.
+        m_writing = false;
+        std::vector<QString> scripts;
+        scripts.swap(m_queuedScripts);
+        if (ok) {
+            for (const QString &script : scripts)
+                RunScript(script);
+            emit DocumentComplete(m_page->url());
+        }
+        return;
+    }
+    if (!ok)
+        return;
+    const QUrl url = m_page->url();
+    m_documentReady = true;
+    if (!m_pendingText.isEmpty())
+        StartWrite(m_pendingText);
+    emit NavigateComplete(url);
+    emit DocumentComplete(url);
+}
+
+void SimpleBrowser::RunScript(const QString &script)
+{
+    m_page->runJavaScript(script);
+}
+
+} // namespace drivingdata
