@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace app
+{
+
+// What the player was asked for on its command line:
+//   dashplay [FOLDER]     start, and list and play the recordings below FOLDER
+//   dashplay --help       print the usage and exit
+//   dashplay --version    print the version and exit
+// "--" ends the options, so a folder may start with "-".
+struct CommandLine {
+    QString folder;
+    bool help = false;
+    bool version = false;
+    QString error; // non-empty: the arguments are wrong; the text says why
+};
+
+// Reads the arguments after the program name. Qt's own options (-platform
+// ...) must be gone already; QApplication removes them.
+CommandLine ParseCommandLine(const QStringList &arguments);
+
+// Whether the raw arguments ask only for --help or --version, which are
+// answered before any window system is touched.
+bool AsksForHelpOrVersion(const QStringList &arguments);
+
+// The text --help prints (ends with a line feed).
+QString UsageText(const QString &program);
+
+} // namespace app
