@@ -2,6 +2,8 @@
 
 #include "skin/CSkinPackFile.h"
 
+#include <QFileInfo>
+
 CSkinPackStore &CSkinPackStore::Instance()
 {
     static CSkinPackStore store;
@@ -42,7 +44,9 @@ void CSkinPackStore::Clear()
 bool LoadSkinPack(const QString &path)
 {
     CSkinPackFile pack;
-    return pack.Open(path, CSkinPackStore::Instance()) == CSkinPackFile::Ok;
+    CSkinPackStore &store = CSkinPackStore::Instance();
+    store.SetFolder(QFileInfo(path).absolutePath());
+    return pack.Open(path, store) == CSkinPackFile::Ok;
 }
 
 const char16_t *GetSkinDocument(const QString &name)

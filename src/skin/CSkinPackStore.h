@@ -39,6 +39,12 @@ public:
     bool IsEmpty() const { return m_skins.empty() && m_pages.empty(); }
     void Clear();
 
+    // The folder that holds the pack read last (absolute, without a trailing
+    // separator): relative bitmap and link paths of its skins are taken from
+    // there. Empty until a pack is read or a folder is set.
+    const QString &Folder() const { return m_folder; }
+    void SetFolder(const QString &folder) { m_folder = folder; }
+
 private:
     using Map = std::map<QString, std::vector<char16_t>>;
     Map &MapOf(Table table) { return table == Table::Skin ? m_skins : m_pages; }
@@ -46,11 +52,13 @@ private:
 
     Map m_skins;
     Map m_pages;
+    QString m_folder;
 };
 
-// Reads the pack at `path` into CSkinPackStore::Instance(). True when the whole
-// pack was read (CSkinPackFile::Open returned 0); entries read before a failure
-// stay in the store either way.
+// Reads the pack at `path` into CSkinPackStore::Instance() and makes the pack's
+// folder the store's folder. True when the whole pack was read
+// (CSkinPackFile::Open returned 0); entries read before a failure stay in the
+// store either way.
 bool LoadSkinPack(const QString &path);
 
 // The text of the named skin-table (page-table) entry of the process-wide

@@ -1,0 +1,115 @@
+#include "skin/widgets/CSkin.h"
+
+#include "controls/CXInfoTip.h"
+#include "platform/CaseInsensitivePath.h"
+#include "skin/CSkinPackStore.h"
+#include "skin/widgets/CSkinDialog.h"
+#include "skin/widgets/CSkinLoader.h"
+#include "skin/widgets/StandardMessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace skin
+{
+
+namespace
+{
+
+int g_previousControlKind = 0;
+
+} // namespace
+
+CSkin::CSkin() : m_model(std::make_unique<CSkinModel>()) {}
+
+CSkin::~CSkin()
+{
+    m_delegates.Clear();
+    m_model.reset();
+    delete m_toolTip.data();
+}
+
+bool CSkin::Load(const QString &name, SkinWindowInfo &info, CSkinDialog &window, bool reload)
+{
+    const char16_t *text = GetSkinDocument(name);
+    if (!text)
+        return false;
+    Run(QStringView(text), info, window, reload);
+    return true;
+}
+
+bool CSkin::LoadText(QStringView text, SkinWindowInfo &info, CSkinDialog &window, bool reload)
+{
+    return Run(text, info, window, reload);
+}
+
+bool CSkin::Run(QStringView text, SkinWindowInfo &info, CSkinDialog &window, bool reload)
+{
+    if (reload)
+        m_model->ResetForReload();
+    const QString packFolder = CSkinPackStore::Instance().Folder();
+    m_folder = packFolder.isEmpty() ? QDir::currentPath() : packFolder;
+    if (!m_folder.endsWith(QLatin1Char('/')))
+        m_folder.append(QLatin1Char('/'));
+    m_lastWindow = &window;
+    if (!m_toolTip) {
+        m_toolTip = new controls::CXInfoTip(&window);
+        m_toolTip->InstallRelay();
+    }
+    CSkinLoader loader(*this, window, info);
+    return loader.Load(text);
+}
+
+QString CSkin::ResolvePath(const QString &skinPath) const
+{
+    if (skinPath.isEmpty())
+        return skinPath;
+    QString path = skinPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(path).isAbsolute())
+        return platform::ResolveCaseInsensitive(QStringLiteral("/"), path);
+    return platform::ResolveCaseInsensitive(m_folder, path);
+}
+
+controls::CXInfoTip *CSkin::ToolTip() const
+{
+    return m_toolTip;
+}
+
+void CSkin::ShowControl(const QString &name, int kind, bool show)
+{
+    if (QWidget *control = GetControl(kind, name))
+        control->setVisible(show);
+}
+
+void CSkin::RedrawControl(const QString &name, int kind)
+{
+    QWidget *control = GetControl(kind, name);
+    QWidget *window = m_lastWindow;
+    if (!control || !window)
+        return;
+    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
+    window->repaint(rect);
+}
+
+int CSkin::SkinMessageBox(QWidget *owner, const QString &textName, const QString &captionName,
+                          unsigned flags) const
+{
+    const CSkinText *text = GetText(textName);
+    if (!text)
+        return -1;
+    const CSkinText *caption = GetText(captionName);
+    return ShowMessageBox(owner, text->text, caption ? caption->text : QString(), flags);
+}
+
+int CSkin::PreviousControlKind()
+{
+    return g_previousControlKind;
+}
+
+void CSkin::SetPreviousControlKind(int kind)
+{
+    g_previousControlKind = kind;
+}
+
+} // namespace skin
