@@ -1,0 +1,219 @@
+#pragma once
+
+#include "drivingdata/CGpsArray.h"
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace drivingdata
+{
+class CTextParser;
+class CGSensorGraph;
+class CMapCtrl;
+class CSpeedCtrl;
+} // namespace drivingdata
+
+namespace playback
+{
+
+class CMediaEngine;
+class CQorViewer;
+
+// The player control of the main window: one or two video views, the media
+// engine(s) that render into them, the data-track collection into the
+// driving-data views right after an open, and a 100 ms timer while playing.
+//
+// It tells its parent widget about every change by numbered messages, sent
+// synchronously (platform::MessageEvent through QCoreApplication::sendEvent),
+// so the parent's handlers run inside the player's own calls and timer tick
+// and may call the player again (the stopped message of the end of a
+// recording typically opens the next one). Positions are engine 0's.
+//
+// In separate mode the front and the rear file play in two engines that are
+// kept on one clock: every operation that repositions the pictures moves both
+// to the same media time, and a paused pair shows the same frame.
+//
+// Everything runs on the UI thread. Borrowed pointers (parser, views of the
+// driving data, parent) must outlive the player or be handed in again.
+class CQorPlayer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Messages to the parent: (first, second) parameters as listed.
+    static constexpr int kMsgStopped = 0x8001;  // (0, 0): Stop finished, also at the end
+    static constexpr int kMsgPlaying = 0x8002;  // (0, 0): the engines were started
+    static constexpr int kMsgPaused = 0x8003;   // (position ms, 0)
+    static constexpr int kMsgPosition = 0x8004; // (0, position ms): timer tick, step, notified seek
+
+    // Player states.
+    enum State : int {
+        kStateStopped = 0,   // stopped, engines closed
+        kStatePlaying = 1,   // the timer runs
+        kStatePaused = 2,    // paused by Pause
+        kStateNotPlayed = 3, // constructed, nothing played yet
+    };
+
+    static constexpr int kMaxViews = 2;
+    static constexpr int kTimerIntervalMs = 100;
+    // Size of the buffer a data-track line is read into.
+    static constexpr int kLineBufferSize = 1024;
+
+    explicit CQorPlayer(QWidget *parent = nullptr);
+    ~CQorPlayer() override;
+
+    // --- Creation by the skin loader, in this order ---
+
+    // Makes this a child of parent at rect (parent's client coordinates) with
+    // the window text "CQorPlayer" and the skin's control number. False when
+    // there is no parent.
+    bool Create(const QRect &rect, QWidget *parent, int controlId);
+    int ControlId() const { return m_controlId; }
+
+    // Stores the flag and creates the engines, once: two in separate mode,
+    // one otherwise. Later calls change nothing.
+    void SetSeparateFiles(bool separate);
+    bool IsSeparate() const { return m_separate; }
+
+    // A view named name (compared exactly): an existing one gets the new
+    // rectangle (player's client coordinates) and is shown or hidden; a new
+    // name adds a view while there are fewer than two. Null for a third name.
+    CQorViewer *AddView(const QString &name, const QRect &rect, bool visible);
+
+    // --- Calls of the main window ---
+
+    // Attaches the engines to the views, keeps the four borrowed pointers
+    // (each may be null) and probes the media components through engine 0:
+    // 1 all present, -1 demuxer or data-track reader missing, -2 no video
+    // decoder, -3 no AAC decoder, -4 no picture filter; 0 when nothing was
+    // probed (separate mode without views).
+    int Initialize(drivingdata::CTextParser *parser, drivingdata::CGSensorGraph *graph,
+                   drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
+
+    // Volume of the recording's sound in percent (0-100), on every engine.
+    void SetVolume(int percent);
+    int Volume() const { return m_volume; }
+    void SetApplyPictureAtOpen(bool apply);
+
+    int GetViewCount() const { return m_viewCount; }
+    int GetStreamCount() const { return m_streamCount; }
+    int GetState() const { return m_state; }
+    int GetEngineCount() const { return m_engineCount; }
+
+    // Opens the front file (and in separate mode the rear file, which may be
+    // null, empty or missing without failing the open) and collects the data
+    // track into the views and, when given, fixes. The duration in ms, or -1
+    // when the front does not open or lasts 0 ms (that also runs Stop). The
+    // state does not change: Play comes next.
+    int64_t OpenPair(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes);
+
+    // Starts the timer and the engines whatever the state; sends kMsgPlaying.
+    void Play();
+    // Only while playing; sends kMsgPaused with the position.
+    void Pause();
+    // Stops the timer, closes the recording; sends kMsgStopped. The recording
+    // must be opened again before it can play.
+    void Stop();
+    // Relative steps in seconds while playing or paused; send kMsgPosition. A
+    // step forward with less than 10 ms left lands 1 ms before the end.
+    void StepBack(int32_t seconds);
+    void StepForward(int32_t seconds);
+    // Seeks in any state; sends kMsgPosition when notify is set.
+    void SeekMs(int32_t ms, bool notify);
+    void SetRate(float rate);
+    float Rate() const { return m_rate; }
+    // Brightness -255..255; applied to the pictures while playing or paused,
+    // kept by the engines for the next open.
+    void SetPictureValue(int32_t value);
+    int32_t PictureValue() const { return m_pictureValue; }
+
+    // --- Views ---
+
+    // Exchanges the rectangles of the two views; only with two views while
+    // the player is visible.
+    void SwapViews();
+    bool IsSwapped() const { return m_swapped; }
+    // Moves view index (0 or 1) to its current rectangle and shows or hides
+    // it; other indexes and missing views are ignored.
+    void ShowView(int index, bool show);
+    // Whether view index is shown (its own show state, whatever the
+    // player's); false for missing views and indexes above 1.
+    bool IsViewVisible(int index) const;
+    // The rectangle view index (0 or 1) occupies now, swap applied, in the
+    // player's client coordinates. False, rect untouched, for other indexes.
+    bool GetViewRect(int index, QRect &rect) const;
+    // Shows the last pictures again and paints the views at once.
+    void Repaint();
+
+    // Draws the current picture of the first (which = 0), the second (1) or
+    // both (-1) streams, stretched smoothly, onto the rectangles their views
+    // occupy, into bitmap, or into a new black picture of the player's size
+    // when bitmap is null. Areas no picture covers keep their content.
+    QImage Snapshot(int which, QImage bitmap = QImage()) const;
+
+    // Engine 0's position and duration in ms; -1 without an engine.
+    int64_t GetPositionMs() const;
+    int64_t GetDurationMs() const;
+
+    // Inspection.
+    CQorViewer *View(int index) const;
+    QString ViewName(int index) const;
+    CMediaEngine *Engine(int index) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Sends a numbered message to the parent widget, synchronously.
+    void Send(int message, std::intptr_t first, std::intptr_t second);
+    void CreateEngines();
+    void CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes);
+    void PlaceView(int index);
+    QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
+
+    // True while a rear file plays in an engine of its own beside the front.
+    bool TwoClocks() const;
+    // Runs operation(wasRunning) on the engines while both of a separate
+    // pair are paused, and resumes them together when they were playing
+    // (then, with check, KeepTogether).
+    template <typename Operation> void Held(Operation operation, bool check = true);
+    // Starts a playing pair over together when their positions drifted apart.
+    void KeepTogether();
+    // Seeks every engine to ms, or to the front's position when ms is null.
+    void SeekAll(int32_t ms);
+    static uint32_t LowBits(int64_t ms) { return uint32_t(uint64_t(ms)); }
+
+    std::array<CQorViewer *, kMaxViews> m_views{}; // children, owned through Qt's tree
+    std::array<QRect, kMaxViews> m_viewRects;
+    std::array<QString, kMaxViews> m_viewNames;
+    int m_viewCount = 0;
+    std::array<std::unique_ptr<CMediaEngine>, kMaxViews> m_engines;
+    int m_engineCount = 0;
+    bool m_separate = false;
+    bool m_volumeSet = false; // SetVolume was called: engines carry m_volume
+    bool m_applyPictureAtOpen = false;
+
+    drivingdata::CGSensorGraph *m_graph = nullptr; // borrowed
+    drivingdata::CMapCtrl *m_map = nullptr;        // borrowed
+    drivingdata::CSpeedCtrl *m_gauge = nullptr;    // borrowed
+    drivingdata::CTextParser *m_parser = nullptr;  // borrowed
+
+    int m_controlId = 0;
+    int m_streamCount = 0;
+    int m_state = kStateNotPlayed;
+    float m_rate = 1.0f;
+    int32_t m_pictureValue = 0;
+    int m_volume = 50;
+    bool m_swapped = false;
+    QBasicTimer m_timer;
+};
+
+} // namespace playback

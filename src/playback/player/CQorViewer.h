@@ -1,0 +1,45 @@
+#pragma once
+
+#include "playback/IRenderTarget.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace playback
+{
+
+// One video view of the player: a child window that shows the pictures one
+// media engine renders into it, each stretched over the whole view. It keeps
+// the last picture, so that it can paint again without the engine (covered
+// and uncovered, resized, or after the recording was closed). Before the
+// first picture it is black.
+//
+// Frames arrive on the UI thread (IRenderTarget's contract); a burst of
+// frames between two paints costs one paint.
+class CQorViewer : public QWidget, public IRenderTarget
+{
+    Q_OBJECT
+
+public:
+    explicit CQorViewer(QWidget *parent = nullptr);
+
+    void SetFit(Fit fit) override;
+    void ShowFrame(const QImage &frame) override;
+
+    // The picture shown last (null before the first one).
+    const QImage &LastFrame() const { return m_frame; }
+    // Pictures received since construction, and paints that drew one.
+    qint64 FramesReceived() const { return m_framesReceived; }
+    qint64 FramesPainted() const { return m_framesPainted; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_frame;
+    Fit m_fit = Fit::Stretch;
+    qint64 m_framesReceived = 0;
+    qint64 m_framesPainted = 0;
+};
+
+} // namespace playback

@@ -1,0 +1,474 @@
+// The player on real sample recordings in a small host window: what each
+// view paints (read from the frame code of the pictures), the messages and
+// their order, and front and rear kept on one clock in separate mode.
+
+#include "PlayerTestSupport.h"
+
+#include "drivingdata/CV900Parser.h"
+#include "playback/CMediaEngine.h"
+#include "playback/CMediaGraph.h"
+
+using namespace playback;
+using mediatest::FrameAt;
+using playertest::CHostWindow;
+using playertest::CSamples;
+using playertest::Painted;
+using playertest::SpinUntil;
+
+namespace
+{
+
+constexpr int kFps = CSamples::kFps;
+constexpr int kFrameMs = 1000 / kFps;
+constexpr int kSeconds = 3;
+const QRect kFirstRect(0, 0, 320, 180);
+const QRect kSecondRect(330, 0, 320, 180);
+
+CSamples *g_samples = nullptr;
+
+QStringList Separate()
+{
+    return g_samples->Get("separate", {"--layout", "separate"}, kSeconds);
+}
+QString Dual()
+{
+    return g_samples->Get("dual", {"--layout", "dual"}, kSeconds).value(0);
+}
+
+class PlayerPlaybackTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { g_samples = new CSamples; }
+    static void TearDownTestSuite()
+    {
+        delete g_samples;
+        g_samples = nullptr;
+    }
+
+    void SetUp() override
+    {
+        host.resize(660, 200);
+        host.show();
+    }
+
+    // A player in the host with `views` views (at the first and the second
+    // rectangle), initialised without driving-data views.
+    CQorPlayer &MakePlayer(bool separate, int views)
+    {
+        player = std::make_unique<CQorPlayer>();
+        EXPECT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        player->SetSeparateFiles(separate);
+        if (views > 0)
+            player->AddView("front", kFirstRect, true);
+        if (views > 1)
+            player->AddView("rear", kSecondRect, true);
+        EXPECT_EQ(player->Initialize(&parser, nullptr, nullptr, nullptr), 1);
+        player->show();
+        return *player;
+    }
+
+    CQorPlayer &OpenSeparate()
+    {
+        CQorPlayer &p = MakePlayer(true, 2);
+        const QStringList files = Separate();
+        EXPECT_NEAR(double(p.OpenPair(files.value(0), files.value(1), nullptr)), kSeconds * 1000.0, 50);
+        return p;
+    }
+
+    // Frame codes of both views once their pictures stopped changing.
+    std::pair<mediatest::FrameCode, mediatest::FrameCode> Shown()
+    {
+        QTest::qWait(60);
+        return {Painted(player->View(0)), Painted(player->View(1))};
+    }
+
+    // Front and rear show the same picture of their own camera.
+    void ExpectSameFrame(const char *what)
+    {
+        SCOPED_TRACE(what);
+        const auto [front, rear] = Shown();
+        EXPECT_FALSE(front.rear);
+        EXPECT_TRUE(rear.rear);
+        EXPECT_EQ(front.frame, rear.frame);
+        EXPECT_NEAR(front.frame, FrameAt(player->GetPositionMs(), kFps), 1);
+    }
+
+    // While playing: both engines within one frame of each other.
+    void ExpectOneClock(const char *what)
+    {
+        SCOPED_TRACE(what);
+        QTest::qWait(150);
+        const int64_t front = int64_t(player->Engine(0)->GetPositionMs());
+        const int64_t rear = int64_t(player->Engine(1)->GetPositionMs());
+        if (qEnvironmentVariableIsSet("PLAYER_TEST_VERBOSE"))
+            std::printf("%s: front %lld rear %lld\n", what, (long long)front, (long long)rear);
+        EXPECT_NEAR(double(front), double(rear), kFrameMs);
+        EXPECT_EQ(player->Engine(0)->GetState(), CMediaGraph::kRunning);
+        EXPECT_EQ(player->Engine(1)->GetState(), CMediaGraph::kRunning);
+    }
+
+    drivingdata::CV900Parser parser;
+    CHostWindow host;
+    std::unique_ptr<CQorPlayer> player;
+};
+
+TEST_F(PlayerPlaybackTest, SeparatePairOpensIntoBothViews)
+{
+    CQorPlayer &p = OpenSeparate();
+    EXPECT_EQ(p.GetStreamCount(), 2);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStateNotPlayed);
+    EXPECT_TRUE(host.messages.empty());
+    const auto [front, rear] = Shown();
+    EXPECT_FALSE(front.rear);
+    EXPECT_EQ(front.frame, 0);
+    EXPECT_TRUE(rear.rear);
+    EXPECT_EQ(rear.frame, 0);
+}
+
+TEST_F(PlayerPlaybackTest, PositionMessagesEveryTickWhilePlaying)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.front().message, CQorPlayer::kMsgPlaying);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStatePlaying);
+    QTest::qWait(1050);
+    std::vector<playertest::Message> ticks;
+    for (const auto &m : host.messages)
+        if (m.message == CQorPlayer::kMsgPosition)
+            ticks.push_back(m);
+    ASSERT_GE(ticks.size(), 7u);
+    EXPECT_LE(ticks.size(), 11u);
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].first, 0);
+        EXPECT_GT(ticks[i].second, ticks[i - 1].second);
+        EXPECT_NEAR(double(ticks[i].atMs - ticks[i - 1].atMs), 100.0, 60.0);
+    }
+    ExpectOneClock("playing");
+}
+
+TEST_F(PlayerPlaybackTest, PauseShowsOneFrameOnBothAndReportsThePosition)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(700);
+    const size_t before = host.messages.size();
+    p.Pause();
+    ASSERT_EQ(host.messages.size(), before + 1);
+    const playertest::Message &paused = host.messages.back();
+    EXPECT_EQ(paused.message, CQorPlayer::kMsgPaused);
+    EXPECT_EQ(paused.first, p.GetPositionMs());
+    EXPECT_GT(paused.first, 400);
+    EXPECT_EQ(paused.second, 0);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStatePaused);
+    ExpectSameFrame("paused");
+    // The timer stopped with the pause.
+    const size_t afterPause = host.messages.size();
+    QTest::qWait(250);
+    EXPECT_EQ(host.messages.size(), afterPause);
+    // A second pause does nothing.
+    p.Pause();
+    EXPECT_EQ(host.messages.size(), afterPause);
+}
+
+TEST_F(PlayerPlaybackTest, SeeksAndStepsMoveBothViewsTogether)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(200);
+    p.Pause();
+
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        int64_t expectedMs;
+    } const cases[] = {
+        {"seek 1500", [&] { p.SeekMs(1500, true); }, 1500},
+        {"step forward 1", [&] { p.StepForward(1); }, 2500},
+        {"step back 2", [&] { p.StepBack(2); }, 500},
+        {"step back beyond the start", [&] { p.StepBack(10); }, 0},
+        {"seek 2222", [&] { p.SeekMs(2222, true); }, 2222},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = host.messages.size();
+        c.act();
+        ASSERT_EQ(host.messages.size(), before + 1);
+        EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPosition);
+        EXPECT_NEAR(double(host.messages.back().second), double(c.expectedMs), 1.0);
+        EXPECT_NEAR(double(p.GetPositionMs()), double(c.expectedMs), 1.0);
+        EXPECT_NEAR(double(p.Engine(1)->GetPositionMs()), double(c.expectedMs), 1.0);
+        ExpectSameFrame(c.name);
+        EXPECT_EQ(p.GetState(), CQorPlayer::kStatePaused);
+    }
+    // A seek without notification sends nothing.
+    const size_t before = host.messages.size();
+    p.SeekMs(100, false);
+    EXPECT_EQ(host.messages.size(), before);
+    ExpectSameFrame("quiet seek");
+}
+
+TEST_F(PlayerPlaybackTest, OneClockAfterEveryChangeWhilePlaying)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    ExpectOneClock("play");
+    p.SeekMs(1000, true);
+    ExpectOneClock("seek");
+    p.StepForward(1);
+    ExpectOneClock("step forward");
+    p.StepBack(1);
+    ExpectOneClock("step back");
+    p.SetRate(1.5f);
+    ExpectOneClock("rate 1.5");
+    p.SetRate(0.5f);
+    ExpectOneClock("rate 0.5");
+    p.Pause();
+    ExpectSameFrame("paused after the changes");
+    p.Play();
+    ExpectOneClock("resumed");
+}
+
+TEST_F(PlayerPlaybackTest, StepsOnlyWhilePlayingOrPaused)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.StepForward(1);
+    p.StepBack(1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(p.GetPositionMs(), 0);
+}
+
+TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
+{
+    for (bool separate : {true, false}) {
+        SCOPED_TRACE(separate);
+        CQorPlayer &p = MakePlayer(separate, 2);
+        const QStringList files = Separate();
+        const int64_t duration = p.OpenPair(files.value(0), files.value(1), nullptr);
+        ASSERT_GT(duration, 0);
+        p.Play();
+        p.Pause();
+        p.SeekMs(int32_t(duration - 5), false);
+        p.StepForward(10);
+        EXPECT_EQ(p.GetPositionMs(), duration - 1);
+        EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPosition);
+        EXPECT_EQ(host.messages.back().second, duration - 1);
+        // With 10 ms left the step is taken, and ends at the end.
+        p.SeekMs(int32_t(duration - 10), false);
+        p.StepForward(10);
+        EXPECT_EQ(p.GetPositionMs(), duration);
+    }
+}
+
+// The tick that finds the end stops (stopped message), then still reports
+// the position it read.
+TEST_F(PlayerPlaybackTest, TheEndStopsWithTheMessagesInOrder)
+{
+    CQorPlayer &p = OpenSeparate();
+    const int64_t duration = p.GetDurationMs();
+    p.SeekMs(int32_t(duration - 300), false);
+    p.Play();
+    ASSERT_TRUE(SpinUntil([&] { return host.Count(CQorPlayer::kMsgStopped) > 0; }, 3000));
+    QTest::qWait(250);
+    const std::vector<int> numbers = host.Numbers();
+    ASSERT_GE(numbers.size(), 3u);
+    EXPECT_EQ(numbers.front(), CQorPlayer::kMsgPlaying);
+    EXPECT_EQ(numbers[numbers.size() - 2], CQorPlayer::kMsgStopped);
+    EXPECT_EQ(numbers.back(), CQorPlayer::kMsgPosition);
+    EXPECT_EQ(host.messages.back().second, duration);
+    for (size_t i = 1; i + 2 < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], CQorPlayer::kMsgPosition);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
+    // The recording is closed; the views keep their last pictures.
+    EXPECT_EQ(p.Engine(0)->GetState(), -1);
+    EXPECT_EQ(p.Engine(1)->GetState(), -1);
+    EXPECT_FALSE(p.View(0)->LastFrame().isNull());
+}
+
+// The stopped message of the end may open and play the next recording from
+// inside the tick; the tick then still sends its position.
+TEST_F(PlayerPlaybackTest, TheStoppedHandlerMayOpenTheNextRecording)
+{
+    CQorPlayer &p = OpenSeparate();
+    const QStringList files = Separate();
+    bool reopened = false;
+    host.onMessage = [&](const platform::MessageEvent &m) {
+        if (m.Message() == CQorPlayer::kMsgStopped && !reopened) {
+            reopened = true;
+            ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
+            p.Play();
+        }
+    };
+    p.SeekMs(int32_t(p.GetDurationMs() - 200), false);
+    p.Play();
+    ASSERT_TRUE(SpinUntil([&] { return reopened; }, 3000));
+    QTest::qWait(350);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStatePlaying);
+    EXPECT_LT(p.GetPositionMs(), 1000);
+    EXPECT_GT(p.GetPositionMs(), 100);
+    host.onMessage = nullptr;
+}
+
+TEST_F(PlayerPlaybackTest, StopClosesAndReports)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(200);
+    p.Stop();
+    EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgStopped);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
+    EXPECT_EQ(p.Engine(0)->GetState(), -1);
+    const size_t after = host.messages.size();
+    QTest::qWait(250);
+    EXPECT_EQ(host.messages.size(), after); // no more ticks
+    // Pause while stopped does nothing and sends nothing.
+    p.Pause();
+    EXPECT_EQ(host.messages.size(), after);
+    // Playing again needs an open; Play itself still reports.
+    p.Play();
+    EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPlaying);
+    EXPECT_EQ(p.GetPositionMs(), 0);
+}
+
+TEST_F(PlayerPlaybackTest, SwapExchangesTheRectanglesAndTheSnapshotFollows)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(300);
+    p.Pause();
+    p.SeekMs(1000, false);
+    QTest::qWait(60);
+
+    QImage before = p.Snapshot(-1);
+    ASSERT_EQ(before.size(), p.size());
+    EXPECT_EQ(mediatest::ReadFrameCode(before.copy(kFirstRect)).rear, false);
+    EXPECT_EQ(mediatest::ReadFrameCode(before.copy(kFirstRect)).frame, FrameAt(1000, kFps));
+    EXPECT_EQ(mediatest::ReadFrameCode(before.copy(kSecondRect)).rear, true);
+    EXPECT_EQ(mediatest::ReadFrameCode(before.copy(kSecondRect)).frame, FrameAt(1000, kFps));
+
+    p.SwapViews();
+    EXPECT_TRUE(p.IsSwapped());
+    QRect r;
+    ASSERT_TRUE(p.GetViewRect(0, r));
+    EXPECT_EQ(r, kSecondRect);
+    ASSERT_TRUE(p.GetViewRect(1, r));
+    EXPECT_EQ(r, kFirstRect);
+    EXPECT_EQ(p.View(0)->geometry(), kSecondRect);
+    EXPECT_EQ(p.View(1)->geometry(), kFirstRect);
+    EXPECT_TRUE(p.IsViewVisible(0));
+    EXPECT_TRUE(p.IsViewVisible(1));
+
+    const QImage after = p.Snapshot(-1);
+    EXPECT_TRUE(mediatest::ReadFrameCode(after.copy(kFirstRect)).rear);
+    EXPECT_FALSE(mediatest::ReadFrameCode(after.copy(kSecondRect)).rear);
+    // What the host shows agrees: the rear picture now sits on the left.
+    const QImage screen = host.grab().toImage();
+    EXPECT_TRUE(mediatest::ReadFrameCode(screen.copy(kFirstRect)).rear);
+
+    // One stream only, into a given picture whose other areas stay.
+    QImage canvas(p.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    const QImage firstOnly = p.Snapshot(0, canvas);
+    EXPECT_FALSE(mediatest::ReadFrameCode(firstOnly.copy(kSecondRect)).rear);
+    EXPECT_EQ(firstOnly.pixel(kFirstRect.center()), qRgb(255, 255, 255));
+    EXPECT_EQ(firstOnly.pixel(325, 90), qRgb(255, 255, 255));
+
+    p.SwapViews();
+    EXPECT_FALSE(p.IsSwapped());
+    EXPECT_EQ(p.View(0)->geometry(), kFirstRect);
+}
+
+TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)
+{
+    CQorPlayer &p = MakePlayer(true, 2);
+    const QStringList files = Separate();
+    // After a pair with a rear file, so that none of its rear is left over.
+    ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
+    for (const QString &rear : {QString(), QString(""), files.value(0) + ".missing"}) {
+        SCOPED_TRACE(rear.toStdString());
+        EXPECT_GT(p.OpenPair(files.value(0), rear, nullptr), 0);
+        EXPECT_EQ(p.GetStreamCount(), 1);
+        EXPECT_EQ(p.Engine(1)->Graph(), nullptr);
+    }
+    p.Play();
+    QTest::qWait(300);
+    p.Pause();
+    EXPECT_GT(p.GetPositionMs(), 100);
+    EXPECT_TRUE(p.View(1)->LastFrame().isNull());
+    EXPECT_TRUE(p.IsViewVisible(1)); // as the main window set it
+    // The snapshot draws only the front.
+    QImage canvas(p.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    const QImage shot = p.Snapshot(-1, canvas);
+    EXPECT_EQ(shot.pixel(kSecondRect.center()), qRgb(255, 255, 255));
+}
+
+// One file with two video tracks plays through engine 0: into two views, or
+// with one view only the front.
+TEST_F(PlayerPlaybackTest, TwoStreamsOfOneFile)
+{
+    {
+        CQorPlayer &p = MakePlayer(false, 2);
+        EXPECT_EQ(p.GetEngineCount(), 1);
+        EXPECT_EQ(p.Engine(0)->Mode(), 2);
+        ASSERT_GT(p.OpenPair(Dual(), QString("ignored"), nullptr), 0);
+        EXPECT_EQ(p.GetStreamCount(), 2);
+        p.SeekMs(1200, false);
+        const auto [front, rear] = Shown();
+        EXPECT_FALSE(front.rear);
+        EXPECT_TRUE(rear.rear);
+        EXPECT_EQ(front.frame, FrameAt(1200, kFps));
+        EXPECT_EQ(rear.frame, FrameAt(1200, kFps));
+    }
+    {
+        CQorPlayer &p = MakePlayer(false, 1);
+        EXPECT_EQ(p.Engine(0)->Mode(), 1);
+        ASSERT_GT(p.OpenPair(Dual(), QString(), nullptr), 0);
+        EXPECT_EQ(p.GetStreamCount(), 2);
+        p.SeekMs(800, false);
+        QTest::qWait(60);
+        EXPECT_FALSE(Painted(p.View(0)).rear);
+        QImage canvas(p.size(), QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        const QImage shot = p.Snapshot(-1, canvas);
+        EXPECT_FALSE(mediatest::ReadFrameCode(shot.copy(kFirstRect)).rear);
+        EXPECT_EQ(shot.pixel(kSecondRect.center()), qRgb(255, 255, 255));
+    }
+}
+
+TEST_F(PlayerPlaybackTest, RatePlaysBothAtThatRate)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.SetRate(2.0f);
+    EXPECT_FLOAT_EQ(p.Rate(), 2.0f);
+    p.Play();
+    QTest::qWait(100);
+    const int64_t start = p.GetPositionMs();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(600);
+    const double streamMs = double(p.GetPositionMs() - start);
+    EXPECT_NEAR(streamMs / double(wall.elapsed()), 2.0, 0.3);
+    ExpectOneClock("at 2x");
+}
+
+TEST_F(PlayerPlaybackTest, PictureValueReachesEveryStream)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.SetPictureValue(-200); // stopped: only kept
+    EXPECT_EQ(p.PictureValue(), -200);
+    EXPECT_EQ(p.Engine(0)->PictureValue(), 0);
+    p.Play();
+    p.Pause();
+    QTest::qWait(60);
+    const double front = mediatest::MeanLevel(p.View(0)->LastFrame());
+    const double rear = mediatest::MeanLevel(p.View(1)->LastFrame());
+    p.SetPictureValue(-200);
+    EXPECT_EQ(p.Engine(0)->PictureValue(), -200);
+    EXPECT_EQ(p.Engine(1)->PictureValue(), -200);
+    QTest::qWait(60);
+    EXPECT_LT(mediatest::MeanLevel(p.View(0)->LastFrame()), front - 40);
+    EXPECT_LT(mediatest::MeanLevel(p.View(1)->LastFrame()), rear - 40);
+}
+
+} // namespace
