@@ -163,6 +163,8 @@ void CGSensorGraph::UpdateFont()
     m_font.setFamilies(
         {QStringLiteral("MS Gothic"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK KR")});
     m_font.setStyleHint(QFont::SansSerif);
+    // Small labels stay crisp, in exactly the colour asked for.
+    m_font.setStyleStrategy(QFont::NoAntialias);
     m_font.setWeight(QFont::Normal);
     m_font.setPixelSize(std::max(1, m_fontHeight));
 }
