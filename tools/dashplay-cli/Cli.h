@@ -26,6 +26,9 @@ int cmdXml(const QStringList &args);
 int cmdLines(const QStringList &args);
 int cmdScan(const QStringList &args);
 int cmdCard(const QStringList &args);
+// card drives and card format (CmdCardFormat.cpp), reached through cmdCard.
+int cmdCardDrives(const QStringList &args);
+int cmdCardFormat(const QStringList &args);
 int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
 int cmdTrack(const QStringList &args);

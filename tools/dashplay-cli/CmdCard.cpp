@@ -25,7 +25,8 @@ namespace
 {
 
 const QString kUsage = QStringLiteral("usage: dashplay-cli card show DIR | card set DIR KEY=VALUE... | card "
-                                      "default DIR | card clock DIR [TEXT]");
+                                      "default DIR | card clock DIR [TEXT] | card drives | card format TARGET "
+                                      "[--yes]");
 
 // Keeps the last file error for the one-line failure report.
 struct LastMessage : CardMessageSink {
@@ -171,6 +172,10 @@ int Save(CVarokConfig &config, const QString &dir, const QString *clockText, Las
 
 int cmdCard(const QStringList &args)
 {
+    if (!args.isEmpty() && args[0] == QLatin1String("drives"))
+        return cmdCardDrives(args.mid(1));
+    if (!args.isEmpty() && args[0] == QLatin1String("format"))
+        return cmdCardFormat(args.mid(1));
     if (args.size() < 2)
         return fail(kUsage, 2);
     const QString &action = args[0];

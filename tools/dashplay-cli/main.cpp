@@ -29,7 +29,7 @@ const Command kCommands[] = {
     {"xml", cli::cmdXml, Needs::Core, "xml FILE | xml --pack PACK NAME"},
     {"lines", cli::cmdLines, Needs::Core, "lines [--base] [--pulse] [FILE|-]"},
     {"scan", cli::cmdScan, Needs::Core, "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
-    {"card", cli::cmdCard, Needs::Core, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT]"},
+    {"card", cli::cmdCard, Needs::Core, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | card format TARGET [--yes]"},
     {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
     {"info", cli::cmdInfo, Needs::Core, "info FILE"},
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},

@@ -1,0 +1,204 @@
+#include "sdcard/drives/CFormatWorker.h"
+
+#include "platform/disks/CSleepInhibitor.h"
+#include "platform/disks/CUDisks2.h"
+#include "platform/disks/UniqueFd.h"
+#include "sdcard/drives/FatVolume.h"
+#include "sdcard/drives/FindRemovableDrives.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sdcard
+{
+
+namespace
+{
+
+const QString kWho = QStringLiteral("dashplay");
+const QString kWhy = QStringLiteral("Formatting a card");
+
+// The erase takes the bulk of the time; the file system and the mount the
+// last few percent. 100 is reported once everything has finished.
+constexpr int kErasedPercent = 95;
+constexpr int kLastWorkingPercent = 99;
+
+std::function<void(double)> Scaled(const CFormatWorker::Progress &progress, int from, int to)
+{
+    return [progress, from, to, last = -1](double fraction) mutable {
+        const int percent = from + int(fraction * (to - from));
+        if (progress && percent != last)
+            progress(last = percent);
+    };
+}
+
+bool RunProgram(const QString &program, const QStringList &args, QString &error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args, QIODevice::ReadOnly);
+    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+        error = QStringLiteral("%1: %2").arg(program, process.errorString());
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error = QString::fromLocal8Bit(process.readAll()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+// A partition's first sector, from sysfs; 0 for a whole disk.
+qint64 PartitionStart(int fd, const fatvolume::Geometry &geometry)
+{
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0)
+        return 0;
+    QFile start(
+        QStringLiteral("/sys/dev/block/%1:%2/start").arg(major(info.st_rdev)).arg(minor(info.st_rdev)));
+    if (!start.open(QIODevice::ReadOnly))
+        return 0;
+    return start.readAll().trimmed().toLongLong() * 512 / geometry.sectorSize;
+}
+
+} // namespace
+
+CFormatWorker::CFormatWorker(DriveSources sources) : m_sources(std::move(sources)) {}
+
+bool CFormatWorker::Fail(const QString &error)
+{
+    m_error = error;
+    return false;
+}
+
+bool CFormatWorker::Recheck(const platform::RemovableDrive &chosen)
+{
+    for (const platform::RemovableDrive &now : FindRemovableDrives(m_sources)) {
+        if (now.device != chosen.device && now.root != chosen.root)
+            continue;
+        if (platform::SameMedium(chosen, now))
+            return true;
+        return Fail(QStringLiteral("%1 now holds another medium than the one chosen").arg(chosen.root));
+    }
+    return Fail(QStringLiteral("%1 is no longer a removable drive").arg(chosen.root));
+}
+
+bool CFormatWorker::FormatDrive(const platform::RemovableDrive &chosen, const Progress &progress)
+{
+    m_error.clear();
+    m_mountedRoot.clear();
+    if (!Recheck(chosen))
+        return false;
+    const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
+    if (!chosen.FromUDisks())
+        return FormatWithoutService(chosen, progress);
+
+    const platform::CUDisks2 service(m_sources.bus);
+    QString error;
+    if (!service.Unmount(chosen.blockObject, error))
+        return Fail(QStringLiteral("unmounting %1: %2").arg(chosen.root, error));
+    const bool formatted = service.FormatTakesMkfsArgs() ? FormatThroughService(chosen, progress)
+                                                         : FormatOpenedDevice(chosen, progress);
+    // Mounted again either way, so that a failed format leaves no card
+    // hidden from the user; the format's own error is the one kept.
+    m_mountedRoot = service.Mount(chosen.blockObject, error);
+    if (formatted && m_mountedRoot.isEmpty())
+        m_error = QStringLiteral("formatted, but not mounted again: %1").arg(error);
+    if (formatted && progress)
+        progress(100);
+    return formatted;
+}
+
+bool CFormatWorker::FormatThroughService(const platform::RemovableDrive &drive, const Progress &progress)
+{
+    const QVariantMap options{
+        {QStringLiteral("label"), QString()},
+        {QStringLiteral("erase"), QStringLiteral("zero")},
+        {QStringLiteral("mkfs-args"),
+         QStringList{QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-s"),
+                     QString::number(fatvolume::kClusterBytes / 512)}},
+    };
+    QString error;
+    if (!platform::CUDisks2(m_sources.bus)
+             .Format(drive.blockObject, QStringLiteral("vfat"), options,
+                     Scaled(progress, 0, kLastWorkingPercent), error))
+        return Fail(QStringLiteral("formatting %1: %2").arg(drive.device, error));
+    return true;
+}
+
+bool CFormatWorker::FormatOpenedDevice(const platform::RemovableDrive &drive, const Progress &progress)
+{
+    const platform::CUDisks2 service(m_sources.bus);
+    QString error;
+    const platform::UniqueFd device = service.OpenDevice(drive.blockObject, error);
+    if (!device.IsValid())
+        return Fail(QStringLiteral("opening %1: %2").arg(drive.device, error));
+    fatvolume::Geometry geometry;
+    if (!fatvolume::Probe(device.Get(), geometry, error) ||
+        !fatvolume::ZeroFill(device.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
+        return Fail(QStringLiteral("erasing %1: %2").arg(drive.device, error));
+    const qint64 hidden = service.PartitionOffset(drive.blockObject) / geometry.sectorSize;
+    if (!fatvolume::MakeFat32OnDescriptor(device.Get(), geometry, hidden, error))
+        return Fail(QStringLiteral("writing the file system on %1: %2").arg(drive.device, error));
+    if (progress)
+        progress(kLastWorkingPercent);
+    return true;
+}
+
+bool CFormatWorker::FormatWithoutService(const platform::RemovableDrive &drive, const Progress &progress)
+{
+    // Without the storage service only mounts the user may undo themselves
+    // (fstab "user" entries) can be unmounted.
+    QString error;
+    if (!RunProgram(QStringLiteral("umount"), {drive.device}, error))
+        return Fail(QStringLiteral("unmounting %1: %2").arg(drive.root, error));
+    const bool formatted = FormatPath(drive.device, progress);
+    const QString keep = m_error;
+    if (RunProgram(QStringLiteral("mount"), {drive.device}, error))
+        m_mountedRoot = drive.root;
+    else if (formatted)
+        m_error = QStringLiteral("formatted, but not mounted again: %1").arg(error);
+    if (!formatted)
+        m_error = keep;
+    return formatted;
+}
+
+bool CFormatWorker::FormatPath(const QString &path, const Progress &progress)
+{
+    m_error.clear();
+    const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
+    // O_EXCL on a block device fails while anything has it mounted.
+    platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_EXCL));
+    if (!fd.IsValid() && errno == EINVAL)
+        fd.Reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+    if (!fd.IsValid())
+        return Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    fatvolume::Geometry geometry;
+    QString error;
+    if (!fatvolume::Probe(fd.Get(), geometry, error))
+        return Fail(QStringLiteral("%1: %2").arg(path, error));
+    if (!fatvolume::ZeroFill(fd.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
+        return Fail(QStringLiteral("erasing %1: %2").arg(path, error));
+    // An image file is given to mkfs.fat as it is. A device stays ours
+    // (opened exclusively, so that nothing mounts it in between): mkfs.fat
+    // writes a scratch image that is copied onto it.
+    const bool made =
+        geometry.blockDevice
+            ? fatvolume::MakeFat32OnDescriptor(fd.Get(), geometry, PartitionStart(fd.Get(), geometry), error)
+            : fatvolume::MakeFat32(path, geometry, 0, error);
+    if (!made)
+        return Fail(QStringLiteral("writing the file system on %1: %2").arg(path, error));
+    if (progress)
+        progress(100);
+    return true;
+}
+
+} // namespace sdcard

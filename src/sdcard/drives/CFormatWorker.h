@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/disks/RemovableDrive.h"
+#include "sdcard/drives/DriveSources.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace sdcard
+{
+
+// A full format of a recorder card to FAT32 with 32 KiB clusters and an
+// empty label: every byte of the medium zeroed, then a fresh file system.
+// The computer is kept from sleeping while it runs. A call blocks its thread
+// (the format dialog runs it on a worker thread) and reports percentages
+// through `progress` on that thread.
+class CFormatWorker
+{
+public:
+    using Progress = std::function<void(int percent)>;
+
+    explicit CFormatWorker(DriveSources sources = {});
+
+    // Formats a drive that FindRemovableDrives offered. Just before anything
+    // is written the drive is looked up again: it must still be offered, on
+    // removable media, and be the same medium (see platform::SameMedium), so
+    // that a card swapped in the meantime is never erased. The file system is
+    // unmounted first and mounted again afterwards (MountedRoot).
+    bool FormatDrive(const platform::RemovableDrive &chosen, const Progress &progress);
+
+    // Formats an image file or a block device that the caller may write and
+    // that nothing has mounted.
+    bool FormatPath(const QString &path, const Progress &progress);
+
+    // What went wrong, for a developer; empty after success.
+    QString Error() const { return m_error; }
+    // Where the formatted card is mounted again; empty when it is not.
+    QString MountedRoot() const { return m_mountedRoot; }
+
+private:
+    bool Recheck(const platform::RemovableDrive &chosen);
+    bool FormatThroughService(const platform::RemovableDrive &drive, const Progress &progress);
+    bool FormatOpenedDevice(const platform::RemovableDrive &drive, const Progress &progress);
+    bool FormatWithoutService(const platform::RemovableDrive &drive, const Progress &progress);
+    bool Fail(const QString &error);
+
+    DriveSources m_sources;
+    QString m_error;
+    QString m_mountedRoot;
+};
+
+} // namespace sdcard
