@@ -97,7 +97,7 @@ TEST_F(ReportWorkbookTest, TemplateIsAnA4FormWithTheReportCellsEmpty)
     CReportWorkbook book;
     ASSERT_TRUE(book.OpenWorkbook(TemplatePath())) << book.ErrorString().toStdString();
     // 52 columns of 13 pixels; the picture box starts below 34 rows of the form.
-    EXPECT_EQ(book.RangeRect(QStringLiteral("C35"), QStringLiteral("AH54")), QRectF(19.5, 522, 312, 175));
+    EXPECT_EQ(book.RangeRect(QStringLiteral("C35"), QStringLiteral("AH54")), QRectF(19.5, 527, 312, 175));
     EXPECT_EQ(book.RangeRect(QStringLiteral("A1"), QStringLiteral("AZ1")), QRectF(0, 0, 507, 30));
 }
 
@@ -121,7 +121,7 @@ TEST_F(ReportWorkbookTest, FillsTheSixCellsAndThePictureAndKeepsTheTemplate)
     const QJsonArray pictures = facts.value(QStringLiteral("pictures")).toArray();
     ASSERT_EQ(pictures.size(), 1);
     // 312 x 175 less the margins is wider than 1.38: the height is set.
-    const QRectF place = FitPicture(QRectF(19.5, 522, 312, 175), QSize(1280, 720), 1.38);
+    const QRectF place = FitPicture(QRectF(19.5, 527, 312, 175), QSize(1280, 720), 1.38);
     EXPECT_DOUBLE_EQ(place.height(), 173);
     const QJsonObject picture = pictures.first().toObject();
     ExpectPicture(picture, place, 2, 34);
@@ -143,7 +143,7 @@ TEST_F(ReportWorkbookTest, BoxesWiderAndNarrowerThanTheThresholdShareOneDrawing)
     CReportWorkbook again;
     ASSERT_TRUE(again.OpenWorkbookData(once)) << again.ErrorString().toStdString();
     const QRectF narrow = again.RangeRect(QStringLiteral("C63"), QStringLiteral("Z80"));
-    EXPECT_EQ(narrow, QRectF(19.5, 522 + 175 + 8 + 18 + 17 * 3 + 8 + 18 + 14, 234, 18 * 19));
+    EXPECT_EQ(narrow, QRectF(19.5, 527 + 175 + 8 + 18 + 17 * 3 + 8 + 18 + 14, 234, 18 * 19));
     ASSERT_TRUE(again.InsertPicture(jpeg, QStringLiteral("C63"), QStringLiteral("Z80"), 1.38));
 
     const QJsonArray pictures =

@@ -1,0 +1,201 @@
+#include "drivingdata/address/AddressLookup.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace drivingdata
+{
+namespace
+{
+
+// Reverse-geocoding answers are a few kilobytes; anything far larger is no
+// answer to this request and is not kept.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+// Messages of the platform's network layer are cut to this length.
+constexpr int kMaxMessage = 255;
+
+const QString kNoConnection = QStringLiteral("Http connection failed");
+const QString kNoRequest = QStringLiteral("HttpFile connection failed");
+
+QString Degrees(float nmea)
+{
+    return QString::number(ToDegrees(double(nmea) * 0.01), 'f', 6);
+}
+
+// The text of XML character data: the five entities and numeric
+// references decoded; anything else stays as written.
+QString DecodeXmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype end = text[i] == u'&' ? text.indexOf(u';', i) : -1;
+        if (end < 0 || end - i > 12) {
+            out.append(text[i]);
+            continue;
+        }
+        const QStringView name = QStringView(text).mid(i + 1, end - i - 1);
+        static const struct {
+            const char16_t *name;
+            char16_t c;
+        } kEntities[] = {{u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}};
+        bool decoded = false;
+        for (const auto &e : kEntities)
+            if (name == QStringView(e.name)) {
+                out.append(QChar(e.c));
+                decoded = true;
+            }
+        if (!decoded && name.startsWith(u'#')) {
+            bool ok = false;
+            const uint code = name.startsWith(u"#x") || name.startsWith(u"#X") ? name.mid(2).toUInt(&ok, 16)
+                                                                               : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                out.append(QString::fromUcs4(&c, 1));
+                decoded = true;
+            }
+        }
+        if (!decoded) {
+            out.append(text[i]);
+            continue;
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The text between the start tag of the first element `tag` (which may have
+// attributes) and its end tag: none without such an element, empty for an
+// element without text or without an end tag.
+std::optional<QString> ElementText(const QString &answer, const QString &tag)
+{
+    const QString open = QLatin1Char('<') + tag;
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    for (qsizetype at = answer.indexOf(open); at >= 0; at = answer.indexOf(open, at + 1)) {
+        const qsizetype after = at + open.size();
+        if (after >= answer.size())
+            return QString();
+        const QChar next = answer[after];
+        if (next != u'>' && !next.isSpace() && next != u'/')
+            continue; // a longer name such as <results>
+        const qsizetype tagEnd = answer.indexOf(u'>', after);
+        if (tagEnd < 0 || answer[tagEnd - 1] == u'/')
+            return QString();
+        const qsizetype closeAt = answer.indexOf(close, tagEnd + 1);
+        if (closeAt < 0)
+            return QString();
+        return answer.mid(tagEnd + 1, closeAt - tagEnd - 1);
+    }
+    return std::nullopt;
+}
+
+// The desktop's proxy settings (on Linux the http_proxy, https_proxy and
+// no_proxy variables), for this lookup only.
+class SystemProxies : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        return systemProxyForQuery(query);
+    }
+};
+
+QString UserAgent()
+{
+    return QStringLiteral("dashplay/" DASHPLAY_VERSION " (accident report address lookup)");
+}
+
+} // namespace
+
+QString CoordinatesText(const CGps &sample)
+{
+    return Degrees(sample.latitude) + QLatin1Char(',') + Degrees(sample.longitude);
+}
+
+QString RequestAddress(const QString &urlTemplate, const CGps &sample)
+{
+    QString address = urlTemplate;
+    const qsizetype at = address.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        address.replace(at, 2, CoordinatesText(sample));
+    address.replace(QLatin1String("{lat}"), Degrees(sample.latitude));
+    address.replace(QLatin1String("{lon}"), Degrees(sample.longitude));
+    return address;
+}
+
+QString FindAddress(const QByteArray &answer)
+{
+    const QString text = QString::fromUtf8(answer);
+    if (const auto formatted = ElementText(text, QStringLiteral("formatted_address"))) {
+        // This form begins with the country, which the report does not need.
+        const QString address = DecodeXmlText(*formatted).trimmed();
+        const qsizetype space = address.indexOf(u' ');
+        return space < 0 ? address : address.mid(space + 1).trimmed();
+    }
+    return DecodeXmlText(ElementText(text, QStringLiteral("result")).value_or(QString())).trimmed();
+}
+
+QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const AddressLookupOptions &options)
+{
+    const auto fail = [&](const QString &message) {
+        if (options.onFailure)
+            options.onFailure(message.left(kMaxMessage));
+        return QString();
+    };
+    const QUrl url(RequestAddress(urlTemplate, sample));
+    if (!url.isValid() || url.host().isEmpty())
+        return fail(kNoConnection);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return fail(kNoRequest);
+
+    QNetworkAccessManager manager;
+    manager.setProxyFactory(new SystemProxies); // owned by the manager
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
+    QNetworkReply *reply = manager.get(request); // owned by the manager
+    if (!reply)
+        return fail(kNoRequest);
+
+    QByteArray answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        answer += reply->readAll();
+        if (answer.size() > kMaxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(std::max(0, options.timeoutMs));
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+
+    if (timedOut)
+        return fail(QStringLiteral("The operation timed out"));
+    if (tooLarge)
+        return fail(QStringLiteral("The answer of the address service is too large"));
+    if (reply->error() != QNetworkReply::NoError)
+        return fail(reply->errorString());
+    answer += reply->readAll();
+    return FindAddress(answer);
+}
+
+} // namespace drivingdata

@@ -1,0 +1,249 @@
+#include "drivingdata/address/AddressLookup.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace drivingdata;
+
+namespace
+{
+
+// A one-request HTTP server on 127.0.0.1 that answers as scripted: the status
+// and the body, sent in two writes some time apart (split at `splitAt`), or
+// nothing at all.
+class ScriptedServer
+{
+public:
+    int status = 200;
+    QByteArray body;
+    qsizetype splitAt = -1; // -1: the body in one write
+    bool silent = false;    // accept the connection, never answer
+
+    QByteArray request; // what the client sent, up to the end of its headers
+    int connections = 0;
+
+    ScriptedServer()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { Accept(); });
+    }
+
+    QString Url(const QString &pathAndQuery) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(pathAndQuery);
+    }
+
+private:
+    void Accept()
+    {
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        ++connections;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n") || silent)
+                return;
+            const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
+                                    (status == 200 ? " OK" : " Internal Server Error") +
+                                    "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+            const qsizetype cut = splitAt < 0 ? body.size() : splitAt;
+            socket->write(head + body.left(cut));
+            socket->flush();
+            QTimer::singleShot(150, socket, [this, socket, cut] {
+                socket->write(body.mid(cut));
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QTcpServer m_server;
+};
+
+CGps SouthWest()
+{
+    CGps fix;
+    fix.latitude = -3351.5f;    // 33 degrees 51.5 minutes south
+    fix.longitude = -15112.25f; // 151 degrees 12.25 minutes west
+    fix.valid = 1;
+    return fix;
+}
+
+struct Lookup {
+    QString address;
+    QStringList failures;
+};
+
+Lookup LookUp(const QString &urlTemplate, int timeoutMs = 5000)
+{
+    // The local server is reached directly, whatever proxy the machine has.
+    for (const char *name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    Lookup result;
+    AddressLookupOptions options;
+    options.timeoutMs = timeoutMs;
+    options.onFailure = [&](const QString &message) { result.failures.append(message); };
+    result.address = LookUpAddress(urlTemplate, SouthWest(), options);
+    return result;
+}
+
+} // namespace
+
+TEST(AddressLookup, CoordinatesGoIntoEitherPlaceholderStyle)
+{
+    EXPECT_EQ(CoordinatesText(SouthWest()), QStringLiteral("-33.858333,-151.204167"));
+    struct Case {
+        const char *templ;
+        const char *address;
+    };
+    const Case cases[] = {
+        {"http://geo.example/xml?latlng=%s&sensor=false",
+         "http://geo.example/xml?latlng=-33.858333,-151.204167&sensor=false"},
+        {"https://geo.example/reverse?format=xml&lat={lat}&lon={lon}&zoom=18",
+         "https://geo.example/reverse?format=xml&lat=-33.858333&lon=-151.204167&zoom=18"},
+        // Only the first "%s" is a placeholder, and nothing is a format directive.
+        {"http://geo.example/%s/%s/%d%%", "http://geo.example/-33.858333,-151.204167/%s/%d%%"},
+        {"http://geo.example/fixed", "http://geo.example/fixed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RequestAddress(QString::fromUtf8(c.templ), SouthWest()), QString::fromUtf8(c.address))
+            << c.templ;
+}
+
+TEST(AddressLookup, FindAddressInAnswers)
+{
+    struct Case {
+        const char *what;
+        const char *answer;
+        const char *address;
+    };
+    const Case cases[] = {
+        {"first word cut", "<r><formatted_address>Korea Seoul Gangnam-gu</formatted_address></r>",
+         "Seoul Gangnam-gu"},
+        {"one word", "<formatted_address>Seoul</formatted_address>", "Seoul"},
+        {"white space around", "<formatted_address> \n\tKorea Seoul  Jung-gu \r\n </formatted_address>",
+         "Seoul  Jung-gu"},
+        {"several elements",
+         "<formatted_address>A first</formatted_address><formatted_address>B second</formatted_address>",
+         "first"},
+        {"no end tag", "<formatted_address>Korea Seoul", ""},
+        {"no end tag, a result after it", "<formatted_address>Korea Seoul <result>Elsewhere</result>", ""},
+        {"UTF-8", "<formatted_address>대한민국 서울특별시 중구</formatted_address>", "서울특별시 중구"},
+        {"references",
+         "<formatted_address>X Rue &amp; Caf&#233; &#x4E2D; &lt;1&gt; &bogus;</formatted_address>",
+         "Rue & Café 中 <1> &bogus;"},
+        {"result with attributes",
+         "<?xml version=\"1.0\"?><reversegeocode timestamp=\"x\"><results>no</results>"
+         "<result place_id=\"1\" osm_type=\"way\">\n 12, Harbour Street, Sydney &amp; Co \n</result>"
+         "<addressparts><road>Harbour Street</road></addressparts></reversegeocode>",
+         "12, Harbour Street, Sydney & Co"},
+        {"first result", "<result>One</result><result>Two</result>", "One"},
+        {"result without text", "<result place_id=\"1\"/><result>Two</result>", ""},
+        {"an error answer", "<reversegeocode><error>Unable to geocode</error></reversegeocode>", ""},
+        {"nothing", "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FindAddress(QByteArray(c.answer)), QString::fromUtf8(c.address)) << c.what;
+}
+
+TEST(AddressLookup, AsksTheServerOnceAndReadsTheWholeAnswer)
+{
+    ScriptedServer server;
+    // The start tag ends one read, the end tag comes in the next.
+    server.body = QByteArray(2040, ' ') + "<formatted_address>Australia 1 Macquarie St, Sydney" +
+                  "</formatted_address>";
+    server.splitAt = 2040 + 30;
+
+    // Timers (and so repaints) go on while the lookup waits.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    const Lookup r = LookUp(server.Url(QStringLiteral("/geocode/xml?latlng=%s&sensor=false")));
+    EXPECT_EQ(r.address, QStringLiteral("1 Macquarie St, Sydney"));
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_TRUE(
+        server.request.startsWith("GET /geocode/xml?latlng=-33.858333,-151.204167&sensor=false HTTP/1.1\r\n"))
+        << server.request.toStdString();
+    EXPECT_TRUE(server.request.contains("\r\nUser-Agent: dashplay/")) << server.request.toStdString();
+    EXPECT_GE(ticks, 3);
+}
+
+TEST(AddressLookup, NominatimStyleTemplateAndAnswer)
+{
+    ScriptedServer server;
+    server.body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<reversegeocode attribution=\"Data © "
+                  "OpenStreetMap contributors\"><result place_id=\"7\">Gangnam-daero, Seoul, 06232, South "
+                  "Korea</result></reversegeocode>";
+    const Lookup r = LookUp(server.Url(QStringLiteral("/reverse?format=xml&lat={lat}&lon={lon}&zoom=18")));
+    EXPECT_EQ(r.address, QStringLiteral("Gangnam-daero, Seoul, 06232, South Korea"));
+    EXPECT_TRUE(server.request.startsWith("GET /reverse?format=xml&lat=-33.858333&lon=-151.204167&zoom=18 "));
+}
+
+TEST(AddressLookup, FailuresAreShownAndGiveNoAddress)
+{
+    {
+        ScriptedServer server;
+        server.status = 500;
+        server.body = "<formatted_address>Nowhere Street</formatted_address>";
+        const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
+        EXPECT_EQ(r.address, QString());
+        ASSERT_EQ(r.failures.size(), 1);
+        EXPECT_TRUE(r.failures[0].contains(QStringLiteral("Internal Server Error")))
+            << r.failures[0].toStdString();
+        EXPECT_LE(r.failures[0].size(), 255);
+    }
+    {
+        ScriptedServer server;
+        server.silent = true;
+        QElapsedTimer clock;
+        clock.start();
+        const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")), 300);
+        EXPECT_EQ(r.address, QString());
+        EXPECT_EQ(r.failures, QStringList{QStringLiteral("The operation timed out")});
+        EXPECT_GE(clock.elapsed(), 290);
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+    {
+        QString url;
+        {
+            ScriptedServer gone; // a port that was just free again
+            url = gone.Url(QStringLiteral("/?q=%s"));
+        }
+        const Lookup r = LookUp(url);
+        EXPECT_EQ(r.address, QString());
+        ASSERT_EQ(r.failures.size(), 1);
+        EXPECT_TRUE(r.failures[0].contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+            << r.failures[0].toStdString();
+    }
+    struct Case {
+        const char *templ;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"", "Http connection failed"},
+        {"%s", "Http connection failed"},
+        {"ftp://geo.example/%s", "HttpFile connection failed"},
+        {"file:///etc/passwd?%s", "Http connection failed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LookUp(QString::fromUtf8(c.templ)).failures, QStringList{QString::fromUtf8(c.message)})
+            << c.templ;
+}
+
+TEST(AddressLookup, AnAnswerWithoutAddressIsNoFailure)
+{
+    ScriptedServer server;
+    server.body = "<reversegeocode><error>Unable to geocode</error></reversegeocode>";
+    const Lookup r = LookUp(server.Url(QStringLiteral("/reverse?lat={lat}&lon={lon}")));
+    EXPECT_EQ(r.address, QString());
+    EXPECT_TRUE(r.failures.isEmpty());
+}
