@@ -117,10 +117,10 @@ protected:
         graph->SetDuration(durationMs);
     }
 
-    QImage Grab(const char *name)
+    QImage Grab(const QString &name)
     {
         const QImage image = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QStringLiteral("%1/gsensor-%2.png").arg(QDir::tempPath(), QLatin1String(name)));
+        image.save(QStringLiteral("%1/gsensor-%2.png").arg(QDir::tempPath(), name));
         return image;
     }
 
@@ -225,7 +225,7 @@ TEST_F(GraphTest, ThreeBandsDrawEachAxisInItsThird)
     graph->SetMargins(0, 0, 20, 0); // room for the "0" marks
     graph->Layout();
     Fill(10000, 57, -57, 0);
-    const QImage image = Grab("bands");
+    const QImage image = Grab(QStringLiteral("bands"));
 
     // Band height 130 / 3; zero lines at 21, 65 and 108; a quarter of the range
     // lies a quarter of a band (10.8 px) from its zero line.
@@ -253,7 +253,7 @@ TEST_F(GraphTest, OneBandSharesThePlotAndHalfTheRangeReachesItsEdges)
     graph->SetMargins(0, 0, 0, 10); // plot 0..120, so its bottom edge is on screen
     graph->Layout();
     Fill(10000, 115, -115, 0);
-    const QImage image = Grab("oneband");
+    const QImage image = Grab(QStringLiteral("oneband"));
     EXPECT_EQ(RowsWith(image, kX), std::vector<int>{0}) << "top edge";
     EXPECT_EQ(RowsWith(image, kY), std::vector<int>{120}) << "bottom edge";
     EXPECT_EQ(RowsWith(image, kZ), std::vector<int>{60}) << "middle";
@@ -270,7 +270,7 @@ TEST_F(GraphTest, PositionLineFollowsTheSampleAtThePosition)
     };
     for (const auto &c : cases) {
         graph->SetPosition(c.position);
-        const std::vector<int> columns = ColumnsWith(Grab("position"), kPosition);
+        const std::vector<int> columns = ColumnsWith(Grab(QStringLiteral("position")), kPosition);
         if (c.x < 300)
             EXPECT_EQ(columns, std::vector<int>{c.x}) << c.position;
         else
@@ -283,7 +283,7 @@ TEST_F(GraphTest, WithoutSamplesOnlyBackgroundGridAndPositionLineAtPlotLeft)
 {
     graph->SetDuration(60000);
     graph->SetPosition(30000); // no samples: ignored
-    const QImage image = Grab("empty");
+    const QImage image = Grab(QStringLiteral("empty"));
     EXPECT_EQ(ColumnsWith(image, kPosition), std::vector<int>{0});
     EXPECT_EQ(CountOf(image, kText, image.rect()), 0) << "no time labels";
     for (QRgb curve : {kX, kY, kZ})
@@ -301,7 +301,7 @@ TEST_F(GraphTest, OneSampleDrawsNoCurveAndPutsTheLineAtItsTime)
     graph->AddSample({100, 100, 100, 3000});
     graph->SetDuration(6000);
     graph->SetPosition(0);
-    const QImage image = Grab("onesample");
+    const QImage image = Grab(QStringLiteral("onesample"));
     for (QRgb curve : {kX, kY, kZ})
         EXPECT_EQ(CountOf(image, curve, image.rect()), 0);
     EXPECT_EQ(ColumnsWith(image, kPosition), std::vector<int>{150});
@@ -316,7 +316,7 @@ TEST_F(GraphTest, TimeLabelsSitInTheRowTheStyleNames)
     } cases[] = {{0x10000, 0, 12}, {0x20000, 65, 77}, {0x40000, 120, 129}, {0x30000, 120, 129}};
     for (const auto &c : cases) {
         graph->SetStyle((graph->GetStyle() & ~CGSensorGraph::kStyleTimeRowMask) | c.row);
-        const QImage image = Grab("timerow");
+        const QImage image = Grab(QStringLiteral("timerow"));
         const std::vector<int> rows = RowsWith(image, kText);
         ASSERT_FALSE(rows.empty()) << std::hex << c.row;
         EXPECT_GE(rows.front(), c.from) << std::hex << c.row;
@@ -325,7 +325,7 @@ TEST_F(GraphTest, TimeLabelsSitInTheRowTheStyleNames)
         EXPECT_GT(CountOf(image, kText, QRect(35, c.from, 20, c.to - c.from + 1)), 0);
     }
     graph->SetStyle(graph->GetStyle() & ~CGSensorGraph::kStyleTimeRowMask);
-    EXPECT_EQ(CountOf(Grab("notimerow"), kText, QRect(0, 0, 300, 130)), 0);
+    EXPECT_EQ(CountOf(Grab(QStringLiteral("notimerow")), kText, QRect(0, 0, 300, 130)), 0);
 }
 
 TEST_F(GraphTest, AxisLabelsInTheirColoursInsideTheLabelBox)
@@ -346,7 +346,7 @@ TEST_F(GraphTest, AxisLabelsInTheirColoursInsideTheLabelBox)
     for (const Case &c : cases) {
         graph->SetStyle(c.style);
         graph->Layout();
-        const QImage image = Grab("labels");
+        const QImage image = Grab(QStringLiteral("labels-%1").arg(c.style, 0, 16));
         const QRect box = graph->LabelBox();
         const QRect areas[3] = {c.x, c.y, c.z};
         const QRgb colours[3] = {kX, kY, kZ};
@@ -366,9 +366,9 @@ TEST_F(GraphTest, LabelValuesFollowTheCurrentSample)
     graph->AddSample({-888, 1, 1, 5000});
     graph->SetDuration(10000);
     const QRect xArea(200, 60, 33, 10);
-    const int small = CountOf(Grab("value1"), kX, xArea);
+    const int small = CountOf(Grab(QStringLiteral("value1")), kX, xArea);
     graph->SetPosition(6000);
-    const int large = CountOf(Grab("value888"), kX, xArea);
+    const int large = CountOf(Grab(QStringLiteral("value888")), kX, xArea);
     EXPECT_GT(large, small) << "\"X -888\" has more ink than \"X    1\"";
 }
 
@@ -431,7 +431,7 @@ TEST_F(GraphTest, ARangeOfZeroOrLessDrawsNoCurve)
     for (int range : {0, -230}) {
         graph->SetRange(range);
         graph->SetPosition(5000);
-        const QImage image = Grab("norange");
+        const QImage image = Grab(QStringLiteral("norange"));
         for (QRgb curve : {kX, kY, kZ})
             EXPECT_EQ(CountOf(image, curve, image.rect()), 0) << range;
         EXPECT_EQ(ColumnsWith(image, kPosition), std::vector<int>{150}) << range;
@@ -448,7 +448,7 @@ TEST_F(GraphTest, ExtremeTagsAndValuesStayInsideThePainter)
     graph->SetDuration(1);
     graph->SetRange(1);
     graph->SetPosition(0xFFFFFFFFu);
-    const QImage image = Grab("extreme");
+    const QImage image = Grab(QStringLiteral("extreme"));
     EXPECT_EQ(ColumnsWith(image, kPosition), std::vector<int>{}) << "clamped to plot right, off screen";
     EXPECT_LE(ColumnsWith(image, kX).front(), 3);
 }
@@ -456,14 +456,14 @@ TEST_F(GraphTest, ExtremeTagsAndValuesStayInsideThePainter)
 TEST_F(GraphTest, SetColourIgnoresIndexesOutsideTheTable)
 {
     Fill(10000, 0, 0, 0);
-    const QImage before = Grab("colour-before");
+    const QImage before = Grab(QStringLiteral("colour-before"));
     graph->SetColour(7, Qt::blue);
     graph->SetColour(-1, Qt::blue);
-    EXPECT_EQ(Grab("colour-after"), before);
+    EXPECT_EQ(Grab(QStringLiteral("colour-after")), before);
     EXPECT_FALSE(graph->GetColour(7).isValid());
     graph->SetColour(CGSensorGraph::kColourPosition, Qt::blue);
     graph->SetPosition(5000);
-    EXPECT_EQ(ColumnsWith(Grab("colour-blue"), qRgb(0, 0, 255)), std::vector<int>{150});
+    EXPECT_EQ(ColumnsWith(Grab(QStringLiteral("colour-blue")), qRgb(0, 0, 255)), std::vector<int>{150});
 }
 
 TEST(GSensorGraphDefaults, InitialColoursAndStyle)
