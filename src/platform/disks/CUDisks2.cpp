@@ -125,15 +125,18 @@ public:
     {
         m_bus.connect(Service(), kRoot, kObjectManager, QStringLiteral("InterfacesAdded"), this,
                       SLOT(OnInterfacesAdded(QDBusMessage)));
+        // Every object's changes, from the start: a job's first changes may
+        // be sent before its InterfacesAdded has been read here.
+        m_bus.connect(Service(), QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(OnPropertiesChanged(QDBusMessage)));
     }
 
     ~JobFollower() override
     {
         m_bus.disconnect(Service(), kRoot, kObjectManager, QStringLiteral("InterfacesAdded"), this,
                          SLOT(OnInterfacesAdded(QDBusMessage)));
-        for (const QString &job : std::as_const(m_jobs))
-            m_bus.disconnect(Service(), job, kProperties, QStringLiteral("PropertiesChanged"), this,
-                             SLOT(OnPropertiesChanged(QDBusMessage)));
+        m_bus.disconnect(Service(), QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(OnPropertiesChanged(QDBusMessage)));
     }
 
 private slots:
@@ -151,14 +154,13 @@ private slots:
         if (!objects.contains(QDBusObjectPath(m_block)) || m_jobs.contains(path))
             return;
         m_jobs.insert(path);
-        m_bus.connect(Service(), path, kProperties, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(OnPropertiesChanged(QDBusMessage)));
         Report(job.value());
     }
 
     void OnPropertiesChanged(const QDBusMessage &message)
     {
-        if (message.arguments().size() >= 2 && message.arguments().at(0).toString() == kJob)
+        if (m_jobs.contains(message.path()) && message.arguments().size() >= 2 &&
+            message.arguments().at(0).toString() == kJob)
             Report(Demarshal<QVariantMap>(message.arguments().at(1)));
     }
 
