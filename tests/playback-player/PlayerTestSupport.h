@@ -7,6 +7,7 @@
 
 #include "../playback/MediaTestSupport.h"
 
+#include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "platform/MessageEvent.h"
@@ -33,7 +34,8 @@ struct Message {
 };
 
 // The player's parent: records the numbered messages; on a position message
-// it hands the position to the graph and the gauge, as the main window does.
+// it hands the position to the map, the graph and the gauge, as the main
+// window does.
 class CHostWindow : public QWidget
 {
 public:
@@ -51,6 +53,8 @@ public:
                 graph->SetPosition(t);
             if (gauge && gauge->GetCount() > 0)
                 gauge->ShowSpeedAt(int32_t(t));
+            if (map && !map->Samples().isEmpty())
+                map->ShowPosition(int32_t(t));
         }
         if (onMessage)
             onMessage(*m);
@@ -84,6 +88,7 @@ public:
     QElapsedTimer clock;
     drivingdata::CGSensorGraph *graph = nullptr;
     drivingdata::CSpeedCtrl *gauge = nullptr;
+    drivingdata::CMapCtrl *map = nullptr;
     std::function<void(const platform::MessageEvent &)> onMessage;
 };
 

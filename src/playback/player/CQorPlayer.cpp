@@ -154,9 +154,9 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     m_streamCount = 0;
     if (m_engineCount == 0)
         return -1;
-    // A rear engine still holding the previous recording would play it
-    // beside the new front when this one has no rear file.
-    for (int i = 1; i < m_engineCount; ++i)
+    // Nothing of the previous recording stays behind: an engine that does
+    // not open this time (no rear file, a null path) would play it again.
+    for (int i = 0; i < m_engineCount; ++i)
         m_engines[size_t(i)]->Close();
     CMediaEngine &engine0 = *m_engines[0];
     const bool frontOpened = engine0.Open(front) == 1;
