@@ -1,11 +1,65 @@
+#include "app/CommandLine.h"
+#include "app/ui/CVANTO900App.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
 #include <cstdio>
 
-// The player window is not built yet. Until it is, say so plainly instead of
-// opening something that looks like a player and does nothing.
-int main()
+namespace
 {
-    std::fputs("dashplay: the player window is not built yet; dashplay-cli offers the parts that exist "
-               "(see README.md)\n",
-               stderr);
-    return 2;
+
+QStringList RawArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+int Print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    return 0;
+}
+
+// --help and --version, answered before any window system is touched.
+int AnswerWithoutWindow(const app::CommandLine &line)
+{
+    if (!line.error.isEmpty()) {
+        Print(stderr, QStringLiteral("dashplay: %1\n%2").arg(line.error, app::UsageText(u"dashplay"_qs)));
+        return 2;
+    }
+    if (line.help)
+        return Print(stdout, app::UsageText(u"dashplay"_qs));
+    return Print(stdout, QStringLiteral("dashplay %1\n").arg(QStringLiteral(DASHPLAY_VERSION)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QStringList raw = RawArguments(argc, argv);
+    if (app::AsksForHelpOrVersion(raw))
+        return AnswerWithoutWindow(app::ParseCommandLine(raw));
+
+    // The map's web engine shares its OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::CVANTO900App application(argc, argv);
+    const app::CommandLine line = app::ParseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!line.error.isEmpty() || line.help || line.version)
+        return AnswerWithoutWindow(line);
+
+    app::MainWindowOptions options;
+    if (!line.folder.isEmpty()) {
+        const QFileInfo folder(line.folder);
+        if (!folder.isDir()) {
+            Print(stderr, QStringLiteral("dashplay: not a folder: %1\n").arg(line.folder));
+            return 2;
+        }
+        options.startFolder = QDir::cleanPath(folder.absoluteFilePath());
+    }
+    return application.Run(options);
 }

@@ -1,0 +1,30 @@
+#include "app/ui/CVANTO900App.h"
+
+namespace app
+{
+
+CVANTO900App::CVANTO900App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("dashplay"));
+    setApplicationVersion(QStringLiteral(DASHPLAY_VERSION));
+    setWindowIcon(QIcon(QStringLiteral(":/dashplay/dashplay.svg")));
+    setDesktopFileName(QStringLiteral("dashplay"));
+    // The password dialogs and messages of the start-up close before the
+    // main window shows: closing them must not end the program.
+    setQuitOnLastWindowClosed(false);
+}
+
+int CVANTO900App::Run(const MainWindowOptions &options)
+{
+    CVANTO900Dlg window(options);
+    window.DoModal();
+    switch (window.Outcome()) {
+    case StartupOutcome::DescriptionMissing:
+    case StartupOutcome::SkinMissing:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace app

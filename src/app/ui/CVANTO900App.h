@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/ui/CVANTO900Dlg.h"
+
+#include <QApplication>
+
+namespace app
+{
+
+// The player's application object: one per process, made by main() before
+// anything else of Qt. Run() shows the main window modally; the program ends
+// when that window has closed and gone.
+class CVANTO900App : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CVANTO900App(int &argc, char **argv);
+
+    // Runs the main window with `options` and returns the exit status: 0
+    // after a normal end or a cancelled password, 1 when the installation
+    // is broken (description or skin missing).
+    int Run(const MainWindowOptions &options);
+};
+
+} // namespace app
