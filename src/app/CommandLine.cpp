@@ -30,12 +30,12 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     return result;
 }
 
-bool AsksForHelpOrVersion(const QStringList &arguments)
+bool AnsweredWithoutWindow(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
         if (argument == u"--")
             return false;
-        if (argument == u"--help" || argument == u"-h" || argument == u"--version")
+        if (argument == u"--help" || argument == u"-h" || argument.startsWith(u"--"))
             return true;
     }
     return false;

@@ -22,9 +22,11 @@ struct CommandLine {
 // ...) must be gone already; QApplication removes them.
 CommandLine ParseCommandLine(const QStringList &arguments);
 
-// Whether the raw arguments ask only for --help or --version, which are
-// answered before any window system is touched.
-bool AsksForHelpOrVersion(const QStringList &arguments);
+// Whether the raw arguments (Qt's options still among them) can be answered
+// before any window system is touched: --help, -h, --version, or a long
+// option ("--name") that neither the player nor Qt knows. Single-dash
+// options are left to Qt.
+bool AnsweredWithoutWindow(const QStringList &arguments);
 
 // The text --help prints (ends with a line feed).
 QString UsageText(const QString &program);

@@ -172,8 +172,10 @@ TEST(CommandLine, FolderHelpVersionAndErrors)
         EXPECT_EQ(line.version, c.version) << what.toStdString();
         EXPECT_EQ(!line.error.isEmpty(), c.error) << what.toStdString();
     }
-    EXPECT_TRUE(app::AsksForHelpOrVersion({u"x"_qs, u"--version"_qs}));
-    EXPECT_FALSE(app::AsksForHelpOrVersion({u"--"_qs, u"--help"_qs}));
+    EXPECT_TRUE(app::AnsweredWithoutWindow({u"x"_qs, u"--version"_qs}));
+    EXPECT_TRUE(app::AnsweredWithoutWindow({u"--frobnicate"_qs}));
+    EXPECT_FALSE(app::AnsweredWithoutWindow({u"-platform"_qs, u"offscreen"_qs, u"/card"_qs}));
+    EXPECT_FALSE(app::AnsweredWithoutWindow({u"--"_qs, u"--help"_qs}));
     EXPECT_TRUE(app::UsageText(u"dashplay"_qs).startsWith(u"usage: dashplay [FOLDER]\n"_qs));
 }
 

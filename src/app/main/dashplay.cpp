@@ -25,7 +25,7 @@ int Print(FILE *stream, const QString &text)
     return 0;
 }
 
-// --help and --version, answered before any window system is touched.
+// --help, --version and wrong arguments: answered without a window.
 int AnswerWithoutWindow(const app::CommandLine &line)
 {
     if (!line.error.isEmpty()) {
@@ -37,13 +37,25 @@ int AnswerWithoutWindow(const app::CommandLine &line)
     return Print(stdout, QStringLiteral("dashplay %1\n").arg(QStringLiteral(DASHPLAY_VERSION)));
 }
 
+// A folder that is not one ends the program before any window shows.
+bool CheckFolder(const QString &folder)
+{
+    if (folder.isEmpty() || QFileInfo(folder).isDir())
+        return true;
+    Print(stderr, QStringLiteral("dashplay: not a folder: %1\n").arg(folder));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const QStringList raw = RawArguments(argc, argv);
-    if (app::AsksForHelpOrVersion(raw))
+    if (app::AnsweredWithoutWindow(raw))
         return AnswerWithoutWindow(app::ParseCommandLine(raw));
+    if (const app::CommandLine early = app::ParseCommandLine(raw);
+        early.error.isEmpty() && !CheckFolder(early.folder))
+        return 2;
 
     // The map's web engine shares its OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -53,13 +65,9 @@ int main(int argc, char **argv)
         return AnswerWithoutWindow(line);
 
     app::MainWindowOptions options;
-    if (!line.folder.isEmpty()) {
-        const QFileInfo folder(line.folder);
-        if (!folder.isDir()) {
-            Print(stderr, QStringLiteral("dashplay: not a folder: %1\n").arg(line.folder));
-            return 2;
-        }
-        options.startFolder = QDir::cleanPath(folder.absoluteFilePath());
-    }
+    if (!CheckFolder(line.folder))
+        return 2;
+    if (!line.folder.isEmpty())
+        options.startFolder = QDir::cleanPath(QFileInfo(line.folder).absoluteFilePath());
     return application.Run(options);
 }
