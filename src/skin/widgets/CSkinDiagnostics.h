@@ -1,23 +1,32 @@
 #pragma once
 
+#include "skin/widgets/ControlKind.h"
+
 #include <QString>
 
 class CXmlNode;
+class QWidget;
 
 namespace skin
 {
 
-// Receives what a skin load skips or gets wrong (the skin lint): each report
-// names the element and, when it is about one, the attribute.
+// Receives what a skin load reads, skips or gets wrong (the skin lint). The
+// loader tells it every element it takes into account and every attribute it
+// looks for, so that whatever it never looked at can be named afterwards.
 class CSkinDiagnostics
 {
 public:
     virtual ~CSkinDiagnostics() = default;
+    // The tree a load made of its text, before anything of it is read.
+    virtual void DocumentParsed(const CXmlNode *root) = 0;
+    // Something the loader had to skip or guess, about `element` and, when
+    // not empty, its `attribute`.
     virtual void Report(const CXmlNode *element, const QString &attribute, const QString &reason) = 0;
-    // The loader read this attribute (or looked for it) on this element.
     virtual void AttributeRead(const CXmlNode *element, const QString &attribute) = 0;
-    // The loader took this element into account.
     virtual void ElementVisited(const CXmlNode *element) = 0;
+    // A control element made (or reused) `window` under `name`.
+    virtual void ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
+                               QWidget *window) = 0;
 };
 
 } // namespace skin

@@ -1,20 +1,28 @@
 #pragma once
 
+#include "skin/widgets/SkinAttributes.h"
 #include "skin/widgets/SkinWindowInfo.h"
 
+#include <QImage>
+#include <QList>
 #include <QRect>
+#include <QString>
 #include <QStringView>
 
 class CXmlNode;
+class QWidget;
 
 namespace skin
 {
 
 class CSkin;
+class CSkinDiagnostics;
 class CSkinDialog;
+class CSkinElement;
 
 // One run of the skin loader: fills a CSkin's model and a window from a skin
-// description, and the window settings from its root element.
+// description, and the window settings from its root element. Whatever it
+// reads, skips or cannot use is told to the skin's diagnostics when set.
 class CSkinLoader
 {
 public:
@@ -25,9 +33,42 @@ public:
     bool Load(QStringView text);
 
 private:
+    void LoadRoot(const CXmlNode &root);
+    void Walk(const CXmlNode &element, const QRect &parent);
+    void LoadArea(const CXmlNode &node, const QRect &parent);
+    void LoadImage(const CXmlNode &node, const QRect &parent);
+    void LoadText(const CXmlNode &node, const QRect &parent);
+    void LoadGroup(const CXmlNode &node, const QRect &parent);
+    void LoadControl(const CXmlNode &node, const QRect &parent);
+    void LoadFont(const CXmlNode &root);
+
+    // Kind by kind: make (or reuse) the window and apply the settings of its
+    // row. nullptr when no window exists afterwards.
+    QWidget *MakeImageButton(CSkinElement &e, int kind, const QString &name, QRect rect);
+    QWidget *MakeEdit(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeStatic(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeList(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeSpeed(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeSlider(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeMap(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeGraph(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeSheet(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeButton(CSkinElement &e, int kind, const QString &name, const QRect &rect);
+    QWidget *MakeComboBox(CSkinElement &e, const QString &name, const QRect &rect);
+    QWidget *MakeDateTime(CSkinElement &e, int kind, const QString &name, const QRect &rect);
+    QWidget *MakePlayer(CSkinElement &e, const QString &name, const QRect &rect, const QRect &parent);
+
+    // A skin bitmap by the path the skin gives; a path that does not load is
+    // reported on `node` (attribute `attribute`). Null when it does not load.
+    QImage LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path);
+    // Loads a sheet page element into `page`.
+    void LoadPage(const CXmlNode &page, QWidget *sheet);
+    void Report(const CXmlNode &node, const QString &attribute, const QString &reason);
+
     CSkin &m_skin;
     CSkinDialog &m_window;
     SkinWindowInfo &m_info;
+    CSkinDiagnostics *m_diagnostics;
 };
 
 } // namespace skin

@@ -1,0 +1,250 @@
+// The skin model: kinds and their shared name spaces, control numbers,
+// items, reset for reload, message boxes and links.
+#include "SkinTestSupport.h"
+
+#include "controls/CImgButton.h"
+#include "skin/widgets/CControlIdPool.h"
+#include "skin/widgets/ControlKind.h"
+#include "skin/widgets/StandardMessageBox.h"
+
+#include <QDesktopServices>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+using namespace skin;
+using skintest::TestDialog;
+
+namespace
+{
+
+TEST(ControlKinds, KeywordsGiveTheirKindsAndUnknownOnesAnImageButton)
+{
+    const struct {
+        const char *keyword;
+        int kind;
+    } rows[] = {
+        {"", 0},       {"imgcheckbox", 1}, {"editbox", 2},    {"static", 3},    {"listctrl", 4},
+        {"speed", 5},  {"slider", 6},      {"map", 7},        {"graph", 8},     {"sheet", 9},
+        {"radio", 10}, {"groupbox", 11},   {"button", 12},    {"checkbox", 13}, {"combobox", 14},
+        {"date", 15},  {"time", 16},       {"qorplayer", 17}, {"Radio", 0},     {"slider ", 0},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(KindFromKeyword(QString::fromLatin1(row.keyword)), row.kind) << row.keyword;
+        if (row.kind != 0) {
+            EXPECT_EQ(KeywordOfKind(row.kind), QString::fromLatin1(row.keyword));
+        }
+    }
+    EXPECT_EQ(KeywordOfKind(18), QString());
+}
+
+TEST(ControlKinds, SharedContainersAndTheirFirstNumbers)
+{
+    EXPECT_EQ(ContainerOfKind(kKindImgCheckBox), ContainerOfKind(kKindImgButton));
+    for (int kind : {kKindRadio, kKindGroupBox, kKindCheckBox})
+        EXPECT_EQ(ContainerOfKind(kind), ContainerOfKind(kKindButton));
+    EXPECT_EQ(ContainerOfKind(kKindTime), ContainerOfKind(kKindDate));
+    EXPECT_NE(ContainerOfKind(kKindSlider), ContainerOfKind(kKindMap));
+    const std::pair<int, quint32> firsts[] = {
+        {0, 0xE100}, {2, 0xE200}, {3, 0xE300},  {4, 0xE400},  {5, 0xE500},  {6, 0xE800}, {7, 0xE600},
+        {8, 0xE700}, {9, 0xE900}, {12, 0xEA00}, {14, 0xEE00}, {15, 0xEF00}, {17, 0xEF50}};
+    for (const auto &[kind, first] : firsts)
+        EXPECT_EQ(FirstControlNumber(ContainerOfKind(kind)), first) << kind;
+}
+
+TEST(ControlIdPool, SamePairSameNumberNewPairNextNumber)
+{
+    CControlIdPool pool(0xE100);
+    QObject a, b;
+    EXPECT_EQ(pool.NumberFor(QStringLiteral("close"), &a), 0xE100u);
+    EXPECT_EQ(pool.NumberFor(QStringLiteral("close"), &b), 0xE101u);
+    EXPECT_EQ(pool.NumberFor(QStringLiteral("close"), &a), 0xE100u);
+    EXPECT_EQ(pool.NumberFor(QStringLiteral("Close"), &a), 0xE102u);
+    EXPECT_EQ(pool.NextNumber(), 0xE103u);
+}
+
+// One skin of every kind that needs no outside component.
+const char kEveryKind[] = R"(<skin width="400" height="300">
+  <control name="play"/>
+  <control name="mute" type="imgcheckbox"/>
+  <control name="path" type="editbox"/>
+  <control name="label" type="static">Hello</control>
+  <control name="list" type="listctrl"/>
+  <control name="speed" type="speed"/>
+  <control name="volume" type="slider"/>
+  <control name="map" type="map"/>
+  <control name="graph" type="graph"/>
+  <control name="sheet" type="sheet"/>
+  <control name="fast" type="radio">Fast</control>
+  <control name="frame" type="groupbox">Video</control>
+  <control name="ok" type="button">OK</control>
+  <control name="beep" type="checkbox">Beep</control>
+  <control name="lang" type="combobox"><list>en</list></control>
+  <control name="day" type="date"/>
+  <control name="clock" type="time"/>
+  <control name="player" type="qorplayer"/>
+  <control name="Play" type="button">capital</control>
+</skin>)";
+
+TEST(SkinModel, EveryKindIsFoundByKindAndName)
+{
+    TestDialog dialog;
+    dialog.Load(QString::fromUtf8(kEveryKind));
+    const char *names[] = {"play",  "mute", "path",  "label", "list", "speed", "volume", "map",   "graph",
+                           "sheet", "fast", "frame", "ok",    "beep", "lang",  "day",    "clock", "player"};
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const QString name = QString::fromLatin1(names[kind]);
+        QWidget *control = dialog.GetControl(kind, name);
+        ASSERT_NE(control, nullptr) << names[kind];
+        EXPECT_EQ(control->parentWidget(), &dialog);
+        const quint32 number = dialog.GetControlId(kind, name);
+        EXPECT_GE(number, FirstControlNumber(ContainerOfKind(kind))) << names[kind];
+        EXPECT_EQ(dialog.GetControl(kKindCount, name), nullptr);
+        EXPECT_EQ(dialog.GetControlId(kKindCount, name), 0u);
+        EXPECT_EQ(dialog.GetControl(-1, name), nullptr);
+    }
+    // Shared name spaces: kind 1 finds the kind-0 button, kind 12 the radio
+    // button, kind 16 the date picker; other containers do not.
+    EXPECT_EQ(dialog.GetControl(kKindImgCheckBox, QStringLiteral("play")),
+              dialog.GetControl(0, QStringLiteral("play")));
+    EXPECT_NE(dynamic_cast<QRadioButton *>(dialog.GetControl(kKindButton, QStringLiteral("fast"))), nullptr);
+    EXPECT_NE(dialog.GetControl(kKindTime, QStringLiteral("day")), nullptr);
+    EXPECT_EQ(dialog.GetControl(kKindEditBox, QStringLiteral("play")), nullptr);
+    // Names are case-sensitive.
+    EXPECT_NE(dialog.GetControl(kKindButton, QStringLiteral("Play")),
+              dialog.GetControl(0, QStringLiteral("play")));
+    EXPECT_EQ(dialog.GetControl(kKindEditBox, QStringLiteral("Path")), nullptr);
+    EXPECT_NE(dialog.GetControlAs<controls::CImgButton>(kKindImgButton, QStringLiteral("play")), nullptr);
+    EXPECT_EQ(dialog.GetControlAs<controls::CImgButton>(kKindButton, QStringLiteral("ok")), nullptr);
+}
+
+TEST(SkinModel, NumbersDifferAcrossDialogsAndRepeatForOneDialog)
+{
+    const QString xml = QStringLiteral(R"(<skin width="10" height="10"><control name="close"/></skin>)");
+    TestDialog first, second;
+    first.Load(xml);
+    second.Load(xml);
+    const quint32 number = first.GetControlId(0, QStringLiteral("close"));
+    EXPECT_NE(number, second.GetControlId(0, QStringLiteral("close")));
+    first.Load(xml);
+    EXPECT_EQ(first.GetControlId(0, QStringLiteral("close")), number);
+}
+
+TEST(SkinModel, ItemsByTypeAndName)
+{
+    TestDialog dialog;
+    dialog.Load(QStringLiteral(R"(<skin width="10" height="10">
+        <area name="drag" width="10" height="5"/>
+        <text name="two">first\\nsecond</text>
+        <text name="title">Player</text></skin>)"));
+    EXPECT_NE(dynamic_cast<CSkinArea *>(dialog.GetItem(kItemArea, QStringLiteral("drag"))), nullptr);
+    EXPECT_EQ(dialog.GetItem(kItemText, QStringLiteral("drag")), nullptr);
+    EXPECT_EQ(dialog.GetItem(3, QStringLiteral("drag")), nullptr);
+    auto *two = dynamic_cast<CSkinText *>(dialog.GetItem(kItemText, QStringLiteral("two")));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->text, QStringLiteral("first\nsecond"));
+    QStringList names;
+    for (CSkinItem *item = dialog.Skin().FirstItem(kItemText); item; item = dialog.Skin().NextItem(kItemText))
+        names.append(static_cast<CSkinText *>(item)->text);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("first\nsecond"), QStringLiteral("Player")}));
+    EXPECT_EQ(dialog.Skin().FirstItem(7), nullptr);
+}
+
+TEST(SkinModel, ResetForReloadKeepsTextsAndOldItemsInactive)
+{
+    TestDialog dialog;
+    dialog.Load(QStringLiteral(R"(<skin width="10" height="10">
+        <area name="link" width="5" height="5"/>
+        <text name="kept">old</text><text name="changed">old</text>
+        <control name="gone"/><control name="stays"/>
+        <group width="5" height="5" backcolor="#102030"/></skin>)"));
+    dialog.show();
+    dialog.Load(QStringLiteral(R"(<skin width="10" height="10">
+        <text name="changed">new</text><control name="stays" visible="true"/></skin>)"));
+    auto *area = static_cast<CSkinArea *>(dialog.GetItem(kItemArea, QStringLiteral("link")));
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->active);
+    EXPECT_EQ(dialog.Skin().GetText(QStringLiteral("kept"))->text, QStringLiteral("old"));
+    EXPECT_EQ(dialog.Skin().GetText(QStringLiteral("changed"))->text, QStringLiteral("new"));
+    EXPECT_FALSE(dialog.GetControl(0, QStringLiteral("gone"))->isVisible());
+    EXPECT_TRUE(dialog.GetControl(0, QStringLiteral("stays"))->isVisible());
+    EXPECT_TRUE(dialog.Skin().Model().Groups().empty());
+}
+
+TEST(SkinMessageBox, TextsFromTheSkinAndWin32Results)
+{
+    TestDialog dialog;
+    dialog.Load(QStringLiteral(R"(<skin width="10" height="10">
+        <text name="app_title">dashplay</text><text name="ask">Retry\\nnow?</text></skin>)"));
+    struct Shown {
+        QWidget *owner;
+        QString text, caption;
+        unsigned flags;
+    };
+    std::vector<Shown> shown;
+    ScopedMessageBoxHook hook(
+        [&](QWidget *owner, const QString &text, const QString &caption, unsigned flags) {
+            shown.push_back({owner, text, caption, flags});
+            return kIdCancel;
+        });
+    EXPECT_EQ(dialog.SkinMessageBox(QStringLiteral("ask"), QStringLiteral("app_title"),
+                                    kMbRetryCancel | kMbIconError),
+              kIdCancel);
+    EXPECT_EQ(dialog.SkinMessageBox(QStringLiteral("missing"), QStringLiteral("app_title"), kMbOk), -1);
+    EXPECT_EQ(dialog.SkinMessageBox(QStringLiteral("ask"), QStringLiteral("no_caption"), kMbOk), kIdCancel);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].owner, &dialog);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Retry\nnow?"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("dashplay"));
+    EXPECT_EQ(shown[0].flags, unsigned(kMbRetryCancel | kMbIconError));
+    EXPECT_EQ(shown[1].caption, QString());
+}
+
+// Receives the links the desktop would open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl &url) { opened.append(url); }
+};
+
+TEST(SkinArea, LinksAreUrlsOrFilesOfTheSkinFolderAndOpenWithTheDesktop)
+{
+    skintest::SkinFolder folder;
+    LinkCatcher catcher;
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
+    TestDialog dialog;
+    dialog.Load(QStringLiteral(R"(<skin width="100" height="100">
+        <area name="web" width="50" height="50" href="https://example.org/help?a=1"/>
+        <area name="file" x="50" width="50" height="50" href="docs\\Read Me.html"/>
+        <area name="plain" y="50" width="50" height="50"/></skin>)"));
+    const auto *web = static_cast<CSkinArea *>(dialog.GetItem(kItemArea, QStringLiteral("web")));
+    const auto *file = static_cast<CSkinArea *>(dialog.GetItem(kItemArea, QStringLiteral("file")));
+    const auto *plain = static_cast<CSkinArea *>(dialog.GetItem(kItemArea, QStringLiteral("plain")));
+    EXPECT_EQ(web->link, QStringLiteral("https://example.org/help?a=1"));
+    EXPECT_EQ(QUrl(file->link).toLocalFile(), folder.Path(QStringLiteral("docs/Read Me.html")));
+    EXPECT_TRUE(file->link.startsWith(QLatin1String("file:///")));
+    EXPECT_FALSE(file->link.contains(u'\\'));
+    EXPECT_FALSE(plain->hasLink);
+
+    dialog.show();
+    QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(60, 10));
+    QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(10, 60));
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://example.org/help?a=1")));
+    EXPECT_EQ(catcher.opened[1].toLocalFile(), folder.Path(QStringLiteral("docs/Read Me.html")));
+    QTest::mouseMove(&dialog, QPoint(20, 20));
+    EXPECT_EQ(dialog.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&dialog, QPoint(20, 70));
+    EXPECT_EQ(dialog.cursor().shape(), Qt::ArrowCursor);
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+} // namespace
+
+#include "SkinModelTest.moc"
