@@ -37,6 +37,7 @@ public:
     virtual ~CSDConfig() = default;
 
     void SetMessageSink(CardMessageSink *sink) { m_sink = sink; }
+    CardMessageSink *MessageSink() const { return m_sink; }
 
     // Reads the card's settings below `drive` (the card's root folder) into
     // the block; false when `drive` is empty or the file cannot be read.

@@ -1,0 +1,139 @@
+#include "sdcard/dialogs/CFormatDlg.h"
+
+#include "controls/CTextProgressCtrl.h"
+#include "platform/MessageEvent.h"
+#include "sdcard/drives/CFormatWorker.h"
+#include "skin/widgets/CSkin.h"
+#include "skin/widgets/CSkinText.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace sdcard
+{
+
+CFormatDlg::CFormatDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_progress(new controls::CTextProgressCtrl(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 11, 10, 11);
+    layout->addWidget(m_progress);
+    m_progress->setMinimumSize(281, 28);
+}
+
+CFormatDlg::~CFormatDlg()
+{
+    // The worker posts to this dialog: it must be done before the dialog goes.
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void CFormatDlg::SetDrive(const platform::RemovableDrive &drive)
+{
+    m_drive = drive;
+    if (!m_drive.root.endsWith(QLatin1Char('/')))
+        m_drive.root += QLatin1Char('/');
+}
+
+void CFormatDlg::Prepare()
+{
+    setWindowTitle(QString());
+    m_progress->SetWindowText(QString());
+    if (m_skin) {
+        if (const skin::CSkinText *title = m_skin->GetText(QStringLiteral("format_dlg_title")))
+            setWindowTitle(title->text);
+        if (const skin::CSkinText *text = m_skin->GetText(QStringLiteral("formatting_txt")))
+            m_progress->SetWindowText(text->text);
+    }
+    m_progress->SetRange(0, 100);
+    m_progress->SetPos(0);
+    m_progress->SetShowText(true);
+}
+
+void CFormatDlg::Start()
+{
+    m_error.clear();
+    m_mountedRoot.clear();
+    const platform::RemovableDrive drive = m_drive;
+    const DriveSources sources = m_sources;
+    m_thread = QThread::create([this, drive, sources] {
+        CFormatWorker worker(sources);
+        const bool ok = worker.FormatDrive(drive, [this](int percent) {
+            QCoreApplication::postEvent(this, new platform::MessageEvent(kProgressMessage, percent, 0));
+        });
+        // Read by the dialog only after the completion message, once the
+        // thread has finished.
+        m_error = worker.Error();
+        m_mountedRoot = worker.MountedRoot();
+        QCoreApplication::postEvent(this, new platform::MessageEvent(kCompletionMessage, ok ? 1 : 0, 0));
+    });
+    m_thread->start(QThread::TimeCriticalPriority);
+}
+
+void CFormatDlg::Finish(bool success)
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    // Full at the end, whatever the last report was.
+    m_progress->SetPos(100);
+    done(success ? 1 : 2);
+}
+
+int CFormatDlg::DoModal()
+{
+    Prepare();
+    Start();
+    return exec();
+}
+
+bool CFormatDlg::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case kProgressMessage:
+        m_progress->SetPos(int(static_cast<platform::MessageEvent *>(event)->First()));
+        return true;
+    case kCompletionMessage:
+        if (m_thread)
+            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0);
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}
+
+void CFormatDlg::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CFormatDlg::closeEvent(QCloseEvent *event)
+{
+    if (m_thread)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void CFormatDlg::reject()
+{
+    if (!m_thread)
+        QDialog::reject();
+}
+
+} // namespace sdcard
