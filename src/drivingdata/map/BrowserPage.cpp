@@ -45,11 +45,11 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 {
     if (!isMainFrame)
         return true;
-    // A written page arrives as a data: URL: only when the browser itself
-    // writes one, never when a page asks for it.
-    if (m_allowed.isValid() &&
-        (SameDocument(url, m_allowed) ||
-         (m_allowed.scheme() == QLatin1String("data") && url.scheme() == QLatin1String("data"))))
+    // A written page arrives as a data: URL; only while the browser itself
+    // writes one is it let in, never when a page asks for it.
+    if (url.scheme() == QLatin1String("data"))
+        return m_writeExpected;
+    if (m_allowed.isValid() && SameDocument(url, m_allowed))
         return true;
     if (type == NavigationTypeLinkClicked && OpensExternally(url))
         QDesktopServices::openUrl(url);

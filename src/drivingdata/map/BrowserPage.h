@@ -17,10 +17,12 @@ class BrowserPage : public QWebEnginePage
 public:
     explicit BrowserPage(QObject *parent = nullptr);
 
-    // The browser is about to load `url` itself (by address, or as written
-    // text with that base address): the main frame may go there until the
-    // next call.
+    // The browser is about to load `url` itself: the main frame may go there
+    // (and move within that document) until the next call.
     void AllowMainFrame(const QUrl &url) { m_allowed = url; }
+    // The browser is writing a page, which arrives as a data: URL: main-frame
+    // navigations to data: URLs are let in until this is turned off again.
+    void SetWriteExpected(bool expected) { m_writeExpected = expected; }
 
     // Whether a link to `url` may be handed to the desktop's browser.
     static bool OpensExternally(const QUrl &url);
@@ -33,6 +35,7 @@ protected:
 
 private:
     QUrl m_allowed;
+    bool m_writeExpected = false;
 };
 
 } // namespace drivingdata

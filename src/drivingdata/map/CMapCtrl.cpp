@@ -230,7 +230,9 @@ void CMapCtrl::OnLoadRequest()
         return;
     switch (m_pageMode) {
     case PageMode::Url:
-        if (!m_pageAddress.isEmpty())
+        // A page still on its way is not started again: a page slower than
+        // the check interval would never arrive.
+        if (!m_pageAddress.isEmpty() && m_browser->NavigationTarget() != QUrl(m_pageAddress))
             m_browser->Navigate(m_pageAddress);
         break;
     case PageMode::Html:

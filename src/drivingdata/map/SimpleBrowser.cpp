@@ -104,7 +104,7 @@ void SimpleBrowser::Navigate(const QString &address)
 {
     m_documentReady = false;
     m_pendingText.clear();
-    m_writing = false;
+    m_writeState = WriteState::None;
     m_queuedScripts.clear();
     StartLoad(QUrl(address));
 }
@@ -113,12 +113,22 @@ void SimpleBrowser::Clear()
 {
     m_pendingText.clear();
     if (!m_documentReady) {
-        m_writing = false;
+        m_writeState = WriteState::None;
         m_queuedScripts.clear();
         StartLoad(kBlank);
         return;
     }
-    StartWrite(QString());
+    // The empty document is written once control returns to the event loop,
+    // unless a Write comes first: two pages handed to the view in a row
+    // would race each other.
+    m_writeState = WriteState::Pending;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_writeState == WriteState::Pending && m_documentReady && m_pendingText.isEmpty())
+                StartWrite(QString());
+        },
+        Qt::QueuedConnection);
 }
 
 void SimpleBrowser::Write(const QString &text)
@@ -126,6 +136,8 @@ void SimpleBrowser::Write(const QString &text)
     m_pendingText += text;
     if (m_documentReady)
         StartWrite(m_pendingText);
+    else
+        m_writeState = WriteState::Pending;
 }
 
 void SimpleBrowser::InvokeScript(const QString &name, const QStringList &values, const QList<int> &types)
@@ -133,7 +145,7 @@ void SimpleBrowser::InvokeScript(const QString &name, const QStringList &values,
     const QString script = ScriptCall(name, values, types);
     if (script.isEmpty())
         return;
-    if (m_writing)
+    if (m_writeState != WriteState::None)
         m_queuedScripts.push_back(script);
     else
         RunScript(script);
@@ -163,14 +175,17 @@ void SimpleBrowser::resizeEvent(QResizeEvent *event)
 
 void SimpleBrowser::StartLoad(const QUrl &url)
 {
+    m_page->SetWriteExpected(false);
     m_page->AllowMainFrame(url);
+    m_navigationTarget = url;
     m_page->load(url);
 }
 
 void SimpleBrowser::StartWrite(const QString &text)
 {
-    m_writing = true;
-    m_page->AllowMainFrame(QUrl(QStringLiteral("data:")));
+    m_writeState = WriteState::Loading;
+    m_page->AllowMainFrame(WrittenPageBaseUrl());
+    m_page->SetWriteExpected(true);
     m_page->setHtml(text, WrittenPageBaseUrl());
 }
 
@@ -182,10 +197,11 @@ void SimpleBrowser::OnLoadStarted()
 void SimpleBrowser::OnLoadFinished(bool ok)
 {
     emit DownloadComplete();
-    if (m_writing) {
+    if (m_writeState == WriteState::Loading) {
         // The written page is in (or failed): waiting calls run on it, or on
         // nothing.
-        m_writing = false;
+        m_writeState = WriteState::None;
+        m_page->SetWriteExpected(false);
         std::vector<QString> scripts;
         scripts.swap(m_queuedScripts);
         if (ok) {
@@ -195,8 +211,16 @@ void SimpleBrowser::OnLoadFinished(bool ok)
         }
         return;
     }
-    if (!ok)
+    m_navigationTarget.clear();
+    if (!ok) {
+        if (m_writeState == WriteState::Pending) {
+            // No document to write into: the text waits for the next one,
+            // the calls meant for it are dropped.
+            m_writeState = WriteState::None;
+            m_queuedScripts.clear();
+        }
         return;
+    }
     const QUrl url = m_page->url();
     m_documentReady = true;
     if (!m_pendingText.isEmpty())

@@ -72,6 +72,9 @@ public:
     static QString ScriptCall(const QString &name, const QStringList &values, const QList<int> &types);
 
     bool IsDocumentReady() const { return m_documentReady; }
+    // The address being loaded since the last `Navigate` (or the first
+    // "about:blank"), until the browser reports it in or failed; else empty.
+    QUrl NavigationTarget() const { return m_navigationTarget; }
     QString PendingText() const { return m_pendingText; }
     // Script calls waiting for a written page to finish loading.
     int QueuedScriptCount() const { return static_cast<int>(m_queuedScripts.size()); }
@@ -105,10 +108,18 @@ private:
 
     QWebEngineView *m_view = nullptr; // child, owned through the widget tree
     BrowserPage *m_page = nullptr;    // owned by this window
+    // Where a written page is on its way into the view; script calls wait
+    // for it while it is.
+    enum class WriteState {
+        None,    // nothing written, or the written page is in
+        Pending, // waiting for a document to be ready
+        Loading, // handed to the view
+    };
+
     bool m_documentReady = false;
-    // A written page is on its way into the view; script calls wait for it.
-    bool m_writing = false;
+    WriteState m_writeState = WriteState::None;
     QString m_pendingText;
+    QUrl m_navigationTarget;
     std::vector<QString> m_queuedScripts;
 };
 
