@@ -84,8 +84,10 @@ void CBitmapDialog::paintEvent(QPaintEvent *)
 
 void CBitmapDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_dragRect.contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && m_dragRect.contains(event->position().toPoint())) {
         m_dragPending = true;
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+    }
     QDialog::mousePressEvent(event);
 }
 
@@ -98,7 +100,8 @@ void CBitmapDialog::mouseMoveEvent(QMouseEvent *event)
         QWindow *handle = isWindow() ? windowHandle() : nullptr;
         if (!handle || !handle->startSystemMove()) {
             m_manualDrag = isWindow();
-            m_dragOffset = event->globalPosition().toPoint() - pos();
+            if (m_manualDrag)
+                move(event->globalPosition().toPoint() - m_dragOffset);
         }
     } else if (m_manualDrag && (event->buttons() & Qt::LeftButton)) {
         move(event->globalPosition().toPoint() - m_dragOffset);

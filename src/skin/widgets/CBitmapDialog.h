@@ -66,7 +66,7 @@ private:
 
     bool m_dragPending = false;
     bool m_manualDrag = false; // the window system could not move it: we do
-    QPoint m_dragOffset;       // pointer minus window position, manual drag
+    QPoint m_dragOffset;       // pointer minus window position at the press
     QImage m_background;
     QRegion m_shape;
     bool m_shaped = false;

@@ -84,12 +84,12 @@ void CSkin::ShowControl(const QString &name, int kind, bool show)
 
 void CSkin::RedrawControl(const QString &name, int kind)
 {
+    // The window that holds the control paints what lies under it: the
+    // dialog, or the sheet page the control is on.
     QWidget *control = GetControl(kind, name);
-    QWidget *window = m_lastWindow;
-    if (!control || !window)
-        return;
-    const QRect rect(control->mapTo(window, QPoint(0, 0)), control->size());
-    window->repaint(rect);
+    QWidget *window = control ? control->parentWidget() : nullptr;
+    if (window)
+        window->repaint(control->geometry());
 }
 
 int CSkin::SkinMessageBox(QWidget *owner, const QString &textName, const QString &captionName,

@@ -61,9 +61,9 @@ public:
 
     // Shows or hides the control; nothing when it is not found.
     void ShowControl(const QString &name, int kind, bool show);
-    // Repaints, at once, the part of the window that loaded the skin last
-    // under the control (the skin background behind a transparent control
-    // whose text changed).
+    // Repaints, at once, the part of the window holding the control that
+    // lies under it (the skin background behind a transparent control whose
+    // text changed).
     void RedrawControl(const QString &name, int kind);
 
     // A message box whose text and caption are the skin texts named
