@@ -253,7 +253,11 @@ void CSetupDlg::OnNumberChanged()
 {
     if (m_showing)
         return;
-    if (auto *number = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ca_num")))
+    // The edit reports its changes queued, so the report of ShowBlock's own
+    // text comes late; the same text again changes nothing (a full field of
+    // 16 bytes without a terminator stays as it is).
+    auto *number = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ca_num"));
+    if (number && number->GetWindowText() != m_config->VehicleNumber())
         m_config->SetVehicleNumber(number->GetWindowText());
 }
 
