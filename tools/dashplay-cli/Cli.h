@@ -32,5 +32,6 @@ int cmdCardFormat(const QStringList &args);
 int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
 int cmdTrack(const QStringList &args);
+int cmdReport(const QStringList &args);
 
 } // namespace cli

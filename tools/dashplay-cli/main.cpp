@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
     {"info", cli::cmdInfo, Needs::Core, "info FILE"},
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
+    {"report", cli::cmdReport, Needs::Widgets, "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
 };
 
 int usage()
