@@ -1,0 +1,109 @@
+#include "lock/dialogs/CPasswordDialog.h"
+
+#include "controls/CEditEx.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace lock
+{
+
+using namespace skin;
+
+void WipeText(QString &text)
+{
+    QString::DataPointer &data = text.data_ptr();
+    // Static data (a literal) has no header and is read-only: nothing typed
+    // lives there.
+    if (data.isMutable()) {
+        // The whole allocation: characters deleted while typing may still lie
+        // past the end of the text.
+        char16_t *first = data.data() - data.freeSpaceAtBegin();
+        std::fill_n(first, data.allocatedCapacity(), u'\0');
+    }
+    text = QString();
+}
+
+CPasswordDialog::CPasswordDialog(const QString &layoutName, QStringList boxes, const QString &confirmButton,
+                                 QWidget *parent)
+    : CSkinDialog(parent), m_layoutName(layoutName), m_boxes(std::move(boxes)), m_confirmButton(confirmButton)
+{
+}
+
+CPasswordDialog::~CPasswordDialog()
+{
+    WipeBoxes();
+}
+
+bool CPasswordDialog::OnInitDialog()
+{
+    CSkinDialog::OnInitDialog();
+    if (!LoadSkin(m_layoutName)) {
+        ShowLoadFailure();
+        return false;
+    }
+    // Its own window (and taskbar button) even while the main window, its
+    // parent, is not shown yet; the icon comes from the parent or the
+    // application.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    for (const QString &name : m_boxes) {
+        if (controls::CEditEx *box = Box(name)) {
+            // Hidden whatever the skin says; the skin's password attribute may
+            // still have set a length limit.
+            box->SetPasswordChar(QChar(u'*'));
+            box->Edit()->setEchoMode(QLineEdit::Password);
+            connect(box->Edit(), &QLineEdit::returnPressed, this, &CPasswordDialog::OnConfirmButton);
+        }
+    }
+    BindEvent(m_confirmButton, kKindImgButton, kEventClick,
+              MakeDelegate(this, &CPasswordDialog::OnConfirmButton));
+    BindEvent(QStringLiteral("close"), kKindImgButton, kEventClick,
+              MakeDelegate(this, &CPasswordDialog::OnCancel));
+    BindEvent(QStringLiteral("cancel"), kKindImgButton, kEventClick,
+              MakeDelegate(this, &CPasswordDialog::OnCancel));
+    return true;
+}
+
+controls::CEditEx *CPasswordDialog::Box(const QString &name) const
+{
+    return GetControlAs<controls::CEditEx>(kKindEditBox, name);
+}
+
+QString CPasswordDialog::BoxText(const QString &name) const
+{
+    const controls::CEditEx *box = Box(name);
+    return box ? box->GetWindowText() : QString();
+}
+
+void CPasswordDialog::ShowCheckMessage()
+{
+    SkinMessageBox(QStringLiteral("check_string"), QStringLiteral("app_title"), kMbOk);
+}
+
+void CPasswordDialog::OnCancel()
+{
+    done(kIdCancel);
+}
+
+void CPasswordDialog::done(int result)
+{
+    WipeBoxes();
+    CSkinDialog::done(result);
+}
+
+void CPasswordDialog::WipeBoxes()
+{
+    for (const QString &name : m_boxes) {
+        controls::CEditEx *box = Box(name);
+        if (!box)
+            continue;
+        // The text read back shares the box's buffer: overwriting it
+        // overwrites what the box holds, and setText drops the undo history.
+        QString typed = box->Edit()->text();
+        WipeText(typed);
+        box->Edit()->setText(QString());
+    }
+}
+
+} // namespace lock

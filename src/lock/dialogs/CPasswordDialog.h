@@ -1,0 +1,73 @@
+#pragma once
+
+#include "skin/widgets/CSkinDialog.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace controls
+{
+class CEditEx;
+}
+
+namespace lock
+{
+
+// What the password dialogs share: the skin load with its failure message,
+// the window style, "close" and "cancel" ending with Cancel, the confirming
+// button (Return in a password box confirms too), and the password boxes. Those boxes always hide what is
+// typed, whatever the skin says, and when the dialog ends (or goes) their texts are overwritten in memory and
+// cleared.
+class CPasswordDialog : public skin::CSkinDialog
+{
+    Q_OBJECT
+
+public:
+    // `boxes` names the dialog's password edit boxes, `confirmButton` the
+    // image button that runs OnConfirm.
+    CPasswordDialog(const QString &layoutName, QStringList boxes, const QString &confirmButton,
+                    QWidget *parent);
+    ~CPasswordDialog() override;
+
+    QString LayoutName() const { return m_layoutName; }
+
+    void done(int result) override;
+
+    // The message every refused input shows: the skin text "check_string"
+    // with the caption "app_title", OK only.
+    void ShowCheckMessage();
+
+protected:
+    // Loads the skin (a failure shows the standard message and closes),
+    // gives the window its style, hides the password boxes and binds
+    // "close", "cancel" and the confirming button. A derived dialog binds
+    // any other button after it.
+    bool OnInitDialog() override;
+
+    // The confirming button or Return: check what was typed, then end the
+    // dialog or show the check message and stay.
+    virtual void OnConfirm() = 0;
+
+    // Overwrites and empties every password box.
+    void WipeBoxes();
+
+    // The typed text of a password box; empty when the skin has none. The
+    // text shares its buffer with the box, so wiping the box wipes it too.
+    QString BoxText(const QString &name) const;
+    controls::CEditEx *Box(const QString &name) const;
+
+private:
+    void OnCancel();
+    void OnConfirmButton() { OnConfirm(); }
+
+    QString m_layoutName;
+    QStringList m_boxes;
+    QString m_confirmButton;
+};
+
+// Overwrites the characters of `text` where they lie in memory, in every
+// copy that shares them, then empties it. Texts that are not on the heap
+// (literals) are only emptied.
+void WipeText(QString &text);
+
+} // namespace lock

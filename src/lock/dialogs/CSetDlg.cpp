@@ -1,0 +1,29 @@
+#include "lock/dialogs/CSetDlg.h"
+
+#include "lock/PasswordDigest.h"
+
+namespace lock
+{
+
+using namespace skin;
+
+CSetDlg::CSetDlg(const QString &layoutName, QWidget *parent)
+    : CPasswordDialog(layoutName, {QStringLiteral("n_pw"), QStringLiteral("c_pw")}, QStringLiteral("ok"),
+                      parent)
+{
+    setObjectName(QStringLiteral("CSetDlg"));
+}
+
+void CSetDlg::OnConfirm()
+{
+    const QString password = BoxText(QStringLiteral("n_pw"));
+    const QString confirmation = BoxText(QStringLiteral("c_pw"));
+    if (password.isEmpty() || confirmation.isEmpty() || confirmation != password) {
+        ShowCheckMessage();
+        return;
+    }
+    m_signature = MakePasswordSignature(password);
+    done(kIdOk);
+}
+
+} // namespace lock
