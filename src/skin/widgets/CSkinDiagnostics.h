@@ -19,6 +19,10 @@ public:
     virtual ~CSkinDiagnostics() = default;
     // The tree a load made of its text, before anything of it is read.
     virtual void DocumentParsed(const CXmlNode *root) = 0;
+    // The load of the tree is over; the tree goes after this call.
+    virtual void DocumentLoaded(const CXmlNode *root) = 0;
+    // The parser stopped at `offset` of the text (what came before is loaded).
+    virtual void ParseError(qsizetype offset, const QString &message) = 0;
     // Something the loader had to skip or guess, about `element` and, when
     // not empty, its `attribute`.
     virtual void Report(const CXmlNode *element, const QString &attribute, const QString &reason) = 0;

@@ -37,17 +37,15 @@ bool CSkinLoader::Load(QStringView text)
     root.Parse(text, state);
     if (m_diagnostics)
         m_diagnostics->DocumentParsed(&root);
-    if (state.errorOccurred)
-        Report(root, QString(),
-               QStringLiteral("parse error %1 at offset %2: %3 (what came before is loaded)")
-                   .arg(state.errorCode)
-                   .arg(state.errorOffset)
-                   .arg(state.errorMessage));
+    if (state.errorOccurred && m_diagnostics)
+        m_diagnostics->ParseError(state.errorOffset, state.errorMessage);
     if (root.Name().isEmpty())
         return false;
     LoadRoot(root);
     Walk(root, CMonitor::MonitorRect());
     LoadFont(root);
+    if (m_diagnostics)
+        m_diagnostics->DocumentLoaded(&root);
     return true;
 }
 

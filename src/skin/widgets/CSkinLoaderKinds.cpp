@@ -89,6 +89,10 @@ public:
     }
 
     void DocumentParsed(const CXmlNode *root) override { Match(root, &m_original); }
+    // The copy is written by the writer, not by a person: its faults are the
+    // original's, reported where the original is parsed.
+    void ParseError(qsizetype, const QString &) override {}
+    void DocumentLoaded(const CXmlNode *) override {}
     void Report(const CXmlNode *element, const QString &attribute, const QString &reason) override
     {
         m_target.Report(Original(element), attribute, reason);
