@@ -215,7 +215,10 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
         options.onFailure = m_addressFailure ? m_addressFailure : [this](const QString &failure) {
             ShowBox(m_window, failure, QStringLiteral("Error"), skin::kMbOk | skin::kMbIconError);
         };
-        book.SetCellText(kAddress.row, kAddress.column, drivingdata::LookUpAddress(url, fix, options));
+        // No address leaves the template's empty field as it is.
+        const QString address = drivingdata::LookUpAddress(url, fix, options);
+        if (!address.isEmpty())
+            book.SetCellText(kAddress.row, kAddress.column, address);
     }
 
     if (!book.InsertPicture(picture, kPictureThreshold) || !book.Save(workbookPath)) {
