@@ -1,0 +1,209 @@
+// Player control figures on a front and rear recording pair, each against the
+// media engines alone (bench/player-vs-engine.sh runs both sides in turn):
+//   --play player|engines FRONT REAR SECONDS RATE
+//       plays the pair for SECONDS of wall time at RATE. "player": the player
+//       control with two visible views in a shown window, painting every
+//       frame it gets; "engines": two engines whose frames are discarded.
+//       One line "cpu_s stream_s shown1 shown2" (frames painted, or taken
+//       by the discarding targets).
+//   --open player|engines FRONT REAR
+//       "player": OpenPair (data track into a graph and a gauge included)
+//       until both views have painted their first picture; "engines": both
+//       engines' Open until both targets have their first picture. One line
+//       "ms".
+#include "drivingdata/CV900Parser.h"
+#include "drivingdata/views/CGSensorGraph.h"
+#include "drivingdata/views/CSpeedCtrl.h"
+#include "playback/CMediaEngine.h"
+#include "playback/IRenderTarget.h"
+#include "playback/player/CQorPlayer.h"
+#include "playback/player/CQorViewer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+using playback::CMediaEngine;
+using playback::CQorPlayer;
+
+class CDiscardingTarget : public playback::IRenderTarget
+{
+public:
+    void SetFit(Fit) override {}
+    void ShowFrame(const QImage &) override { ++frames; }
+    long long frames = 0;
+};
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs events until done() or the time limit; false when it ran out.
+bool RunEventsUntil(const std::function<bool()> &done, int limitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The main window's layout of the default skin: front 832 x 468, rear
+// 400 x 225 beside it.
+struct PlayerHost {
+    QWidget window;
+    drivingdata::CV900Parser parser;
+    drivingdata::CGSensorGraph *graph = nullptr;
+    drivingdata::CSpeedCtrl *gauge = nullptr;
+    CQorPlayer *player = nullptr;
+
+    PlayerHost()
+    {
+        window.resize(1280, 720);
+        graph = new drivingdata::CGSensorGraph(&window);
+        graph->setGeometry(160, 504, 672, 128);
+        gauge = new drivingdata::CSpeedCtrl(&window);
+        gauge->setGeometry(0, 504, 160, 128);
+        player = new CQorPlayer;
+        player->Create(QRect(0, 36, 1232, 468), &window, 0xEF50);
+        player->SetSeparateFiles(true);
+        player->AddView("front", QRect(0, 0, 832, 468), true);
+        player->AddView("rear", QRect(832, 0, 400, 225), true);
+        player->Initialize(&parser, graph, nullptr, gauge);
+        window.show();
+        player->show();
+    }
+    long long Painted(int view) const { return player->View(view)->FramesPainted(); }
+};
+
+int PlayPlayer(const QString &front, const QString &rear, int seconds, float rate)
+{
+    PlayerHost host;
+    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+        return 1;
+    host.player->SetRate(rate);
+    RunEventsFor(100);
+    const long long painted0 = host.Painted(0), painted1 = host.Painted(1);
+    const double cpuStart = CpuSeconds();
+    const int64_t startMs = host.player->GetPositionMs();
+    host.player->Play();
+    RunEventsFor(seconds * 1000);
+    const int64_t endMs = host.player->GetPositionMs();
+    host.player->Pause();
+    const double cpu = CpuSeconds() - cpuStart;
+    std::printf("%.2f %.2f %lld %lld\n", cpu, double(endMs - startMs) / 1000.0, host.Painted(0) - painted0,
+                host.Painted(1) - painted1);
+    return 0;
+}
+
+int PlayEngines(const QString &front, const QString &rear, int seconds, float rate)
+{
+    CDiscardingTarget targets[2];
+    CMediaEngine engines[2];
+    const QString paths[2] = {front, rear};
+    for (int i = 0; i < 2; ++i) {
+        engines[i].Attach(1, &targets[i], nullptr);
+        if (!engines[i].Open(paths[i]))
+            return 1;
+        engines[i].SetRate(rate);
+    }
+    RunEventsFor(100);
+    const long long taken0 = targets[0].frames, taken1 = targets[1].frames;
+    const double cpuStart = CpuSeconds();
+    const uint64_t startMs = engines[0].GetPositionMs();
+    for (CMediaEngine &engine : engines)
+        engine.Play();
+    RunEventsFor(seconds * 1000);
+    const uint64_t endMs = engines[0].GetPositionMs();
+    for (CMediaEngine &engine : engines)
+        engine.Pause();
+    const double cpu = CpuSeconds() - cpuStart;
+    std::printf("%.2f %.2f %lld %lld\n", cpu, double(endMs - startMs) / 1000.0, targets[0].frames - taken0,
+                targets[1].frames - taken1);
+    return 0;
+}
+
+int OpenPlayer(const QString &front, const QString &rear)
+{
+    PlayerHost host;
+    RunEventsFor(50);
+    QElapsedTimer timer;
+    timer.start();
+    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+        return 1;
+    if (!RunEventsUntil([&] { return host.Painted(0) > 0 && host.Painted(1) > 0; }))
+        return 1;
+    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+int OpenEngines(const QString &front, const QString &rear)
+{
+    CDiscardingTarget targets[2];
+    CMediaEngine engines[2];
+    for (int i = 0; i < 2; ++i)
+        engines[i].Attach(1, &targets[i], nullptr);
+    RunEventsFor(50);
+    QElapsedTimer timer;
+    timer.start();
+    if (!engines[0].Open(front) || !engines[1].Open(rear))
+        return 1;
+    if (!RunEventsUntil([&] { return targets[0].frames > 0 && targets[1].frames > 0; }))
+        return 1;
+    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_PlayerBench --play player|engines FRONT REAR SECONDS RATE\n"
+                         "       bench_PlayerBench --open player|engines FRONT REAR\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5)
+        return Usage();
+    const bool player = args[2] == QLatin1String("player");
+    if (!player && args[2] != QLatin1String("engines"))
+        return Usage();
+    if (args[1] == QLatin1String("--play") && args.size() >= 7) {
+        const int seconds = args[5].toInt();
+        const float rate = args[6].toFloat();
+        return player ? PlayPlayer(args[3], args[4], seconds, rate)
+                      : PlayEngines(args[3], args[4], seconds, rate);
+    }
+    if (args[1] == QLatin1String("--open"))
+        return player ? OpenPlayer(args[3], args[4]) : OpenEngines(args[3], args[4]);
+    return Usage();
+}
