@@ -4,14 +4,16 @@ Written for dashplay's tests (same licence as dashplay). Parameters (JSON):
   version: the Manager's Version ("2.9.4")
   drives:  [{name, removable, media_removable}]
   blocks:  [{name, device, drive, label, uuid, size, number, offset, mount,
-             image, fail, mounted}]
+             image, fail, mounted, delay}]
 A block with "mount" has a Filesystem; "mounted" (default true) says whether
 it is mounted now. Format runs a job whose progress goes 0.25, 0.5, 0.75, 1
-and fails with the block's "fail" text when it has one. OpenDevice opens the
+and fails with the block's "fail" text when it has one, waiting "delay" seconds
+before each step. OpenDevice opens the
 block's "image" file. Every call is in the mock's call log (GetCalls).
 '''
 
 import os
+import time
 
 import dbus
 import dbusmock
@@ -39,7 +41,7 @@ def mount_points(text):
     return dbus.Array([path_bytes(text)] if text else [], signature='ay')
 
 
-def run_job(block, operation, fail):
+def run_job(block, operation, fail, delay):
     main = mockobject.objects[MAIN_OBJ]
     main.job_count = getattr(main, 'job_count', 0) + 1
     path = f'{MAIN_OBJ}/jobs/{main.job_count}'
@@ -55,6 +57,7 @@ def run_job(block, operation, fail):
     job = mockobject.objects[path]
     steps = [0.25, 0.5] if fail else [0.25, 0.5, 0.75, 1.0]
     for step in steps:
+        time.sleep(delay)
         job.UpdateProperties(JOB, {'Progress': dbus.Double(step)})
     job.EmitSignal(JOB, 'Completed', 'bs', [not fail, fail or ''])
     main.RemoveObject(path)
@@ -62,7 +65,7 @@ def run_job(block, operation, fail):
 
 def block_format(self, fs_type, options):
     fail = self.spec.get('fail')
-    run_job(self, 'format-erase', fail)
+    run_job(self, 'format-erase', fail, self.spec.get('delay', 0))
     if fail:
         raise dbus.exceptions.DBusException(fail, name='org.freedesktop.UDisks2.Error.Failed')
     self.UpdateProperties(BLOCK, {'IdLabel': dbus.String(options.get('label', '')),
