@@ -24,6 +24,7 @@
 #include "recordings/RecordingRows.h"
 #include "sdcard/CVarokConfig.h"
 #include "skin/CSkinPackStore.h"
+#include "skin/widgets/CControlArray.h"
 #include "skin/widgets/CSkinText.h"
 
 #include <QAbstractItemView>
@@ -33,6 +34,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVariant>
@@ -155,6 +157,7 @@ bool CVANTO900Dlg::OnInitDialog()
         m_outcome = StartupOutcome::SkinMissing;
         return false;
     }
+    WhitenStaticTexts();
     if (controls::CXInfoTip *tip = Skin().ToolTip())
         tip->SetPointMode(false);
     setWindowIcon(m_icon);
@@ -213,6 +216,18 @@ bool CVANTO900Dlg::BindSettings()
 bool CVANTO900Dlg::LoadViewerSkin()
 {
     return !m_skinNames[kViewerSkin].isEmpty() && LoadSkin(m_skinNames[kViewerSkin], true);
+}
+
+void CVANTO900Dlg::WhitenStaticTexts()
+{
+    const CControlArray &statics = Skin().Model().Controls(ControlContainer::Static);
+    for (const QString &name : statics.Names()) {
+        QWidget *label = statics.Find(name);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Text, Qt::white);
+        label->setPalette(palette);
+    }
 }
 
 bool CVANTO900Dlg::CheckPassword()

@@ -171,6 +171,8 @@ private:
     // Start-up steps; false ends the start-up (the window closes).
     bool BindSettings();
     bool LoadViewerSkin();
+    // The static texts of the main window are white on the skin.
+    void WhitenStaticTexts();
     bool CheckPassword();
     void ReadNamePatternTexts();
     void WireControls();
