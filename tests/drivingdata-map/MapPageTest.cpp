@@ -1,0 +1,196 @@
+// The default skin's map page in the real browser engine, fed by the route
+// map control as the player feeds it. Tile servers are out of reach here: the
+// page must work without its tiles.
+
+#include "MapTestSupport.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using drivingdata::CMapCtrl;
+using maptest::EvalText;
+
+namespace
+{
+
+// Collects the links handed to the desktop's browser.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl &url) { urls.append(url); }
+};
+
+QString MapPage()
+{
+    QFile file(QStringLiteral(DASHPLAY_MAP_PAGE));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+class MapPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_online = new maptest::ConnectionOverride(true);
+        s_map = new CMapCtrl;
+        s_map->resize(480, 320);
+        s_map->SetDrawLine(true);
+        s_map->show();
+        s_map->SetPageHtml(MapPage());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_map;
+        delete s_online;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(MapPage().isEmpty()) << DASHPLAY_MAP_PAGE;
+        ASSERT_TRUE(maptest::WaitUntil([] { return s_map->IsBrowserShown(); }, 5000));
+        ASSERT_TRUE(maptest::WaitForFunction(s_map->Browser(), QStringLiteral("MapState")));
+        map().ResetTrack();
+    }
+
+    static CMapCtrl &map() { return *s_map; }
+
+    // The page's own state once the calls so far have run.
+    QJsonObject State()
+    {
+        const QString json = EvalText(map().Browser(), QStringLiteral("JSON.stringify(MapState())"));
+        return QJsonDocument::fromJson(json.toUtf8()).object();
+    }
+
+    static QJsonArray Point(double lat, double lon) { return QJsonArray{lat, lon}; }
+
+    static inline maptest::ConnectionOverride *s_online = nullptr;
+    static inline CMapCtrl *s_map = nullptr;
+};
+
+TEST_F(MapPageTest, IsOnePageWithItsMapLibraryWithinTheWrittenPageLimit)
+{
+    const QString page = MapPage();
+    EXPECT_LT(page.toUtf8().size(), 2 * 1024 * 1024);
+    EXPECT_FALSE(page.contains(QLatin1String("/*@LEAFLET"))) << "a marker was not replaced";
+    EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof L.map")), QStringLiteral("function"));
+    for (const char *function : {"Reset", "DrawPoly", "DrawCurrent"})
+        EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof window.%1").arg(QLatin1String(function))),
+                  QStringLiteral("function"));
+    EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof qt")), QStringLiteral("undefined"))
+        << "no native object reaches the page";
+}
+
+TEST_F(MapPageTest, TheRouteIsThePolylineInOrderAndThePositionTheMarker)
+{
+    // A drive through Seoul, one point south of the equator and west of
+    // Greenwich to keep the signs honest.
+    map().AddPoint(0, 37.5665001, 126.9780004);
+    map().AddPoint(1000, 37.5670006, 126.9790001);
+    map().AddPoint(2000, 37.5681234, 126.9805678);
+    map().DrawTrack();
+    map().ShowPosition(1500);
+    ASSERT_TRUE(maptest::WaitUntil([&] { return !State().value(QLatin1String("current")).isNull(); }));
+
+    QJsonObject state = State();
+    EXPECT_EQ(state.value(QLatin1String("route")).toArray(),
+              (QJsonArray{Point(37.5665, 126.978), Point(37.567001, 126.979), Point(37.568123, 126.980568)}));
+    EXPECT_EQ(state.value(QLatin1String("current")).toArray(), Point(37.567001, 126.979));
+
+    // The whole route is in view.
+    const QStringList view = state.value(QLatin1String("view")).toString().split(QLatin1Char(','));
+    ASSERT_EQ(view.size(), 4);
+    EXPECT_LE(view[0].toDouble(), 126.978);
+    EXPECT_LE(view[1].toDouble(), 37.5665);
+    EXPECT_GE(view[2].toDouble(), 126.980568);
+    EXPECT_GE(view[3].toDouble(), 37.568123);
+
+    map().ShowPosition(5000);
+    ASSERT_TRUE(maptest::WaitUntil(
+        [&] { return State().value(QLatin1String("current")).toArray() == Point(37.568123, 126.980568); }));
+
+    map().ResetTrack();
+    ASSERT_TRUE(maptest::WaitUntil([&] { return State().value(QLatin1String("current")).isNull(); }));
+    EXPECT_TRUE(State().value(QLatin1String("route")).toArray().isEmpty());
+
+    map().AddPoint(0, -33.8688197, -151.2092956);
+    map().DrawTrack();
+    map().ShowPosition(0);
+    ASSERT_TRUE(maptest::WaitUntil([&] { return !State().value(QLatin1String("current")).isNull(); }));
+    EXPECT_EQ(State().value(QLatin1String("route")).toArray(), QJsonArray{Point(-33.86882, -151.209296)});
+    EXPECT_EQ(State().value(QLatin1String("current")).toArray(), Point(-33.86882, -151.209296));
+}
+
+TEST_F(MapPageTest, TheMarkerBringsTheViewAlongWhenItLeavesIt)
+{
+    map().AddPoint(0, 48.8566, 2.3522);
+    map().AddPoint(1000, 48.8606, 2.3376);
+    map().DrawTrack();
+    map().ShowPosition(0);
+    ASSERT_TRUE(maptest::WaitUntil([&] { return !State().value(QLatin1String("current")).isNull(); }));
+
+    // The user looks somewhere else, close up.
+    EvalText(map().Browser(), QStringLiteral("RouteMap.setView([51.5, -0.12], 16, {animate: false}); 1"));
+    map().ShowPosition(1000);
+    const auto inView = [&] {
+        const QStringList view = State().value(QLatin1String("view")).toString().split(QLatin1Char(','));
+        return view.size() == 4 && view[0].toDouble() < 2.3376 && view[2].toDouble() > 2.3376 &&
+               view[1].toDouble() < 48.8606 && view[3].toDouble() > 48.8606;
+    };
+    EXPECT_TRUE(maptest::WaitUntil(inView, 5000));
+    EXPECT_EQ(State().value(QLatin1String("zoom")).toInt(), 16) << "following keeps the user's zoom";
+}
+
+TEST_F(MapPageTest, TheAttributionLinkOpensInTheDesktopBrowser)
+{
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    const QUrl before = map().Browser()->View()->url();
+    EXPECT_TRUE(EvalText(map().Browser(),
+                         QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"))
+                    .contains(QStringLiteral("© OpenStreetMap contributors")));
+    EvalText(map().Browser(), QStringLiteral("document.querySelector('.leaflet-control-attribution "
+                                             "a[href*=\"openstreetmap\"]').click(); 1"));
+    EXPECT_TRUE(maptest::WaitUntil([&] { return !catcher.urls.isEmpty(); }, 3000));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://www.openstreetmap.org/copyright")));
+    maptest::Spin(200);
+    EXPECT_EQ(map().Browser()->View()->url(), before) << "the map stays";
+    EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof MapState")), QStringLiteral("function"));
+}
+
+TEST_F(MapPageTest, LooksLikeTheDarkSkin)
+{
+    map().AddPoint(0, 37.5665, 126.978);
+    map().AddPoint(1000, 37.5700, 126.9850);
+    map().AddPoint(2000, 37.5650, 126.9920);
+    map().DrawTrack();
+    map().ShowPosition(1000);
+    ASSERT_TRUE(maptest::WaitUntil([&] { return !State().value(QLatin1String("current")).isNull(); }));
+    maptest::Spin(300);
+    const QImage shot = map().grab().toImage();
+    shot.save(QStringLiteral("/tmp/dashplay-map-page.png"));
+    // Without tiles the map is the window colour.
+    EXPECT_EQ(QColor(shot.pixel(240, 300)).name(), QStringLiteral("#1c1f24"));
+    // The accent colour is on the route somewhere.
+    bool accent = false;
+    for (int y = 0; y < shot.height() && !accent; ++y)
+        for (int x = 0; x < shot.width() && !accent; ++x)
+            accent = QColor(shot.pixel(x, y)).name() == QLatin1String("#3d9bff");
+    EXPECT_TRUE(accent);
+}
+
+} // namespace
+
+#include "MapPageTest.moc"
