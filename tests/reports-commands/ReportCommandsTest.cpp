@@ -213,6 +213,8 @@ TEST(CapturePaths, SkinFiltersBecomeDialogFilters)
     const Case cases[] = {
         {"JPEG (*.jpg)|*.jpg|All files (*.*)|*.*||", "JPEG (*.jpg);;All files (*)"},
         {"Pictures|*.jpg;*.jpeg|", "Pictures (*.jpg *.jpeg)"},
+        {"JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg|All files (*.*)|*.*||",
+         "JPEG pictures (*.jpg *.jpeg);;All files (*)"},
         {"JPEG (jpg files)|*.jpg||", "JPEG (*.jpg)"},
         {"|*.jpg||", "*.jpg (*.jpg)"},
         {"JPEG files (*.jpg)", "JPEG files (*.jpg)"},
