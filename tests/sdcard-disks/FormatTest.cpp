@@ -209,6 +209,54 @@ TEST_F(FormatTest, CliFormatsWithYesAndRefusesWithoutATerminal)
     EXPECT_TRUE(missing.err.startsWith("card: ")) << missing.err.toStdString();
 }
 
+// A loop device over an image file, detached when it goes; empty where
+// loop devices cannot be set up.
+class LoopDevice
+{
+public:
+    explicit LoopDevice(const QString &image)
+    {
+        QProcess losetup;
+        losetup.start("losetup", {"-f", "--show", image});
+        if (losetup.waitForFinished(10000) && losetup.exitCode() == 0)
+            m_device = QString::fromUtf8(losetup.readAllStandardOutput()).trimmed();
+    }
+    ~LoopDevice()
+    {
+        if (!m_device.isEmpty())
+            QProcess::execute("losetup", {"-d", m_device});
+    }
+    const QString &Device() const { return m_device; }
+
+private:
+    QString m_device;
+};
+
+TEST_F(FormatTest, CliFormatsABlockDeviceTheUserMayWrite)
+{
+    // A small device keeps the device's own zeroing cheap; mkfs.fat only
+    // warns that 32 KiB clusters give few of them.
+    const QString small = m_dir.filePath("small.img");
+    {
+        QFile image(small);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(image.resize(100 << 20));
+        image.seek(50 << 20);
+        image.write(QByteArray(64 << 10, '\xA5'));
+    }
+    const LoopDevice loop(small);
+    if (loop.Device().isEmpty())
+        GTEST_SKIP() << "no loop devices here";
+
+    const testsupport::ProcessResult done = testsupport::RunCli({"card", "format", loop.Device(), "--yes"});
+    EXPECT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_TRUE(FsckClean(loop.Device()));
+    const FatInfo info = ReadFatInfo(loop.Device());
+    EXPECT_EQ(info.type, "FAT32   ");
+    EXPECT_EQ(info.sectorSize * info.clusterSectors, 32768);
+    EXPECT_EQ(ReadAt(loop.Device(), 50 << 20, 64 << 10), QByteArray(64 << 10, '\0'));
+}
+
 // The UDisks2 stand-in with one card reader holding `image`.
 QJsonObject OneCard(const QString &version, const QString &image, const QString &fail = {})
 {

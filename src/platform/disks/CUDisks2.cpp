@@ -35,6 +35,8 @@ const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kJob = QStringLiteral("org.freedesktop.UDisks2.Job");
 const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
 constexpr int kQueryTimeoutMs = 10000;
+// Calls that may wait for the user to authenticate.
+constexpr int kInteractiveTimeoutMs = 5 * 60 * 1000;
 
 QString Service()
 {
@@ -109,6 +111,9 @@ QDBusMessage Call(const QDBusConnection &bus, const QString &path, const QString
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service(), path, interface, method);
     call.setArguments(args);
+    // Unmounting, opening and formatting may need the user's consent
+    // (polkit): let the service ask for it.
+    call.setInteractiveAuthorizationAllowed(true);
     return QDBusConnection(bus).call(call, QDBus::Block, timeoutMs);
 }
 
@@ -220,8 +225,8 @@ bool CUDisks2::FormatTakesMkfsArgs() const
 
 bool CUDisks2::Unmount(const QString &blockObject, QString &error) const
 {
-    const QDBusMessage reply =
-        Call(m_bus, blockObject, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()});
+    const QDBusMessage reply = Call(m_bus, blockObject, kFilesystem, QStringLiteral("Unmount"),
+                                    {QVariantMap()}, kInteractiveTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     error = reply.errorMessage();
@@ -234,7 +239,8 @@ QString CUDisks2::Mount(const QString &blockObject, QString &error, int waitMs) 
     // has probed the device; until then the block has no Filesystem.
     QDBusMessage reply;
     for (int waited = 0;; waited += 200) {
-        reply = Call(m_bus, blockObject, kFilesystem, QStringLiteral("Mount"), {QVariantMap()});
+        reply = Call(m_bus, blockObject, kFilesystem, QStringLiteral("Mount"), {QVariantMap()},
+                     kInteractiveTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             QString root = reply.arguments().constFirst().toString();
             return root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
@@ -255,6 +261,7 @@ bool CUDisks2::Format(const QString &blockObject, const QString &type, const QVa
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service(), blockObject, kBlock, QStringLiteral("Format"));
     call << type << options;
+    call.setInteractiveAuthorizationAllowed(true);
     QDBusPendingCallWatcher watcher(QDBusConnection(m_bus).asyncCall(call, kFormatTimeoutMs));
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
@@ -270,8 +277,8 @@ bool CUDisks2::Format(const QString &blockObject, const QString &type, const QVa
 UniqueFd CUDisks2::OpenDevice(const QString &blockObject, QString &error) const
 {
     const QVariantMap options{{QStringLiteral("flags"), int(O_EXCL)}};
-    const QDBusMessage reply =
-        Call(m_bus, blockObject, kBlock, QStringLiteral("OpenDevice"), {QStringLiteral("rw"), options});
+    const QDBusMessage reply = Call(m_bus, blockObject, kBlock, QStringLiteral("OpenDevice"),
+                                    {QStringLiteral("rw"), options}, kInteractiveTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         error = reply.errorMessage();
         return {};
