@@ -126,6 +126,12 @@ bool CReportCommands::MayReplace(const QStringList &paths) const
            skin::kIdYes;
 }
 
+bool CReportCommands::SaveSnapshot(const QString &path, QString &error) const
+{
+    return reports::SaveSnapshot(
+        m_window, Player(), m_skin.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path, &error);
+}
+
 void CReportCommands::Photo()
 {
     playback::CQorPlayer *player = Player();
@@ -139,8 +145,7 @@ void CReportCommands::Photo()
     if (!MayReplace({path}))
         return;
     QString error;
-    QWidget *map = m_skin.GetControl(skin::kKindMap, QStringLiteral("trace_map"));
-    if (!SaveSnapshot(m_window, player, map, path, &error))
+    if (!SaveSnapshot(path, error))
         ShowMessage(QStringLiteral("The picture could not be saved as %1:\n%2").arg(Quoted(path), error),
                     skin::kMbOk | skin::kMbIconError);
 }
@@ -181,8 +186,7 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
     const QString picture = base + QStringLiteral(".jpg");
     const QString workbookPath = base + QStringLiteral(".xlsx");
     QString error;
-    QWidget *map = m_skin.GetControl(skin::kKindMap, QStringLiteral("trace_map"));
-    if (!SaveSnapshot(m_window, player, map, picture, &error)) {
+    if (!SaveSnapshot(picture, error)) {
         message = QStringLiteral("The picture could not be saved as %1:\n%2").arg(Quoted(picture), error);
         return false;
     }

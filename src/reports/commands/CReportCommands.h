@@ -58,6 +58,12 @@ public:
     // agrees, once for both.
     void Report();
 
+    // The snapshot the photo command writes, written to path as it stands
+    // (no extension rule, no question): the main window with the player's
+    // current pictures. For tools such as dashplay-cli snapshot. False, with
+    // the reason in error, when it cannot be written.
+    bool SaveSnapshot(const QString &path, QString &error) const;
+
     // The report's two files for the name base as the player stands now:
     // base + ".jpg", the snapshot, and base + ".xlsx", the template with
     // today's date, the date, time and address of the fix at the playback
