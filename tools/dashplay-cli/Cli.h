@@ -33,5 +33,6 @@ int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
 int cmdTrack(const QStringList &args);
 int cmdReport(const QStringList &args);
+int cmdSkin(const QStringList &args);
 
 } // namespace cli

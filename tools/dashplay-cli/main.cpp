@@ -34,6 +34,7 @@ const Command kCommands[] = {
     {"info", cli::cmdInfo, Needs::Core, "info FILE"},
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
     {"report", cli::cmdReport, Needs::Widgets, "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
+    {"skin", cli::cmdSkin, Needs::Widgets, "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
 };
 
 int usage()
@@ -68,6 +69,9 @@ int main(int argc, char **argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
         break;
     case Needs::Widgets:
+        // Skins may hold web maps: the web engine shares the widgets' GL
+        // contexts, which must be said before the application exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
         break;
     }

@@ -20,7 +20,12 @@ CBitmapDialog::~CBitmapDialog() = default;
 
 bool CBitmapDialog::SetBackground(const QString &path)
 {
-    m_background = controls::LoadBitmapFile(path);
+    return SetBackground(controls::LoadBitmapFile(path));
+}
+
+bool CBitmapDialog::SetBackground(const QImage &bitmap)
+{
+    m_background = bitmap;
     if (m_shaped)
         ApplyShape();
     update();

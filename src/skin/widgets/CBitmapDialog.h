@@ -30,6 +30,8 @@ public:
     // any bit depth, a name that differs in case); no bitmap when it does not
     // load. True when it loaded.
     bool SetBackground(const QString &path);
+    // The same with a decoded bitmap (a null image: none).
+    bool SetBackground(const QImage &bitmap);
     void ClearBackground();
     const QImage &Background() const { return m_background; }
 

@@ -4,6 +4,7 @@
 #include "skin/widgets/CSkinModel.h"
 #include "skin/widgets/SkinWindowInfo.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringView>
@@ -88,6 +89,19 @@ public:
     // under the skin folder, names matched without regard to case.
     QString ResolvePath(const QString &skinPath) const;
 
+    // The window background the last load decoded to size its window, for
+    // the dialog to use instead of decoding the file again; a null image
+    // when `path` (resolved) is not the one it decoded.
+    QImage LoadedBackground(const QString &path) const
+    {
+        return path == m_backgroundPath ? m_background : QImage();
+    }
+    void KeepLoadedBackground(const QString &path, const QImage &image)
+    {
+        m_backgroundPath = path;
+        m_background = image;
+    }
+
     // The bound control events of this skin's windows.
     CDelegateTable &Delegates() { return m_delegates; }
 
@@ -111,6 +125,8 @@ private:
     QPointer<controls::CXInfoTip> m_toolTip;
     QPointer<QWidget> m_lastWindow;
     QString m_folder;
+    QString m_backgroundPath;
+    QImage m_background;
     CDelegateTable m_delegates;
     CSkinDiagnostics *m_diagnostics = nullptr;
 };

@@ -180,10 +180,17 @@ bool CSkinDialog::LoadSkinText(QStringView text, SkinWindowInfo &info, bool relo
 void CSkinDialog::ApplyWindowInfo(const SkinWindowInfo &info)
 {
     m_applied = info;
-    if (info.backgroundSource.isEmpty())
+    if (info.backgroundSource.isEmpty()) {
         ClearBackground();
-    else
-        SetBackground(m_skin->ResolvePath(info.backgroundSource));
+    } else {
+        const QString path = m_skin->ResolvePath(info.backgroundSource);
+        const QImage decoded = m_skin->LoadedBackground(path);
+        if (decoded.isNull())
+            SetBackground(path);
+        else
+            SetBackground(decoded);
+        m_skin->KeepLoadedBackground(QString(), QImage());
+    }
     if (info.hasTransparentColour)
         SetTransparentColor(info.transparentColour);
     else

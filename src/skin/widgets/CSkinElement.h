@@ -100,11 +100,13 @@ public:
     // The first child of that name; the others are reported as unused.
     const CXmlNode *FirstChild(QStringView name) const
     {
-        const QList<CXmlNode *> children = Children(name);
-        if (m_diagnostics)
+        const QList<CXmlNode *> children = m_node.FindChildren(name);
+        if (m_diagnostics && !children.isEmpty()) {
+            m_diagnostics->ElementVisited(children.front());
             for (qsizetype i = 1; i < children.size(); ++i)
                 m_diagnostics->Report(children[i], QString(),
                                       QStringLiteral("only the first <%1> is used").arg(Name(name)));
+        }
         return children.value(0);
     }
 

@@ -115,6 +115,8 @@ void CSkinLint::ParseError(qsizetype offset, const QString &message)
 
 void CSkinLint::Report(const CXmlNode *element, const QString &attribute, const QString &reason)
 {
+    if (attribute.isEmpty())
+        m_explained.insert(element);
     m_findings.push_back({element, attribute, reason});
 }
 
@@ -170,7 +172,7 @@ void CSkinLint::CheckUnread(const CXmlNode &element)
             continue;
         if (m_visited.contains(child.get()))
             CheckUnread(*child);
-        else
+        else if (!m_explained.contains(child.get()))
             Report(child.get(), QString(),
                    QStringLiteral("unknown element <%1> in <%2>").arg(child->Name(), element.Name()));
     }

@@ -68,6 +68,7 @@ private:
     std::vector<Finding> m_findings;
     std::vector<Issue> m_issues;
     QSet<const CXmlNode *> m_visited;
+    QSet<const CXmlNode *> m_explained; // reported as a whole: not "unknown" as well
     QHash<const CXmlNode *, QSet<QString>> m_read;
     QHash<QPair<int, QString>, const CXmlNode *> m_controls;
     std::vector<QPair<const CXmlNode *, QRadioButton *>> m_radios;

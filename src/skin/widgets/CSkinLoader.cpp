@@ -58,10 +58,13 @@ void CSkinLoader::LoadRoot(const CXmlNode &root)
     m_info.rect = e.Place(Alignment{}, monitor);
     const bool autoSize = e.Boolean(u"autosize");
     const bool sizeless = m_info.rect.width() <= 0 || m_info.rect.height() <= 0;
+    m_skin.KeepLoadedBackground(QString(), QImage());
     if (autoSize || sizeless || (m_diagnostics && !m_info.backgroundSource.isEmpty())) {
         const QImage bitmap = LoadBitmap(root, QStringLiteral("src"), m_info.backgroundSource);
         if (autoSize || sizeless)
             m_info.rect.setSize(bitmap.size());
+        if (!bitmap.isNull())
+            m_skin.KeepLoadedBackground(m_skin.ResolvePath(m_info.backgroundSource), bitmap);
     }
     m_info.hasTransparentColour = e.Has(u"transcolor");
     m_info.transparentColour = e.Colour(u"transcolor", kDefaultTransparent);

@@ -376,6 +376,7 @@ QWidget *CSkinLoader::MakeMap(CSkinElement &e, const QString &name, const QRect 
     for (const CXmlNode *imageNode : e.Children(u"image")) {
         const CSkinElement image(*imageNode, m_diagnostics);
         const QString type = image.Text(u"type");
+        const QString picture = image.Text(u"src");
         int slot = -1;
         if (type == QLatin1String("noconnect"))
             slot = drivingdata::CMapCtrl::kPictureNoConnect;
@@ -386,7 +387,6 @@ QWidget *CSkinLoader::MakeMap(CSkinElement &e, const QString &name, const QRect 
                    QStringLiteral("map picture type \"%1\" is ignored (noconnect or nogps)").arg(type));
             continue;
         }
-        const QString picture = image.Text(u"src");
         if (!map->SetPicture(slot, m_skin.ResolvePath(picture)) && !picture.isEmpty())
             Report(*imageNode, QStringLiteral("src"),
                    QStringLiteral("bitmap \"%1\" cannot be loaded").arg(picture));
