@@ -2,6 +2,7 @@
 
 #include "controls/CEditEx.h"
 #include "sdcard/CVarokConfig.h"
+#include "sdcard/CardMessageSink.h"
 #include "sdcard/dialogs/CSetupDlg.h"
 #include "skin/CSkinPackStore.h"
 #include "skin/widgets/ControlKind.h"
@@ -411,6 +412,10 @@ TEST_F(SetupDlgTest, CancelAndCloseLeaveTheCardAlone)
 {
     WriteCard([](CVarokConfig &) {});
     const QByteArray before = ReadFile(m_card + "SETTING/config.cfg");
+    struct : CardMessageSink {
+        void ShowFileError(const QString &) override {}
+    } mainWindowSink;
+    m_config.SetMessageSink(&mainWindowSink);
     for (const char *button : {"cancel", "close"}) {
         CSetupDlg &dialog = Open(m_card);
         Click("vi_normal");
@@ -419,6 +424,9 @@ TEST_F(SetupDlgTest, CancelAndCloseLeaveTheCardAlone)
         EXPECT_EQ(dialog.CardFolder(), m_card);
     }
     EXPECT_EQ(ReadFile(m_card + "SETTING/config.cfg"), before);
+    // The dialog shows file errors itself only while it runs.
+    m_dialog.reset();
+    EXPECT_EQ(m_config.MessageSink(), &mainWindowSink);
 }
 
 TEST_F(SetupDlgTest, MissingSkinDescriptionIsAnInstallationFault)

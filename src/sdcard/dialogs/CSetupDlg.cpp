@@ -103,7 +103,7 @@ CSetupDlg::CSetupDlg(const QString &layoutName, QWidget *parent)
 
 CSetupDlg::~CSetupDlg()
 {
-    if (m_config)
+    if (m_config && m_sinkInstalled)
         m_config->SetMessageSink(m_previousSink);
 }
 
@@ -187,8 +187,10 @@ void CSetupDlg::LoadCard()
         reject();
         return;
     }
+    // File errors are shown over this dialog while it runs.
     m_previousSink = m_config->MessageSink();
     m_config->SetMessageSink(this);
+    m_sinkInstalled = true;
     if (!m_config->Read(m_cardFolder)) {
         m_cardFolder =
             WithSlash(m_pickFolder(this, QStringLiteral("SD Card Drive selection."), m_cardFolder));

@@ -76,6 +76,7 @@ private:
     QString m_layoutName;
     CVarokConfig *m_config = nullptr;
     CardMessageSink *m_previousSink = nullptr;
+    bool m_sinkInstalled = false;
     QString m_cardFolder;
     QString m_clockText;
     bool m_writeClock = false;
