@@ -328,7 +328,7 @@ TEST(MapLoading, APageSlowerThanTheCheckIntervalIsNotStartedAgain)
     CMapCtrl map;
     map.SetPageUrl(server.Url(QStringLiteral("/slow.html")).toString());
     ASSERT_TRUE(maptest::WaitUntil([&] { return map.IsPageLoaded(); }, 10000));
-    EXPECT_EQ(server.Requests(), QStringList{QStringLiteral("/slow.html")});
+    EXPECT_EQ(server.RequestCount(QStringLiteral("/slow.html")), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -159,8 +159,8 @@ TEST_F(MapPageTest, TheAttributionLinkOpensInTheDesktopBrowser)
     EXPECT_TRUE(EvalText(map().Browser(),
                          QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"))
                     .contains(QStringLiteral("© OpenStreetMap contributors")));
-    EvalText(map().Browser(), QStringLiteral("document.querySelector('.leaflet-control-attribution "
-                                             "a[href*=\"openstreetmap\"]').click(); 1"));
+    ASSERT_TRUE(maptest::ClickElement(
+        map().Browser(), QStringLiteral(".leaflet-control-attribution a[href*=\"openstreetmap\"]")));
     EXPECT_TRUE(maptest::WaitUntil([&] { return !catcher.urls.isEmpty(); }, 3000));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(catcher.urls.size(), 1);

@@ -5,6 +5,9 @@
 #include "platform/network/InternetConnection.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -87,6 +90,28 @@ inline bool WaitForFunction(drivingdata::SimpleBrowser *browser, const QString &
                    QLatin1String("function");
         },
         timeoutMs);
+}
+
+// Clicks the middle of the page's first element matching `selector` with
+// the mouse, as the user would. False when there is no such element.
+inline bool ClickElement(drivingdata::SimpleBrowser *browser, const QString &selector)
+{
+    const QVariantList centre =
+        Eval(browser,
+             QStringLiteral("(function () { var e = document.querySelector(%1);"
+                            " if (!e) return null; var r = e.getBoundingClientRect();"
+                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                 .arg(QString::fromUtf8(
+                     QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact).chopped(1).mid(1))))
+            .toList();
+    QWidget *target = browser->View()->focusProxy();
+    if (centre.size() != 2 || !target)
+        return false;
+    const QPoint point(qRound(centre[0].toDouble()), qRound(centre[1].toDouble()));
+    QTest::mouseMove(target, point);
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, point);
+    return true;
 }
 
 // Puts the connection check back to the real answer when a test ends.

@@ -8,31 +8,43 @@ namespace drivingdata
 namespace
 {
 
+// How long after a click or key press a navigation counts as the user's.
+constexpr qint64 kUserActionMs = 2000;
+
 bool SameDocument(const QUrl &a, const QUrl &b)
 {
     return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
 }
 
 // Stands in for a new window a page asked for: it takes the first address
-// the window would load, hands it to the desktop's browser, and goes away.
+// the window would load, hands it to the desktop's browser when the user
+// asked for it, and goes away.
 class ExternalLinkPage : public QWebEnginePage
 {
 public:
-    explicit ExternalLinkPage(QObject *parent) : QWebEnginePage(parent) {}
+    explicit ExternalLinkPage(BrowserPage *opener) : QWebEnginePage(opener), m_opener(opener) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (BrowserPage::OpensExternally(url))
+        if (m_opener->UserActedRecently() && BrowserPage::OpensExternally(url))
             QDesktopServices::openUrl(url);
         deleteLater();
         return false;
     }
+
+private:
+    BrowserPage *m_opener; // the parent
 };
 
 } // namespace
 
 BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(parent) {}
+
+bool BrowserPage::UserActedRecently() const
+{
+    return m_lastInput.isValid() && m_lastInput.elapsed() <= kUserActionMs;
+}
 
 bool BrowserPage::OpensExternally(const QUrl &url)
 {
@@ -51,7 +63,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
         return m_writeExpected;
     if (m_allowed.isValid() && SameDocument(url, m_allowed))
         return true;
-    if (type == NavigationTypeLinkClicked && OpensExternally(url))
+    if (type == NavigationTypeLinkClicked && UserActedRecently() && OpensExternally(url))
         QDesktopServices::openUrl(url);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -9,7 +10,9 @@ namespace drivingdata
 // The web page of a SimpleBrowser. The main frame stays on the address the
 // browser chose: any other main-frame navigation is refused, and a link the
 // user followed (or a page's request for a new window) opens in the desktop's
-// browser instead, for web and mail addresses only.
+// browser instead, for web and mail addresses only. "The user followed" means
+// the user clicked or typed into the page just before: a page cannot send the
+// desktop's browser anywhere on its own.
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -24,6 +27,10 @@ public:
     // navigations to data: URLs are let in until this is turned off again.
     void SetWriteExpected(bool expected) { m_writeExpected = expected; }
 
+    // The user pressed a mouse button or a key in the page's view.
+    void NoteUserInput() { m_lastInput.start(); }
+    bool UserActedRecently() const;
+
     // Whether a link to `url` may be handed to the desktop's browser.
     static bool OpensExternally(const QUrl &url);
 
@@ -36,6 +43,7 @@ protected:
 private:
     QUrl m_allowed;
     bool m_writeExpected = false;
+    QElapsedTimer m_lastInput; // invalid until the first input
 };
 
 } // namespace drivingdata

@@ -2,6 +2,7 @@
 
 #include "drivingdata/map/BrowserPage.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -39,6 +40,7 @@ void LockDown(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
 }
 
 // A script literal for one value of a call. Numbers come as text in the C
@@ -90,6 +92,10 @@ SimpleBrowser::SimpleBrowser(QWidget *parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &SimpleBrowser::OnLoadFinished);
     connect(m_page, &QWebEnginePage::titleChanged, this, &SimpleBrowser::TitleChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &SimpleBrowser::StatusTextChange);
+
+    // The view's input goes to widgets the web engine creates and replaces
+    // as it likes, so the user's clicks and keys are noticed application-wide.
+    qApp->installEventFilter(this);
 
     StartLoad(kBlank);
 }
@@ -171,6 +177,21 @@ void SimpleBrowser::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_view->setGeometry(rect());
+}
+
+bool SimpleBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_view->isAncestorOf(widget))
+            m_page->NoteUserInput();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SimpleBrowser::StartLoad(const QUrl &url)
