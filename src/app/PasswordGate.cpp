@@ -1,7 +1,5 @@
 #include "app/PasswordGate.h"
 
-#include "lock/PasswordDigest.h"
-
 namespace app
 {
 
@@ -17,17 +15,16 @@ PasswordGateResult RunPasswordGate(QString &signature, PasswordPrompts &prompts)
             signature = *first;
             return PasswordGateResult::Unlocked;
         }
-        const std::optional<QString> typed = prompts.EnterPassword(signature);
-        if (!typed)
+        switch (prompts.EnterPassword(signature)) {
+        case PasswordAnswer::Cancelled:
             return PasswordGateResult::Cancelled;
-        const PasswordCheck check = CheckPassword(signature, *typed);
-        if (check.accepted) {
-            if (!check.upgradedSignature.isEmpty())
-                signature = check.upgradedSignature;
+        case PasswordAnswer::Accepted:
             return PasswordGateResult::Unlocked;
+        case PasswordAnswer::Refused:
+            if (!prompts.RetryAfterWrongPassword())
+                return PasswordGateResult::Cancelled;
+            break;
         }
-        if (!prompts.RetryAfterWrongPassword())
-            return PasswordGateResult::Cancelled;
     }
 }
 

@@ -7,16 +7,23 @@
 namespace app
 {
 
+// What the password entry dialog answered.
+enum class PasswordAnswer {
+    Cancelled, // the user gave up
+    Accepted,  // the typed password matches the signature
+    Refused,   // a password was typed and does not match
+};
+
 // What the start-up password check asks of the user: the windows behind it
 // are the password dialogs and a Retry/Cancel message.
 class PasswordPrompts
 {
 public:
     virtual ~PasswordPrompts() = default;
-    // Asks for the password of `signature`. The typed password, or nullopt
-    // when the user cancelled. The dialog may change the stored password
-    // (through `signature`) before it returns.
-    virtual std::optional<QString> EnterPassword(QString &signature) = 0;
+    // Asks for the password of `signature` and checks it. The dialog may
+    // change `signature` before it returns: a new password, or the upgraded
+    // form of an old one after a match.
+    virtual PasswordAnswer EnterPassword(QString &signature) = 0;
     // Asks for a first password. Its new signature, or nullopt when the user
     // cancelled. An empty signature (the password could not be hashed) asks
     // again.
@@ -32,9 +39,9 @@ enum class PasswordGateResult {
 
 // The password check of the start-up: with a signature stored, ask for the
 // password until it matches or the user cancels (a wrong one offers Retry
-// and Cancel); without one, ask for a first password. `signature` changes
-// only when a first password is set, the dialog changed it, or a match asks
-// for an upgraded signature (a legacy digest or weaker hashing).
+// and Cancel; there is no limit on attempts); without one, ask for a first
+// password. `signature` changes only when a first password is set or the
+// entry dialog changes it.
 PasswordGateResult RunPasswordGate(QString &signature, PasswordPrompts &prompts);
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include "controls/CSkinListCtrl.h"
 #include "platform/network/InternetConnection.h"
 #include "playback/player/CQorPlayer.h"
+#include "skin/CSkinPackStore.h"
 #include "skin/widgets/ControlKind.h"
 #include "skin/widgets/StandardMessageBox.h"
 
@@ -86,7 +87,7 @@ private:
 class Unlocked : public app::PasswordPrompts
 {
 public:
-    std::optional<QString> EnterPassword(QString &) override { return std::nullopt; }
+    app::PasswordAnswer EnterPassword(QString &) override { return app::PasswordAnswer::Accepted; }
     std::optional<QString> SetFirstPassword() override { return QStringLiteral("signature"); }
     bool RetryAfterWrongPassword() override { return false; }
 };
@@ -240,6 +241,8 @@ protected:
             for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
                 QSettings::setPath(format, scope, m_settingsDir.filePath(QStringLiteral("settings")));
         SampleFolder();
+        // Each test reads the skin pack it is given.
+        CSkinPackStore::Instance().Clear();
         // No network service here says "online"; the map page needs it.
         platform::InternetConnection::SetOverride(true);
     }

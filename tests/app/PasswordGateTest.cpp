@@ -1,6 +1,5 @@
-// The start-up password check against the real password signatures.
+// The start-up password check: which dialog comes when, and when it ends.
 #include "app/PasswordGate.h"
-#include "lock/PasswordDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,47 +10,51 @@
 namespace
 {
 
+using app::PasswordAnswer;
+using app::PasswordGateResult;
+
 const QString kCancel = u"<cancel>"_qs;
 
 // Answers the prompts from a script and counts what was asked.
 class ScriptedPrompts : public app::PasswordPrompts
 {
 public:
-    // Answers of the password dialog and of the first-password dialog; the
-    // text kCancel stands for the user's Cancel.
-    QStringList typed;
-    QStringList first;
-    std::deque<bool> retry; // answers of the wrong-password message
+    std::deque<PasswordAnswer> entries; // answers of the password dialog
+    QStringList first;                  // of the first-password dialog; kCancel cancels
+    std::deque<bool> retry;             // of the wrong-password message
+    QString changeTo;                   // the entry dialog changes the password to this
     int entered = 0, set = 0, retried = 0;
 
-    std::optional<QString> EnterPassword(QString &) override
+    PasswordAnswer EnterPassword(QString &signature) override
     {
         ++entered;
-        return Next(typed);
+        if (!changeTo.isEmpty())
+            signature = changeTo;
+        return Take(entries, PasswordAnswer::Cancelled);
     }
     std::optional<QString> SetFirstPassword() override
     {
         ++set;
-        return Next(first);
+        if (first.isEmpty())
+            return std::nullopt;
+        const QString answer = first.takeFirst();
+        if (answer == kCancel)
+            return std::nullopt;
+        return answer;
     }
     bool RetryAfterWrongPassword() override
     {
         ++retried;
-        if (retry.empty())
-            return false;
-        const bool answer = retry.front();
-        retry.pop_front();
-        return answer;
+        return Take(retry, false);
     }
 
 private:
-    static std::optional<QString> Next(QStringList &answers)
+    template <class T> static T Take(std::deque<T> &answers, T otherwise)
     {
-        if (answers.isEmpty())
-            return std::nullopt;
-        const QString answer = answers.takeFirst();
-        if (answer == kCancel)
-            return std::nullopt;
+        if (answers.empty())
+            return otherwise;
+        const T answer = answers.front();
+        answers.pop_front();
         return answer;
     }
 };
@@ -59,11 +62,10 @@ private:
 TEST(PasswordGate, FirstStartSetsTheSignature)
 {
     ScriptedPrompts prompts;
-    const QString made = MakePasswordSignature(u"secret"_qs);
-    prompts.first = {QString(), made}; // a failed hash asks again
+    prompts.first = {QString(), u"$argon2id$new"_qs}; // a failed hash asks again
     QString signature;
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Unlocked);
-    EXPECT_EQ(signature, made);
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Unlocked);
+    EXPECT_EQ(signature, u"$argon2id$new"_qs);
     EXPECT_EQ(prompts.set, 2);
     EXPECT_EQ(prompts.entered, 0);
 }
@@ -73,7 +75,7 @@ TEST(PasswordGate, FirstStartCancelledEndsWithoutMessage)
     ScriptedPrompts prompts;
     prompts.first = {kCancel};
     QString signature;
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Cancelled);
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Cancelled);
     EXPECT_TRUE(signature.isEmpty());
     EXPECT_EQ(prompts.retried, 0);
 }
@@ -81,57 +83,44 @@ TEST(PasswordGate, FirstStartCancelledEndsWithoutMessage)
 TEST(PasswordGate, ThreeWrongPasswordsThenCancelKeepTheSignature)
 {
     ScriptedPrompts prompts;
-    const QString stored = MakePasswordSignature(u"right"_qs);
-    prompts.typed = {u"wrong1"_qs, u"wrong2"_qs, u"wrong3"_qs};
+    prompts.entries = {PasswordAnswer::Refused, PasswordAnswer::Refused, PasswordAnswer::Refused};
     prompts.retry = {true, true, false};
-    QString signature = stored;
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Cancelled);
-    EXPECT_EQ(signature, stored);
+    QString signature = u"stored"_qs;
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Cancelled);
+    EXPECT_EQ(signature, u"stored"_qs);
     EXPECT_EQ(prompts.entered, 3);
     EXPECT_EQ(prompts.retried, 3);
+    EXPECT_EQ(prompts.set, 0);
 }
 
 TEST(PasswordGate, RetryThenTheRightPasswordUnlocks)
 {
     ScriptedPrompts prompts;
-    const QString stored = MakePasswordSignature(u"right"_qs);
-    prompts.typed = {u"Right"_qs, u"right"_qs};
+    prompts.entries = {PasswordAnswer::Refused, PasswordAnswer::Accepted};
     prompts.retry = {true};
-    QString signature = stored;
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Unlocked);
-    EXPECT_EQ(signature, stored);
+    QString signature = u"stored"_qs;
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Unlocked);
     EXPECT_EQ(prompts.entered, 2);
+    EXPECT_EQ(prompts.retried, 1);
 }
 
 TEST(PasswordGate, CancelledPasswordDialogEndsWithoutMessage)
 {
     ScriptedPrompts prompts;
-    prompts.typed = {kCancel};
-    QString signature = MakePasswordSignature(u"right"_qs);
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Cancelled);
+    prompts.entries = {PasswordAnswer::Cancelled};
+    QString signature = u"stored"_qs;
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Cancelled);
     EXPECT_EQ(prompts.retried, 0);
 }
 
-TEST(PasswordGate, LegacyDigestIsUpgradedAfterAMatch)
+TEST(PasswordGate, ASignatureTheDialogChangedIsKept)
 {
     ScriptedPrompts prompts;
-    prompts.typed = {u"right"_qs};
-    QString signature = PasswordDigest(u"right"_qs);
-    ASSERT_TRUE(IsLegacySignature(signature));
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Unlocked);
-    EXPECT_FALSE(IsLegacySignature(signature));
-    EXPECT_TRUE(CheckPassword(signature, u"right"_qs).accepted);
-}
-
-TEST(PasswordGate, UpperCaseLegacyDigestNeverMatches)
-{
-    ScriptedPrompts prompts;
-    prompts.typed = {u"right"_qs};
-    const QString upper = PasswordDigest(u"right"_qs).toUpper();
-    QString signature = upper;
-    EXPECT_EQ(app::RunPasswordGate(signature, prompts), app::PasswordGateResult::Cancelled);
-    EXPECT_EQ(signature, upper);
-    EXPECT_EQ(prompts.retried, 1);
+    prompts.entries = {PasswordAnswer::Accepted};
+    prompts.changeTo = u"changed"_qs;
+    QString signature = u"stored"_qs;
+    EXPECT_EQ(app::RunPasswordGate(signature, prompts), PasswordGateResult::Unlocked);
+    EXPECT_EQ(signature, u"changed"_qs);
 }
 
 } // namespace

@@ -8,21 +8,28 @@
 #include "app/RecordingDeletion.h"
 #include "app/StartupMessages.h"
 #include "app/TimeText.h"
+#include "app/ui/SkinPasswordPrompts.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CImgButton.h"
 #include "controls/CSkinHeaderCtrl.h"
 #include "controls/CSkinListCtrl.h"
 #include "controls/CXInfoTip.h"
+#include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
+#include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
 #include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
 #include "recordings/FolderScan.h"
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
+#include "recordings/dialogs/COpenDlg.h"
+#include "reports/commands/CReportCommands.h"
 #include "sdcard/CVarokConfig.h"
+#include "sdcard/dialogs/CSetupDlg.h"
+#include "sdcard/dialogs/FormatCommand.h"
 #include "skin/CSkinPackStore.h"
 #include "skin/widgets/CControlArray.h"
 #include "skin/widgets/CSkinText.h"
@@ -232,9 +239,11 @@ void CVANTO900Dlg::WhitenStaticTexts()
 
 bool CVANTO900Dlg::CheckPassword()
 {
-    if (!m_prompts)
-        return false;
-    return RunPasswordGate(m_signature, *m_prompts) == PasswordGateResult::Unlocked;
+    if (m_prompts)
+        return RunPasswordGate(m_signature, *m_prompts) == PasswordGateResult::Unlocked;
+    SkinPasswordPrompts prompts(*this, m_skinNames[kAuthSkin], m_skinNames[kChangeSkin],
+                                m_skinNames[kSetSkin]);
+    return RunPasswordGate(m_signature, prompts) == PasswordGateResult::Unlocked;
 }
 
 void CVANTO900Dlg::SetPasswordPrompts(std::unique_ptr<PasswordPrompts> prompts)
@@ -368,7 +377,17 @@ void CVANTO900Dlg::HookUpPlayer()
     m_channelCount = m_player->GetViewCount();
 }
 
-void CVANTO900Dlg::CreateMapWindow() {}
+void CVANTO900Dlg::CreateMapWindow()
+{
+    auto map = std::make_unique<drivingdata::CMapDlg>(m_skinNames[kMapSkin]);
+    // Without its skin the main window goes on without a map window.
+    if (!map->Create())
+        return;
+    connect(map.get(), &drivingdata::CMapDlg::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
+    map->hide();
+    m_mapDlg = map.release();
+    m_mapShown = 0;
+}
 
 // --- Messages of the player control and the seek request ---
 
@@ -779,17 +798,51 @@ void CVANTO900Dlg::OnChannelChange()
     ShowChannelViews();
 }
 
-void CVANTO900Dlg::OnOpen() {}
+void CVANTO900Dlg::OnOpen()
+{
+    recordings::COpenDlg dialog(m_skinNames[kOpenSkin], m_catalogue, this);
+    dialog.SetCurrentFolder(m_lastFolder);
+    dialog.SetNamePattern(m_namePattern);
+    const int result = dialog.DoModal();
+    m_lastFolder = dialog.CurrentFolder();
+    if (result == kIdCancel)
+        return;
+    FillList();
+    if (!m_catalogue.isEmpty())
+        OpenRow(0);
+}
 
-void CVANTO900Dlg::OnSetting() {}
+void CVANTO900Dlg::OnSetting()
+{
+    sdcard::CSetupDlg dialog(m_skinNames[kSetupSkin], this);
+    dialog.SetCardFolder(m_lastFolder);
+    dialog.SetConfig(m_config.get());
+    const int result = dialog.DoModal();
+    if (result == kIdOk || result == kIdCancel)
+        m_lastFolder = dialog.CardFolder();
+}
 
-void CVANTO900Dlg::OnAbout() {}
+void CVANTO900Dlg::OnAbout()
+{
+    lock::CAboutDlg dialog(m_skinNames[kAboutSkin], this);
+    dialog.SetVersion(m_version);
+    dialog.DoModal();
+}
 
-void CVANTO900Dlg::OnFormat() {}
+void CVANTO900Dlg::OnFormat()
+{
+    sdcard::RunFormatCommand(*this);
+}
 
-void CVANTO900Dlg::OnPhoto() {}
+void CVANTO900Dlg::OnPhoto()
+{
+    reports::CReportCommands(this, Skin(), m_fixes).Photo();
+}
 
-void CVANTO900Dlg::OnReport() {}
+void CVANTO900Dlg::OnReport()
+{
+    reports::CReportCommands(this, Skin(), m_fixes).Report();
+}
 
 void CVANTO900Dlg::OnDeleteFile()
 {
@@ -1064,7 +1117,7 @@ drivingdata::CSpeedCtrl *CVANTO900Dlg::Gauge() const
 
 drivingdata::CMapCtrl *CVANTO900Dlg::MapWindowMap() const
 {
-    return nullptr;
+    return m_mapDlg ? m_mapDlg->MapCtrl() : nullptr;
 }
 
 int CVANTO900Dlg::MessageBox(const QString &text, const QString &caption, unsigned flags)

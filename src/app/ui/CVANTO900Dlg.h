@@ -4,6 +4,7 @@
 #include "app/ShownSecond.h"
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/CV900Parser.h"
+#include "drivingdata/dialogs/CMapDlg.h"
 #include "recordings/CRecordName.h"
 #include "recordings/CSortStringArray.h"
 #include "skin/widgets/CSkinDialog.h"
@@ -151,13 +152,13 @@ public:
     int ChannelCount() const { return m_channelCount; }
     bool AutoAdvance() const { return m_autoAdvance != 0; }
     qint32 ShownSecond() const { return m_shownSecond.Second(); }
-    QDialog *MapWindow() const { return m_mapDlg; }
+    drivingdata::CMapDlg *MapWindow() const { return m_mapDlg; }
     bool IsMapWindowShown() const { return m_mapShown != 0; }
     // How many times the time labels were written (their repaints).
     int PositionLabelWrites() const { return m_positionLabelWrites; }
 
     // Replaces the prompts of the password check (tests); null restores the
-    // password dialogs of the skin.
+    // password dialogs of the skin ("\Xml\Auth", "\Xml\Change", "\Xml\Set").
     void SetPasswordPrompts(std::unique_ptr<PasswordPrompts> prompts);
 
 protected:
@@ -247,7 +248,7 @@ private:
     drivingdata::CV900Parser m_parser;
     std::unique_ptr<CVarokConfig> m_config;
 
-    QPointer<QDialog> m_mapDlg; // a top-level window of its own
+    QPointer<drivingdata::CMapDlg> m_mapDlg; // a top-level window of its own, owned
     int m_mapShown = 0;
     playback::CQorPlayer *m_player = nullptr; // owned by the skin
     int m_autoAdvance = 1;

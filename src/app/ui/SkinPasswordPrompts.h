@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/PasswordGate.h"
+
+#include <QString>
+
+namespace skin
+{
+class CSkinDialog;
+}
+
+namespace app
+{
+
+// The password check's prompts as the skin shows them: the password entry
+// dialog (with its change-password dialog), the first-password dialog, and
+// the skin message "check_sign_error" with Retry and Cancel, all over the
+// main window.
+class SkinPasswordPrompts : public PasswordPrompts
+{
+public:
+    SkinPasswordPrompts(skin::CSkinDialog &owner, QString authLayout, QString changeLayout,
+                        QString setLayout);
+
+    PasswordAnswer EnterPassword(QString &signature) override;
+    std::optional<QString> SetFirstPassword() override;
+    bool RetryAfterWrongPassword() override;
+
+private:
+    skin::CSkinDialog &m_owner;
+    QString m_authLayout;
+    QString m_changeLayout;
+    QString m_setLayout;
+};
+
+} // namespace app
