@@ -172,6 +172,8 @@ TEST_F(SimpleBrowserTest, AWrittenPageReachesNoLocalFileAndNoNativeObject)
     EXPECT_EQ(EvalText(&browser, QStringLiteral("window.fetched")), QStringLiteral("refused"));
     EXPECT_EQ(EvalText(&browser, QStringLiteral("window.xhr")), QStringLiteral("refused"));
     EXPECT_EQ(EvalText(&browser, QStringLiteral("typeof qt")), QStringLiteral("undefined"));
+    EXPECT_TRUE(
+        EvalText(&browser, QStringLiteral("navigator.userAgent")).endsWith(QLatin1String(" dashplay")));
     EXPECT_EQ(EvalText(&browser, QStringLiteral("location.origin")),
               SimpleBrowser::WrittenPageBaseUrl().toString(QUrl::RemovePath));
 }

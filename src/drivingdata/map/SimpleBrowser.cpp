@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -41,6 +42,14 @@ void LockDown(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+}
+
+// Map tile servers ask their clients to say which application they are.
+void NameTheClient(QWebEngineProfile *profile)
+{
+    const QString agent = profile->httpUserAgent();
+    if (!agent.contains(QLatin1String(" dashplay")))
+        profile->setHttpUserAgent(agent + QLatin1String(" dashplay"));
 }
 
 // A script literal for one value of a call. Numbers come as text in the C
@@ -82,6 +91,7 @@ SimpleBrowser::SimpleBrowser(QWidget *parent)
     : QWidget(parent), m_view(new QWebEngineView(this)), m_page(new BrowserPage(this))
 {
     LockDown(m_page->settings());
+    NameTheClient(m_page->profile());
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setGeometry(rect());
