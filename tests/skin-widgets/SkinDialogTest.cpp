@@ -276,6 +276,27 @@ TEST_F(SkinDialogWindow, WindowSettingsAfterALoad)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Shaped")) << "the title text stays after a reload";
 }
 
+TEST_F(SkinDialogWindow, TextOnADarkSkinIsLight)
+{
+    const char *kinds[] = {"static", "radio", "checkbox", "groupbox", "button"};
+    for (const char *back : {"#1C1F24", "#F0F0F0"}) {
+        TestDialog dialog;
+        QString xml =
+            QStringLiteral(R"(<skin width="100" height="100" backcolor="%1">)").arg(QLatin1String(back));
+        for (const char *kind : kinds)
+            xml += QStringLiteral(R"(<control name="%1" type="%1">text</control>)").arg(QLatin1String(kind));
+        dialog.Load(xml + QStringLiteral("</skin>"));
+        const bool dark = QLatin1String(back) == QLatin1String("#1C1F24");
+        for (const char *kind : kinds) {
+            const int k = KindFromKeyword(QString::fromLatin1(kind));
+            const QColor text =
+                dialog.GetControl(k, QString::fromLatin1(kind))->palette().color(QPalette::WindowText);
+            const bool pushButton = k == kKindButton;
+            EXPECT_EQ(text.lightness() > 200, dark && !pushButton) << back << " " << kind;
+        }
+    }
+}
+
 TEST_F(SkinDialogWindow, WithoutADragAreaTheRootRectangleDrags)
 {
     TestDialog dialog;

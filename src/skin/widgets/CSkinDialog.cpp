@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace skin
 {
@@ -88,6 +89,28 @@ int CodeFor(int kind, int event)
 }
 
 const char kLoadFailure[] = "Fail to load skin xml file.\nReinstall program, please.";
+
+// Text drawn straight on a dark skin (statics, radio buttons, check boxes,
+// group box titles) in the dark palette's text colours, so that it stays
+// readable; on a light skin the style's own colours stay.
+constexpr QRgb kLightText = 0xFFF2F4F7;
+constexpr QRgb kLightDisabledText = 0xFF5C6370;
+
+// The mean lightness (0-255) of what the skin paints under its controls.
+int SkinLightness(const SkinWindowInfo &info, const QImage &background)
+{
+    if (info.hasBackgroundColour)
+        return QColor::fromRgb(info.backgroundColour).lightness();
+    if (background.isNull())
+        return -1;
+    const QImage small = background.convertToFormat(QImage::Format_RGB32)
+                             .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int sum = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            sum += QColor::fromRgb(small.pixel(x, y)).lightness();
+    return sum / (small.width() * small.height());
+}
 
 } // namespace
 
@@ -200,7 +223,35 @@ void CSkinDialog::ApplyWindowInfo(const SkinWindowInfo &info)
     if (const CSkinText *title = m_skin->GetText(QStringLiteral("title")))
         setWindowTitle(title->text);
     resize(std::max(0, info.rect.width()), std::max(0, info.rect.height()));
+    UpdateTextPalette(info);
     update();
+}
+
+void CSkinDialog::UpdateTextPalette(const SkinWindowInfo &info)
+{
+    const int lightness = SkinLightness(info, Background());
+    if (lightness < 0)
+        return;
+    const QPalette standard = QApplication::palette();
+    auto textColour = [&](QPalette::ColorGroup group) {
+        if (lightness >= 100)
+            return standard.color(group, QPalette::WindowText);
+        return QColor::fromRgb(group == QPalette::Disabled ? kLightDisabledText : kLightText);
+    };
+    // Only what draws its text on the skin itself; edit boxes, lists,
+    // combo boxes and push buttons draw on their own backgrounds.
+    for (const ControlContainer container : {ControlContainer::Static, ControlContainer::Button}) {
+        const CControlArray &controls = m_skin->Model().Controls(container);
+        for (const QString &name : controls.Names()) {
+            QWidget *control = controls.Find(name);
+            if (!control || qobject_cast<QPushButton *>(control))
+                continue;
+            QPalette colours = control->palette();
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                colours.setColor(group, QPalette::WindowText, textColour(group));
+            control->setPalette(colours);
+        }
+    }
 }
 
 void CSkinDialog::ShowLoadFailure()

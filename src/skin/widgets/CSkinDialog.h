@@ -133,6 +133,7 @@ protected:
 
 private:
     void ApplyWindowInfo(const SkinWindowInfo &info);
+    void UpdateTextPalette(const SkinWindowInfo &info);
     bool OverLink(const QPoint &point) const;
 
     CSkin *m_skin;
