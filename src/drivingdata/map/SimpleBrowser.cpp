@@ -103,8 +103,9 @@ SimpleBrowser::SimpleBrowser(QWidget *parent)
     connect(m_page, &QWebEnginePage::titleChanged, this, &SimpleBrowser::TitleChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &SimpleBrowser::StatusTextChange);
 
-    // The view's input goes to widgets the web engine creates and replaces
-    // as it likes, so the user's clicks and keys are noticed application-wide.
+    // The view's input goes to a widget the web engine creates and replaces
+    // as it likes (the view's focus proxy), so the user's clicks and keys are
+    // watched for application-wide.
     qApp->installEventFilter(this);
 
     StartLoad(kBlank);
@@ -195,7 +196,9 @@ bool SimpleBrowser::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_view->isAncestorOf(widget))
+        // Compared by address only: many of the engine's own objects that
+        // see these events are not safe to inspect.
+        if (watched == m_view || watched == m_view->focusProxy())
             m_page->NoteUserInput();
         break;
     default:
