@@ -9,6 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <cmath>
 
 using drivingdata::CMapCtrl;
 using maptest::EvalText;
@@ -168,6 +172,43 @@ TEST_F(MapPageTest, TheAttributionLinkOpensInTheDesktopBrowser)
     maptest::Spin(200);
     EXPECT_EQ(map().Browser()->View()->url(), before) << "the map stays";
     EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof MapState")), QStringLiteral("function"));
+}
+
+// Records the addresses the page asks for and lets none out: the tile servers
+// are out of reach here anyway.
+class RequestRecorder : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        urls.append(info.requestUrl());
+        info.block(true);
+    }
+    QList<QUrl> urls;
+};
+
+TEST_F(MapPageTest, TilesComeFromOpenStreetMapAtTheRoutesPlace)
+{
+    RequestRecorder recorder;
+    QWebEngineProfile *profile = map().Browser()->View()->page()->profile();
+    profile->setUrlRequestInterceptor(&recorder);
+    map().AddPoint(0, 37.5665, 126.978);
+    map().AddPoint(1000, 37.5700, 126.9850);
+    map().DrawTrack();
+    const auto tileAt = [&] {
+        // Tile numbers of the route's middle at the zoom the page chose.
+        const int zoom = State().value(QLatin1String("zoom")).toInt();
+        const double n = std::ldexp(1.0, zoom);
+        const double lat = 37.56825 * M_PI / 180;
+        const int x = static_cast<int>((126.9815 + 180) / 360 * n);
+        const int y = static_cast<int>((1 - std::asinh(std::tan(lat)) / M_PI) / 2 * n);
+        return QUrl(QStringLiteral("https://tile.openstreetmap.org/%1/%2/%3.png").arg(zoom).arg(x).arg(y));
+    };
+    const bool asked = maptest::WaitUntil([&] { return recorder.urls.contains(tileAt()); }, 5000);
+    profile->setUrlRequestInterceptor(nullptr);
+    EXPECT_TRUE(asked) << tileAt().toString().toStdString();
+    for (const QUrl &url : std::as_const(recorder.urls))
+        EXPECT_EQ(url.host(), QStringLiteral("tile.openstreetmap.org")) << url.toString().toStdString();
 }
 
 TEST_F(MapPageTest, LooksLikeTheDarkSkin)
