@@ -15,7 +15,6 @@ extern "C" {
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <deque>
 #include <thread>
 
 namespace playback
@@ -91,29 +90,6 @@ struct CMediaGraph::PadRouting {
     bool audioPadSeen = false;
     int discards = 0;
     std::atomic<bool> linkFailed{false};
-    // Demuxer pads that have sent end-of-stream since the last flush. A rate
-    // change without a flush cannot reach a stream whose pad has ended.
-    std::atomic<int> endedPads{0};
-    struct PadWatch {
-        std::atomic<int> *endedPads;
-        std::atomic<bool> ended{false};
-    };
-    std::deque<PadWatch> padWatches; // probe data, one per demuxer pad; grows only
-
-    // Streaming thread.
-    static GstPadProbeReturn WatchPad(GstPad *, GstPadProbeInfo *info, gpointer data)
-    {
-        auto *watch = static_cast<PadWatch *>(data);
-        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
-            if (!watch->ended.exchange(true))
-                ++*watch->endedPads;
-        } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
-            if (watch->ended.exchange(false))
-                --*watch->endedPads;
-        }
-        return GST_PAD_PROBE_OK;
-    }
 };
 
 CMediaGraph::CMediaGraph(int mode, IRenderTarget *window1, IRenderTarget *window2, uint8_t sourceOption)
@@ -327,11 +303,6 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
 {
     auto *routing = static_cast<PadRouting *>(data);
     std::lock_guard lock(routing->mutex);
-    PadRouting::PadWatch &watch = routing->padWatches.emplace_back();
-    watch.endedPads = &routing->endedPads;
-    gst_pad_add_probe(pad,
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                      &PadRouting::WatchPad, &watch, nullptr);
     const CGString padName(gst_pad_get_name(pad));
     const QByteArray name(padName.get());
     GstPad *target = nullptr;
@@ -420,20 +391,24 @@ int CMediaGraph::Run()
 {
     if (m_state != kPaused && m_state != kStopped)
         return kWrongState;
-    int64_t position = 0;
-    if (GetPosition(position) && position >= m_durationNs)
-        FlushingSeek(0, m_appliedRate);
     if (m_rate != 1.0f)
         m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
+    // A new rate is set by a flushing seek while the pipeline still rests. An
+    // instant rate change (without a flush) takes effect only when playback
+    // reaches the data the demuxer had pushed by then, a few hundred ms
+    // later, and a flushing seek before that point got the change applied
+    // on top of its own rate: twice the speed asked for.
+    int64_t position = 0;
+    const bool atEnd = GetPosition(position) && position >= m_durationNs;
+    if (atEnd || m_rate != m_appliedRate) {
+        if (FlushingSeek(atEnd ? 0 : position, m_rate) < 0)
+            return kFail;
+    }
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return kFail;
     // From a prerolled PAUSED no ASYNC_DONE comes; wait for the state itself.
     WaitForState(kSettleTimeoutNs);
     m_state = kRunning;
-    // An instant rate change is only taken up by a pipeline that has a running
-    // clock, so the rate is set once the pipeline plays.
-    if (ApplyRate(m_rate) < 0)
-        return kFail;
     // The audio balance stays centred: nothing here pans it.
     return kOk;
 }
@@ -497,33 +472,7 @@ int CMediaGraph::FlushingSeek(int64_t ns, double rate)
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         return kFail;
     m_appliedRate = rate;
-    m_instantRateUsed = false;
     return WaitForState(kSettleTimeoutNs) ? kOk : kFail;
-}
-
-// Changes the rate without a flush, so that audio and video go on from
-// where they are. The demuxer states an instant change relative to the rate
-// of its last flushing seek while the sinks apply it to the rate they run
-// at, so two instant changes in a row would compound: only the first change
-// after a flushing seek is instant. Later ones, changes after the demuxer
-// has pushed its last data (the change would be lost), and a pipeline that
-// refuses an instant change get a flushing seek to the current position.
-int CMediaGraph::ApplyRate(double rate)
-{
-    if (rate == m_appliedRate)
-        return kOk;
-    const bool streamsEnded = m_routing && m_routing->endedPads > 0;
-    if (!m_instantRateUsed && !streamsEnded &&
-        gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, GST_SEEK_FLAG_INSTANT_RATE_CHANGE,
-                         GST_SEEK_TYPE_NONE, 0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
-        m_appliedRate = rate;
-        m_instantRateUsed = true;
-        return kOk;
-    }
-    int64_t position = 0;
-    if (!GetPosition(position))
-        return kFail;
-    return FlushingSeek(std::min(position, m_durationNs), rate);
 }
 
 int CMediaGraph::SetPosition(int64_t ns)

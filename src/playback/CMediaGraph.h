@@ -121,7 +121,6 @@ private:
     ElementRef AddElement(const char *factory, const char *name);
     ElementRef MakeAudioSink();
     bool WaitForState(int64_t timeoutNs, GstState *reached = nullptr) const;
-    int ApplyRate(double rate);
     int FlushingSeek(int64_t ns, double rate);
     void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
@@ -132,8 +131,7 @@ private:
     uint8_t m_sourceOption;
     QString m_path;
     float m_rate = 1.0f;
-    double m_appliedRate = 1.0;     // rate the pipeline plays at
-    bool m_instantRateUsed = false; // an instant rate change was made since the last flushing seek
+    double m_appliedRate = 1.0; // rate the pipeline plays at
     int64_t m_durationNs = 0;
     bool m_soughtToEnd = false; // the last flushing seek went to the duration
     int m_state = kNotBuilt;

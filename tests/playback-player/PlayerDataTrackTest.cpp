@@ -23,14 +23,6 @@ using playertest::CHostWindow;
 using playertest::CSamples;
 using playertest::SpinUntil;
 
-// The browser engine frees some of its own objects with a sized delete of
-// another type, which AddressSanitizer reports when a page closes. This
-// program runs without that one check; the others keep it.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-
 namespace
 {
 

@@ -67,11 +67,10 @@ protected:
         return *player;
     }
 
-    CQorPlayer &OpenSeparate()
+    CQorPlayer &OpenSeparate(const QStringList &files = Separate(), int seconds = kSeconds)
     {
         CQorPlayer &p = MakePlayer(true, 2);
-        const QStringList files = Separate();
-        EXPECT_NEAR(double(p.OpenPair(files.value(0), files.value(1), nullptr)), kSeconds * 1000.0, 50);
+        EXPECT_NEAR(double(p.OpenPair(files.value(0), files.value(1), nullptr)), seconds * 1000.0, 50);
         return p;
     }
 
@@ -93,15 +92,24 @@ protected:
         EXPECT_NEAR(front.frame, FrameAt(player->GetPositionMs(), kFps), 1);
     }
 
-    // While playing: both engines within one frame of each other.
+    // While playing: both engines within one frame of each other, and both
+    // at the player's rate.
     void ExpectOneClock(const char *what)
     {
         SCOPED_TRACE(what);
-        QTest::qWait(150);
+        QTest::qWait(100);
+        const int64_t start0 = int64_t(player->Engine(0)->GetPositionMs());
+        const int64_t start1 = int64_t(player->Engine(1)->GetPositionMs());
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(400);
+        const double rate = double(player->Rate());
+        EXPECT_NEAR(double(int64_t(player->Engine(0)->GetPositionMs()) - start0) / double(wall.elapsed()),
+                    rate, 0.2 * rate);
+        EXPECT_NEAR(double(int64_t(player->Engine(1)->GetPositionMs()) - start1) / double(wall.elapsed()),
+                    rate, 0.2 * rate);
         const int64_t front = int64_t(player->Engine(0)->GetPositionMs());
         const int64_t rear = int64_t(player->Engine(1)->GetPositionMs());
-        if (qEnvironmentVariableIsSet("PLAYER_TEST_VERBOSE"))
-            std::printf("%s: front %lld rear %lld\n", what, (long long)front, (long long)rear);
         EXPECT_NEAR(double(front), double(rear), kFrameMs);
         EXPECT_EQ(player->Engine(0)->GetState(), CMediaGraph::kRunning);
         EXPECT_EQ(player->Engine(1)->GetState(), CMediaGraph::kRunning);
@@ -210,7 +218,7 @@ TEST_F(PlayerPlaybackTest, SeeksAndStepsMoveBothViewsTogether)
 
 TEST_F(PlayerPlaybackTest, OneClockAfterEveryChangeWhilePlaying)
 {
-    CQorPlayer &p = OpenSeparate();
+    CQorPlayer &p = OpenSeparate(g_samples->Get("separate-long", {"--layout", "separate"}, 12), 12);
     p.Play();
     ExpectOneClock("play");
     p.SeekMs(1000, true);
@@ -223,6 +231,12 @@ TEST_F(PlayerPlaybackTest, OneClockAfterEveryChangeWhilePlaying)
     ExpectOneClock("rate 1.5");
     p.SetRate(0.5f);
     ExpectOneClock("rate 0.5");
+    // A pause and a seek right after a rate change.
+    p.SetRate(2.0f);
+    p.Pause();
+    p.SeekMs(200, false);
+    p.Play();
+    ExpectOneClock("seek after a rate change");
     p.Pause();
     ExpectSameFrame("paused after the changes");
     p.Play();

@@ -307,6 +307,28 @@ TEST_F(MediaEngineTest, RatePlaysAtThatRate)
     }
 }
 
+// A pause and a seek right after a start at another rate keep that rate (it
+// is never applied twice). The file is longer than the queues hold, so that
+// the demuxer is still at work when the seek comes.
+TEST_F(MediaEngineTest, RateHoldsThroughASeekRightAfterTheStart)
+{
+    const QString path = Make("long", {"--layout", "single", "--seconds", "12"}).value(0);
+    CMediaEngine engine;
+    OpenOn(engine, 1, path);
+    ASSERT_EQ(engine.SetRate(2.0f), 1);
+    ASSERT_EQ(engine.Play(), 1);
+    ASSERT_EQ(engine.Pause(), 1);
+    ASSERT_EQ(engine.SeekMs(int32_t(engine.GetPositionMs())), 1);
+    ASSERT_EQ(engine.Play(), 1);
+    Spin(100);
+    const uint64_t start = engine.GetPositionMs();
+    QElapsedTimer wall;
+    wall.start();
+    Spin(800);
+    const double streamMs = double(engine.GetPositionMs() - start);
+    EXPECT_NEAR(streamMs / double(wall.elapsed()), 2.0, 0.3);
+}
+
 TEST_F(MediaEngineTest, RateIsClampedWhenPlayed)
 {
     CMediaEngine engine;

@@ -263,7 +263,7 @@ bool CQorPlayer::TwoClocks() const
 // one while the other plays puts them apart by the time the change took. So
 // a playing pair is paused, repositioned together, and started again one
 // right after the other.
-template <typename Operation> void CQorPlayer::Held(Operation operation, bool check)
+template <typename Operation> void CQorPlayer::Held(Operation operation)
 {
     if (m_engineCount == 0)
         return;
@@ -280,14 +280,14 @@ template <typename Operation> void CQorPlayer::Held(Operation operation, bool ch
     if (running) {
         for (int i = 0; i < m_engineCount; ++i)
             m_engines[size_t(i)]->Play();
-        if (check)
-            KeepTogether();
     }
 }
 
-// An engine that takes up a new rate as it starts plays on from a moment
-// later than the other, and a loaded machine may start one late: a pair
-// found apart starts over together from the front's position.
+// An engine that takes up a new rate seeks before it starts, so it starts a
+// moment after the other one; a loaded machine may start one late; audio and
+// system clocks drift apart slowly. A playing pair found apart starts over
+// together from the front's position. Checked after every start and on every
+// timer tick.
 void CQorPlayer::KeepTogether()
 {
     if (!TwoClocks() || m_engines[0]->GetState() != CMediaGraph::kRunning)
@@ -295,7 +295,7 @@ void CQorPlayer::KeepTogether()
     const int64_t apart = int64_t(m_engines[0]->GetPositionMs()) - int64_t(m_engines[1]->GetPositionMs());
     if (std::abs(apart) <= kTogetherMs)
         return;
-    Held([&](bool) { SeekAll(int32_t(GetPositionMs())); }, false);
+    Held([&](bool) { SeekAll(int32_t(GetPositionMs())); });
 }
 
 void CQorPlayer::SeekAll(int32_t ms)
@@ -420,6 +420,7 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
     }
     if (m_state != kStatePlaying || m_engineCount == 0)
         return;
+    KeepTogether();
     const CMediaEngine &engine0 = *m_engines[0];
     const int graphState = engine0.GetState();
     const int64_t position = int64_t(engine0.GetPositionMs());

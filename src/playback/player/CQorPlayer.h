@@ -182,9 +182,8 @@ private:
     // True while a rear file plays in an engine of its own beside the front.
     bool TwoClocks() const;
     // Runs operation(wasRunning) on the engines while both of a separate
-    // pair are paused, and resumes them together when they were playing
-    // (then, with check, KeepTogether).
-    template <typename Operation> void Held(Operation operation, bool check = true);
+    // pair are paused, and resumes them together when they were playing.
+    template <typename Operation> void Held(Operation operation);
     // Starts a playing pair over together when their positions drifted apart.
     void KeepTogether();
     // Seeks every engine to ms, or to the front's position when ms is null.
