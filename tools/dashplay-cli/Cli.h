@@ -34,5 +34,6 @@ int cmdInfo(const QStringList &args);
 int cmdTrack(const QStringList &args);
 int cmdReport(const QStringList &args);
 int cmdSkin(const QStringList &args);
+int cmdSnapshot(const QStringList &args);
 
 } // namespace cli

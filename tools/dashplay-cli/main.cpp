@@ -35,6 +35,7 @@ const Command kCommands[] = {
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
     {"report", cli::cmdReport, Needs::Widgets, "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
     {"skin", cli::cmdSkin, Needs::Widgets, "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
+    {"snapshot", cli::cmdSnapshot, Needs::Widgets, "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]"},
 };
 
 int usage()
@@ -72,7 +73,14 @@ int main(int argc, char **argv)
         // Skins may hold web maps: the web engine shares the widgets' GL
         // contexts, which must be said before the application exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        app = std::make_unique<QApplication>(argc, argv);
+        {
+            // The toolkit's notes on the desktop (no runtime folder ...) are
+            // not the command's output.
+            const QtMessageHandler previous =
+                qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+            app = std::make_unique<QApplication>(argc, argv);
+            qInstallMessageHandler(previous);
+        }
         break;
     }
     QStringList args = QCoreApplication::arguments().mid(2);
