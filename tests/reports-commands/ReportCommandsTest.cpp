@@ -382,6 +382,7 @@ TEST_F(ReportCommandsTest, ReportOfARecordingWithoutFixes)
 
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(server.connections, 0); // no position, nothing to look up
+    EXPECT_EQ(player->GetState(), playback::CQorPlayer::kStatePaused); // it was playing
     const QJsonObject cells = testsupport::CheckWorkbook(Path(QStringLiteral("crash.xlsx")))
                                   .value(QStringLiteral("cells"))
                                   .toObject();
