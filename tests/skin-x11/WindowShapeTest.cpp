@@ -9,11 +9,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include <memory>
 
 using skintest::SkinFolder;
 
@@ -39,12 +38,16 @@ protected:
 // would make it: the server picks the window under the pointer.
 void ServerClick(const QPoint &screen)
 {
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    // Qt's own connection to the server (a second one would be a second
+    // client with its own resources).
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    Display *display = x11->display();
     ASSERT_NE(display, nullptr);
-    XTestFakeMotionEvent(display.get(), -1, screen.x(), screen.y(), CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
-    XSync(display.get(), False);
+    XTestFakeMotionEvent(display, -1, screen.x(), screen.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
 }
 
 class ShapedDialog : public skintest::TestDialog
