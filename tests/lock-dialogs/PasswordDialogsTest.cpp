@@ -135,10 +135,11 @@ TEST_F(PasswordDialogs, FirstPasswordCancelledByCancelCloseOrEscape)
     }
 }
 
-TEST_F(PasswordDialogs, ReturnInAPasswordBoxConfirms)
+TEST_F(PasswordDialogs, TypingStartsInTheFirstBoxAndReturnConfirms)
 {
     lock::CSetDlg dialog(QStringLiteral("t_set.xml"));
     WhenShown(QStringLiteral("CSetDlg"), [&dialog](QWidget *) {
+        EXPECT_EQ(dialog.focusWidget(), Box(dialog, QStringLiteral("n_pw"))->Edit());
         Type(dialog, QStringLiteral("n_pw"), QStringLiteral("pass"));
         Type(dialog, QStringLiteral("c_pw"), QStringLiteral("pass"));
         QTest::keyClick(Box(dialog, QStringLiteral("c_pw"))->Edit(), Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace lock
 {
@@ -47,8 +48,12 @@ bool CPasswordDialog::OnInitDialog()
     // parent, is not shown yet; the icon comes from the parent or the
     // application.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    bool focused = false;
     for (const QString &name : m_boxes) {
         if (controls::CEditEx *box = Box(name)) {
+            // Typing starts in the first box.
+            if (!std::exchange(focused, true))
+                box->Edit()->setFocus();
             // Hidden whatever the skin says; the skin's password attribute may
             // still have set a length limit.
             box->SetPasswordChar(QChar(u'*'));
