@@ -157,6 +157,25 @@ TEST_F(SimpleBrowserTest, ThePageCannotLeaveItsAddressAndLinksOpenOnTheDesktop)
     EXPECT_EQ(server.RequestCount(QStringLiteral("/home.html")), 1);
 }
 
+TEST_F(SimpleBrowserTest, AWrittenPageStaysWhenItGoesToItsBaseAddress)
+{
+    // Loading the base address would replace the page with nothing: the
+    // page, and its state, stay; moving within the document is fine.
+    WritePage(QStringLiteral("<p>written</p>"));
+    EvalText(&browser, QStringLiteral("location.hash = 'route'; window.mark = 'kept'; 1"));
+    EXPECT_TRUE(
+        maptest::WaitUntil([&] { return EvalText(&browser, QStringLiteral("location.hash")) == "#route"; }));
+    for (const char *away :
+         {"location.href = location.origin + '/'", "location.href = location.origin + '/other'",
+          "location.href = 'data:text/html,other'"}) {
+        EvalText(&browser, QStringLiteral("setTimeout(function () { %1; }, 0); 1").arg(QLatin1String(away)));
+        maptest::Spin(300);
+        EXPECT_EQ(EvalText(&browser, QStringLiteral("String(window.mark)")), QStringLiteral("kept")) << away;
+    }
+    EXPECT_EQ(EvalText(&browser, QStringLiteral("document.querySelector('p').textContent")),
+              QStringLiteral("written"));
+}
+
 TEST_F(SimpleBrowserTest, AWrittenPageReachesNoLocalFileAndNoNativeObject)
 {
     WritePage(QStringLiteral("<script>"

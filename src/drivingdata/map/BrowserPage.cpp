@@ -61,7 +61,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     // writes one is it let in, never when a page asks for it.
     if (url.scheme() == QLatin1String("data"))
         return m_writeExpected;
-    if (m_allowed.isValid() && SameDocument(url, m_allowed))
+    if (m_allowed.isValid() && SameDocument(url, m_allowed) &&
+        (!m_written || (url.hasFragment() && type != NavigationTypeReload)))
         return true;
     if (type == NavigationTypeLinkClicked && UserActedRecently() && OpensExternally(url))
         QDesktopServices::openUrl(url);

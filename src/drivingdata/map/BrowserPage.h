@@ -22,10 +22,24 @@ public:
 
     // The browser is about to load `url` itself: the main frame may go there
     // (and move within that document) until the next call.
-    void AllowMainFrame(const QUrl &url) { m_allowed = url; }
-    // The browser is writing a page, which arrives as a data: URL: main-frame
-    // navigations to data: URLs are let in until this is turned off again.
-    void SetWriteExpected(bool expected) { m_writeExpected = expected; }
+    void AllowMainFrame(const QUrl &url)
+    {
+        m_allowed = url;
+        m_written = false;
+        m_writeExpected = false;
+    }
+    // The browser is writing a page with the base address `base`. The page
+    // arrives as a data: URL, let in until the next AllowMainFrame or
+    // ExpectWrite call or until WriteDone; afterwards the main frame may only
+    // move within the written document (the base address with a fragment),
+    // as loading the base address itself would replace the page.
+    void ExpectWrite(const QUrl &base)
+    {
+        m_allowed = base;
+        m_written = true;
+        m_writeExpected = true;
+    }
+    void WriteDone() { m_writeExpected = false; }
 
     // The user pressed a mouse button or a key in the page's view.
     void NoteUserInput() { m_lastInput.start(); }
@@ -42,6 +56,7 @@ protected:
 
 private:
     QUrl m_allowed;
+    bool m_written = false; // m_allowed is the base address of a written page
     bool m_writeExpected = false;
     QElapsedTimer m_lastInput; // invalid until the first input
 };

@@ -209,7 +209,6 @@ bool SimpleBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void SimpleBrowser::StartLoad(const QUrl &url)
 {
-    m_page->SetWriteExpected(false);
     m_page->AllowMainFrame(url);
     m_navigationTarget = url;
     m_page->load(url);
@@ -218,8 +217,7 @@ void SimpleBrowser::StartLoad(const QUrl &url)
 void SimpleBrowser::StartWrite(const QString &text)
 {
     m_writeState = WriteState::Loading;
-    m_page->AllowMainFrame(WrittenPageBaseUrl());
-    m_page->SetWriteExpected(true);
+    m_page->ExpectWrite(WrittenPageBaseUrl());
     m_page->setHtml(text, WrittenPageBaseUrl());
 }
 
@@ -235,7 +233,7 @@ void SimpleBrowser::OnLoadFinished(bool ok)
         // The written page is in (or failed): waiting calls run on it, or on
         // nothing.
         m_writeState = WriteState::None;
-        m_page->SetWriteExpected(false);
+        m_page->WriteDone();
         std::vector<QString> scripts;
         scripts.swap(m_queuedScripts);
         if (ok) {
