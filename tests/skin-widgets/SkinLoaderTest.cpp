@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -373,6 +374,31 @@ TEST_F(SkinLoader, SheetPagesShareTheOwnersSkin)
     dialog.Load(xml);
     EXPECT_EQ(sheet->PageCount(), 2) << "a reload loads the pages again instead of adding tabs";
     EXPECT_EQ(dialog.GetControl(kKindButton, QStringLiteral("apply")), apply);
+}
+
+TEST_F(SkinLoader, APagePaintsItsOwnPicturesAndTheOwnerItsOwn)
+{
+    folder.Solid(QStringLiteral("red.bmp"), QSize(20, 20), 0xFFFF0000);
+    folder.Solid(QStringLiteral("green.bmp"), QSize(20, 20), 0xFF00FF00);
+    dialog.Load(QStringLiteral(R"(<skin width="200" height="100" backcolor="#000000">
+        <image name="owner" src="red.bmp" x="40" y="40" visible="true"/>
+        <control name="tabs" type="sheet" x="100" width="100" height="100" visible="true">
+          <page name="p" title="P" backcolor="#0000FF">
+            <image name="paged" src="green.bmp" x="10" y="40" visible="true"/>
+          </page></control></skin>)"));
+    dialog.show();
+    auto *sheet =
+        static_cast<controls::CSheetCtrlEx *>(dialog.GetControl(kKindSheet, QStringLiteral("tabs")));
+    QWidget *page = sheet->Page(0);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    const QImage owner = dialog.grab(QRect(0, 0, 100, 100)).toImage();
+    EXPECT_EQ(owner.pixel(45, 45), 0xFFFF0000u);
+    EXPECT_EQ(owner.pixel(15, 45), 0xFF000000u) << "the page's image is not the owner's";
+    const QImage paged = page->grab().toImage();
+    EXPECT_EQ(paged.pixel(15, 45), 0xFF00FF00u);
+    EXPECT_EQ(paged.pixel(45, 45), 0xFF0000FFu)
+        << "the owner's image is not the page's; the page's colour is";
 }
 
 TEST_F(SkinLoader, TheFirstFontElementCounts)

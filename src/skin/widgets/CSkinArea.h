@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
 namespace skin
 {
 
@@ -23,6 +25,7 @@ public:
     bool active = true; // false after a reset for reload until loaded again
     QString link;       // absolute URL, made by the loader
     bool hasLink = false;
+    const QWidget *window = nullptr; // the window whose load placed it, in its client coordinates
 };
 
 } // namespace skin

@@ -144,8 +144,7 @@ bool CSkinDialog::OnInitDialog()
     // The skin paints every pixel of the client; the window system paints none.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
-    if (isWindow() && parentWidget())
-        setFont(parentWidget()->font());
+    // The empty dialog's own font (a parent's font would give way to it).
     if (!m_hasSkinFont)
         setFont(DefaultDialogFont());
     return true;
@@ -202,7 +201,8 @@ bool CSkinDialog::LoadSkinText(QStringView text, SkinWindowInfo &info, bool relo
 
 void CSkinDialog::ApplyWindowInfo(const SkinWindowInfo &info)
 {
-    m_applied = info;
+    if (&info != &m_windowInfo)
+        m_windowInfo = info;
     if (info.backgroundSource.isEmpty()) {
         ClearBackground();
     } else {
@@ -338,9 +338,11 @@ void CSkinDialog::paintEvent(QPaintEvent *)
 
 void CSkinDialog::PaintSkin(QPainter &painter)
 {
-    if (m_applied.hasBackgroundColour)
-        painter.fillRect(rect(), QColor::fromRgb(m_applied.backgroundColour));
+    if (m_windowInfo.hasBackgroundColour)
+        painter.fillRect(rect(), QColor::fromRgb(m_windowInfo.backgroundColour));
     for (const CSkinGroup &group : m_skin->Model().Groups()) {
+        if (group.window != this)
+            continue;
         if (group.hasBackColour)
             painter.fillRect(group.rect, QColor::fromRgb(group.backColour));
         if (group.hasSource && !group.bitmap.isNull()) {
@@ -353,7 +355,7 @@ void CSkinDialog::PaintSkin(QPainter &painter)
     CImageArray &images = m_skin->Model().Images();
     for (int i = 0; i < images.Count(); ++i) {
         const CSkinImage *image = images.At(i);
-        if (!image->valid || !image->visible)
+        if (!image->valid || !image->visible || image->window != this)
             continue;
         const QPixmap &picture = image->Picture();
         if (picture.isNull())
@@ -363,7 +365,7 @@ void CSkinDialog::PaintSkin(QPainter &painter)
         painter.drawPixmap(image->rect.topLeft(), picture);
         painter.restore();
     }
-    if (m_applied.border) {
+    if (m_windowInfo.border) {
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
@@ -374,7 +376,7 @@ bool CSkinDialog::OverLink(const QPoint &point) const
     CAreaArray &areas = m_skin->Model().Areas();
     for (int i = 0; i < areas.Count(); ++i) {
         const CSkinArea *area = areas.At(i);
-        if (area->active && area->hasLink && area->rect.contains(point))
+        if (area->active && area->hasLink && area->window == this && area->rect.contains(point))
             return true;
     }
     return false;
@@ -400,7 +402,7 @@ void CSkinDialog::mousePressEvent(QMouseEvent *event)
         CAreaArray &areas = m_skin->Model().Areas();
         for (int i = 0; i < areas.Count(); ++i) {
             const CSkinArea *area = areas.At(i);
-            if (area->active && area->hasLink && area->rect.contains(point))
+            if (area->active && area->hasLink && area->window == this && area->rect.contains(point))
                 area->OpenLink();
         }
     }

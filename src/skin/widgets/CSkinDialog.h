@@ -128,7 +128,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
     // Paints steps 2 to 4 over the background: the skin's background colour,
-    // the groups, then the valid and visible images.
+    // the groups, then the valid and visible images, of the skin loads of
+    // this window (a sheet page and its owner share a model but not their
+    // pictures).
     void PaintSkin(QPainter &painter);
 
 private:
@@ -139,8 +141,7 @@ private:
     CSkin *m_skin;
     std::unique_ptr<CSkin> m_ownedSkin;
     bool m_ownsSkin;
-    SkinWindowInfo m_windowInfo;
-    SkinWindowInfo m_applied; // the settings last applied: what painting uses
+    SkinWindowInfo m_windowInfo; // what painting uses (a sheet page's too, which applies none)
     QFont m_skinFont;
     bool m_hasSkinFont = false;
     bool m_initialised = false;

@@ -4,6 +4,10 @@
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
+class QWidget;
+
 namespace skin
 {
 
@@ -15,7 +19,8 @@ struct CSkinGroup {
     unsigned backColour = 0; // 0xRRGGBB
     bool hasSource = false;
     bool hasBackColour = false;
-    QImage bitmap; // the source as loaded; null when it did not load
+    QImage bitmap;                   // the source as loaded; null when it did not load
+    const QWidget *window = nullptr; // the window whose load placed it
 };
 
 } // namespace skin

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+class QWidget;
+
 namespace skin
 {
 
@@ -29,6 +31,7 @@ public:
     QRect rect;
     bool transparent = false;
     unsigned transparentColour = 0xFF00FF; // 0xRRGGBB
+    const QWidget *window = nullptr;       // the window whose load placed it, in its client coordinates
 
 private:
     QImage m_bitmap;

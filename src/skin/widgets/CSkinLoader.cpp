@@ -94,6 +94,7 @@ void CSkinLoader::LoadArea(const CXmlNode &node, const QRect &parent)
     const QRect rect = e.Place(parent);
     CSkinArea *area = m_skin.Model().Areas().Obtain(name);
     area->rect = rect;
+    area->window = &m_window;
     area->active = true;
     area->link.clear();
     area->hasLink = false;
@@ -124,6 +125,7 @@ void CSkinLoader::LoadImage(const CXmlNode &node, const QRect &parent)
         image = images.Insert(name, std::make_unique<CSkinImage>());
     }
     image->valid = true;
+    image->window = &m_window;
     image->source = source;
     image->SetBitmap(bitmap);
     image->autoSize = e.Boolean(u"autosize");
@@ -153,6 +155,7 @@ void CSkinLoader::LoadGroup(const CXmlNode &node, const QRect &parent)
         rect = e.Place(parent);
         CSkinGroup group;
         group.rect = rect;
+        group.window = &m_window;
         const QString back = e.Text(u"backcolor");
         group.hasBackColour = !back.isEmpty();
         group.backColour = e.Colour(u"backcolor", 0);
