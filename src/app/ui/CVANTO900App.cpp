@@ -17,7 +17,13 @@ CVANTO900App::CVANTO900App(int &argc, char **argv) : QApplication(argc, argv)
 int CVANTO900App::Run(const MainWindowOptions &options)
 {
     CVANTO900Dlg window(options);
-    window.DoModal();
+    // The main window is the application's loop, but not modal: the map
+    // window beside it must take the mouse too.
+    if (window.EnsureInitialised()) {
+        connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
+        window.show();
+        exec();
+    }
     switch (window.Outcome()) {
     case StartupOutcome::DescriptionMissing:
     case StartupOutcome::SkinMissing:

@@ -8,8 +8,8 @@ namespace app
 {
 
 // The player's application object: one per process, made by main() before
-// anything else of Qt. Run() shows the main window modally; the program ends
-// when that window has closed and gone.
+// anything else of Qt. Run() shows the main window and runs the event loop
+// until that window has closed; the program ends when it has gone.
 class CVANTO900App : public QApplication
 {
     Q_OBJECT

@@ -818,7 +818,9 @@ void CVANTO900Dlg::OnSetting()
     dialog.SetCardFolder(m_lastFolder);
     dialog.SetConfig(m_config.get());
     const int result = dialog.DoModal();
-    if (result == kIdOk || result == kIdCancel)
+    // A card folder the user never chose (the picker cancelled) keeps the
+    // folder the recordings came from.
+    if ((result == kIdOk || result == kIdCancel) && !dialog.CardFolder().isEmpty())
         m_lastFolder = dialog.CardFolder();
 }
 
