@@ -89,7 +89,7 @@ TEST_F(MapDlg, ShippedSkin)
     QSignalSpy closed(&dialog, &CMapDlg::Closed);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.grab().save(QStringLiteral("map-shipped.png"));
+    SaveShot(dialog, "map-shipped");
     Click(dialog, QStringLiteral("close"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(closed.count(), 1);

@@ -65,6 +65,7 @@ TEST_F(ShippedPasswordSkin, FirstPasswordThenEntryThenChange)
             Type(change, QStringLiteral("pw"), QStringLiteral("first"));
             Type(change, QStringLiteral("n_pw"), QStringLiteral("second"));
             Type(change, QStringLiteral("c_pw"), QStringLiteral("second"));
+            SaveShot(change, "change-shipped");
             Click(change, QStringLiteral("change"));
             WhenShown(QStringLiteral("CAuthDlg"), [&](QWidget *) {
                 Type(auth, QStringLiteral("pw"), QStringLiteral("second"));
@@ -86,7 +87,7 @@ TEST_F(ShippedPasswordSkin, AboutBoxShowsTheVersion)
         const auto *label = about.GetControlAs<QLabel>(kKindStatic, QStringLiteral("version"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QStringLiteral("Version 1.0.0"));
-        about.grab().save(QStringLiteral("about-shipped.png"));
+        SaveShot(about, "about-shipped");
         Click(about, QStringLiteral("close"));
     });
     RunModal(about);

@@ -34,7 +34,7 @@ TEST(ShippedOpenSkin, PickFilterAndPlay)
     EXPECT_EQ(ShownNames(dialog), (QStringList{"20250222_064554_NF.MP4", "20250222_070000_EF.MP4"}));
     Click(dialog, QStringLiteral("event"));
     EXPECT_EQ(ShownNames(dialog), QStringList{"20250222_070000_EF.MP4"});
-    dialog.grab().save(QStringLiteral("open-shipped.png"));
+    SaveShot(dialog, "open-shipped");
     Click(dialog, QStringLiteral("play"));
     EXPECT_EQ(dialog.result(), kIdOk);
     EXPECT_EQ(result, QStringList{root + "/20250222_070000_EF.MP4"});

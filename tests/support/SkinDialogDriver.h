@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
@@ -127,6 +128,16 @@ inline int RunModal(skin::CSkinDialog &dialog)
     });
     guard.start(10000);
     return dialog.DoModal();
+}
+
+// Saves a picture of `widget` as `name`.png in the folder named by the
+// environment variable DASHPLAY_TEST_SHOTS, when it is set: a look at what
+// the dialogs draw, without files left behind by ordinary runs.
+inline void SaveShot(QWidget &widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("DASHPLAY_TEST_SHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(QDir(folder).filePath(QLatin1String(name) + QLatin1String(".png")));
 }
 
 } // namespace skindriver
