@@ -22,12 +22,13 @@ MonitorState &State()
 
 } // namespace
 
-QRect CMonitor::MonitorRect()
+QRect CMonitor::MonitorRect(const QWidget *near)
 {
     const MonitorState &state = State();
     if (!state.overrideSize.isEmpty())
         return QRect(QPoint(0, 0), state.overrideSize);
-    QScreen *screen = state.mainWindow ? state.mainWindow->screen() : nullptr;
+    const QWidget *window = state.mainWindow ? state.mainWindow.data() : near;
+    QScreen *screen = window ? window->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? QRect(QPoint(0, 0), screen->geometry().size()) : QRect();

@@ -10,11 +10,13 @@ namespace skin
 
 // The monitor rectangle that skins place their root elements against:
 // (0, 0, width, height) of the screen that holds the application's main
-// window, or of the primary screen while there is none.
+// window; while none is set, of the screen of the window that `near`
+// belongs to (a dialog opened over the main window), else of the primary
+// screen.
 class CMonitor
 {
 public:
-    static QRect MonitorRect();
+    static QRect MonitorRect(const QWidget *near = nullptr);
 
     // The application's main window (the player sets it once it exists);
     // nullptr clears it. Not owned.

@@ -42,7 +42,7 @@ bool CSkinLoader::Load(QStringView text)
     if (root.Name().isEmpty())
         return false;
     LoadRoot(root);
-    Walk(root, CMonitor::MonitorRect());
+    Walk(root, CMonitor::MonitorRect(&m_window));
     LoadFont(root);
     if (m_diagnostics)
         m_diagnostics->DocumentLoaded(&root);
@@ -54,7 +54,7 @@ void CSkinLoader::LoadRoot(const CXmlNode &root)
     const CSkinElement e(root, m_diagnostics);
     m_info.border = e.Boolean(u"border");
     m_info.backgroundSource = e.Text(u"src");
-    const QRect monitor = CMonitor::MonitorRect();
+    const QRect monitor = CMonitor::MonitorRect(&m_window);
     m_info.rect = e.Place(Alignment{}, monitor);
     const bool autoSize = e.Boolean(u"autosize");
     const bool sizeless = m_info.rect.width() <= 0 || m_info.rect.height() <= 0;
