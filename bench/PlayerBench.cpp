@@ -9,8 +9,9 @@
 //   --open player|engines FRONT REAR
 //       "player": OpenPair (data track into a graph and a gauge included)
 //       until both views have painted their first picture; "engines": both
-//       engines' Open until both targets have their first picture. One line
-//       "ms".
+//       engines' Open until both targets have their first picture. Either
+//       side has probed the media components first (the player's Initialize
+//       does). One line "ms".
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
@@ -154,9 +155,12 @@ int OpenPlayer(const QString &front, const QString &rear)
     timer.start();
     if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
         return 1;
+    const double openMs = double(timer.nsecsElapsed()) / 1e6;
     if (!RunEventsUntil([&] { return host.Painted(0) > 0 && host.Painted(1) > 0; }))
         return 1;
     std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    if (qEnvironmentVariableIsSet("PLAYER_BENCH_SPLIT"))
+        std::fprintf(stderr, "OpenPair %.1f ms\n", openMs);
     return 0;
 }
 
@@ -166,6 +170,9 @@ int OpenEngines(const QString &front, const QString &rear)
     CMediaEngine engines[2];
     for (int i = 0; i < 2; ++i)
         engines[i].Attach(1, &targets[i], nullptr);
+    // As the player's Initialize does at start-up: the components are
+    // loaded before anything opens.
+    engines[0].CheckComponents();
     RunEventsFor(50);
     QElapsedTimer timer;
     timer.start();

@@ -15,8 +15,7 @@ seconds=${2:-20}
 bench=$build/bench/bench_PlayerBench
 cli=$build/bin/dashplay-cli
 [ -x "$bench" ] || { echo "no $bench: build bench_PlayerBench first" >&2; exit 1; }
-export GST_AUDIO_SINK_OVERRIDE=${GST_AUDIO_SINK_OVERRIDE:-fakeaudiosink}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+source "$here/scripts/headless-env"
 
 cache=$build/bench-cache/pair1080
 if [ ! -s "$cache/files" ]; then

@@ -243,6 +243,25 @@ TEST_F(PlayerPlaybackTest, OneClockAfterEveryChangeWhilePlaying)
     ExpectOneClock("resumed");
 }
 
+// A rear file shorter than the front ends first; the front plays on without
+// being paused to be put together with it again and again.
+TEST_F(PlayerPlaybackTest, TheFrontPlaysOnWhenTheRearEndsFirst)
+{
+    const QStringList shorter = g_samples->Get("separate-short", {"--layout", "separate"}, 2);
+    CQorPlayer &p = OpenSeparate({Separate().value(0), shorter.value(1)});
+    EXPECT_EQ(p.GetStreamCount(), 2);
+    p.SeekMs(1600, false);
+    p.Play();
+    QTest::qWait(200);
+    const int64_t start = p.GetPositionMs();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(900);
+    EXPECT_EQ(p.Engine(1)->GetPositionMs(), p.Engine(1)->GetDurationMs());
+    EXPECT_NEAR(double(p.GetPositionMs() - start), double(wall.elapsed()), 120.0);
+    EXPECT_EQ(p.GetState(), CQorPlayer::kStatePlaying);
+}
+
 TEST_F(PlayerPlaybackTest, StepsOnlyWhilePlayingOrPaused)
 {
     CQorPlayer &p = OpenSeparate();

@@ -34,6 +34,8 @@ constexpr int kEndOfTrack = 38;
 // Front and rear playing further apart than this are started over together
 // (a third of a frame at 30 frames a second).
 constexpr int64_t kTogetherMs = 10;
+// A pair put together is not put together again sooner than this.
+constexpr qint64 kTogetherRetryMs = 1000;
 
 // A step forward that leaves less than this before the end lands just before
 // it instead, so the end is found by the timer and not by the step.
@@ -290,12 +292,25 @@ template <typename Operation> void CQorPlayer::Held(Operation operation)
 // timer tick.
 void CQorPlayer::KeepTogether()
 {
-    if (!TwoClocks() || m_engines[0]->GetState() != CMediaGraph::kRunning)
+    if (!TwoClocks())
         return;
-    const int64_t apart = int64_t(m_engines[0]->GetPositionMs()) - int64_t(m_engines[1]->GetPositionMs());
-    if (std::abs(apart) <= kTogetherMs)
+    const CMediaEngine &front = *m_engines[0];
+    const CMediaEngine &rear = *m_engines[1];
+    if (front.GetState() != CMediaGraph::kRunning || rear.GetState() != CMediaGraph::kRunning)
         return;
-    Held([&](bool) { SeekAll(int32_t(GetPositionMs())); });
+    // A file that has ended (a rear file a little shorter) cannot be moved
+    // to the other's position; neither is a pair that was just put together
+    // and still is not, which would be paused again on every tick.
+    const int64_t frontMs = int64_t(front.GetPositionMs());
+    const int64_t rearMs = int64_t(rear.GetPositionMs());
+    if (frontMs >= int64_t(front.GetDurationMs()) || rearMs >= int64_t(rear.GetDurationMs()))
+        return;
+    if (std::abs(frontMs - rearMs) <= kTogetherMs)
+        return;
+    if (m_lastTogether.isValid() && m_lastTogether.elapsed() < kTogetherRetryMs)
+        return;
+    m_lastTogether.start();
+    Held([&](bool) { SeekAll(int32_t(frontMs)); });
 }
 
 void CQorPlayer::SeekAll(int32_t ms)

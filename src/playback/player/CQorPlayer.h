@@ -3,6 +3,7 @@
 #include "drivingdata/CGpsArray.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -213,6 +214,7 @@ private:
     int m_volume = 50;
     bool m_swapped = false;
     QBasicTimer m_timer;
+    QElapsedTimer m_lastTogether; // since the pair was last put together
 };
 
 } // namespace playback
