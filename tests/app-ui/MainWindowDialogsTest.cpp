@@ -1,0 +1,144 @@
+// The main window's dialogs: the folder dialog that an empty list's "play"
+// opens, and the map window that "map_zoom" shows and its "close" hides.
+#include "MainWindowTestSupport.h"
+
+#include "drivingdata/dialogs/CMapDlg.h"
+#include "drivingdata/map/CMapCtrl.h"
+#include "recordings/dialogs/BrowseForFolder.h"
+#include "recordings/dialogs/COpenDlg.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace
+{
+
+using namespace apptest;
+using playback::CQorPlayer;
+
+class MainWindowDialogs : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_window = Start();
+        ASSERT_EQ(m_window->Outcome(), app::StartupOutcome::Running);
+    }
+
+    std::unique_ptr<app::CVANTO900Dlg> m_window;
+};
+
+// Clicks the named image button of the modal dialog that is up next, once
+// its list (when it has one) shows rows: the folder dialog scans the folder
+// its picker gave after it is up.
+void PressInNextDialog(const char *button, QStringList *seen, bool waitForRows = false)
+{
+    QTimer::singleShot(10, [=] {
+        auto *dialog = qobject_cast<skin::CSkinDialog *>(QApplication::activeModalWidget());
+        auto *list = dialog
+                         ? dialog->GetControlAs<controls::CSkinListCtrl>(skin::kKindListCtrl, u"file_list"_qs)
+                         : nullptr;
+        if (!dialog || (waitForRows && (!list || list->GetItemCount() == 0))) {
+            PressInNextDialog(button, seen, waitForRows);
+            return;
+        }
+        seen->append(QString::fromLatin1(dialog->metaObject()->className()));
+        QWidget *control = dialog->GetControl(skin::kKindImgButton, QString::fromLatin1(button));
+        if (control)
+            QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        else
+            dialog->reject();
+    });
+}
+
+TEST_F(MainWindowDialogs, PlayWithAnEmptyListOpensTheFolderDialog)
+{
+    QStringList pickedFrom;
+    recordings::ScopedFolderPickerHook picker([&](QWidget *, const QString &, const QString &initial) {
+        pickedFrom.append(initial);
+        return RecordFolder();
+    });
+    QStringList seen;
+    PressInNextDialog("play", &seen, true);
+    ASSERT_TRUE(Click(*m_window, "play"));
+    EXPECT_EQ(seen, QStringList{u"recordings::COpenDlg"_qs});
+    EXPECT_EQ(pickedFrom.size(), 1);
+    // The chosen folder became the last folder, and its recordings play.
+    EXPECT_EQ(m_window->LastFolder(), RecordFolder());
+    EXPECT_EQ(List(*m_window)->GetItemCount(), 5);
+    EXPECT_EQ(m_window->Catalogue(), SampleFronts());
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    EXPECT_EQ(List(*m_window)->GetMarkedRow(), 0);
+}
+
+TEST_F(MainWindowDialogs, ClosingTheFolderDialogKeepsTheListButTakesTheFolder)
+{
+    m_window->ListAndPlay(SampleFronts());
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    recordings::ScopedFolderPickerHook picker(
+        [&](QWidget *, const QString &, const QString &) { return SampleFolder(); });
+    QStringList seen;
+    PressInNextDialog("close", &seen);
+    ASSERT_TRUE(Click(*m_window, "open"));
+    EXPECT_EQ(seen, QStringList{u"recordings::COpenDlg"_qs});
+    EXPECT_EQ(m_window->LastFolder(), SampleFolder());
+    EXPECT_EQ(List(*m_window)->GetItemCount(), 5);
+    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePlaying);
+}
+
+TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
+{
+    drivingdata::CMapDlg *mapWindow = m_window->MapWindow();
+    ASSERT_NE(mapWindow, nullptr);
+    ASSERT_FALSE(mapWindow->isVisible());
+    m_window->ListAndPlay(SampleFronts());
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    // The route went to the map window too.
+    drivingdata::CMapCtrl *big = mapWindow->MapCtrl();
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(big->Samples().isEmpty());
+
+    ASSERT_TRUE(Click(*m_window, "list_map"));
+    ASSERT_TRUE(Click(*m_window, "map_zoom"));
+    EXPECT_TRUE(mapWindow->isVisible());
+    EXPECT_TRUE(m_window->IsMapWindowShown());
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "file_list")); // the main window shows its list
+
+    // The close button of the map window itself.
+    QWidget *close = mapWindow->GetControl(skin::kKindImgButton, u"close"_qs);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_FALSE(mapWindow->isVisible());
+    EXPECT_FALSE(m_window->IsMapWindowShown());
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindMap, "trace_map"));
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindImgButton, "map_zoom"));
+    EXPECT_FALSE(IsShown(*m_window, skin::kKindListCtrl, "file_list"));
+    EXPECT_FALSE(IsShown(*m_window, skin::kKindImgButton, "del_file"));
+
+    // "close" of the main window destroys the map window.
+    QPointer<drivingdata::CMapDlg> watched(mapWindow);
+    ASSERT_TRUE(Click(*m_window, "close"));
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStateStopped);
+    EXPECT_FALSE(m_window->Player()->isVisible());
+}
+
+TEST_F(MainWindowDialogs, AboutBoxShowsTheVersion)
+{
+    QStringList seen;
+    QString versionLine;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<skin::CSkinDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen.append(QString::fromLatin1(dialog->metaObject()->className()));
+        if (QWidget *label = dialog->GetControl(skin::kKindStatic, u"version"_qs))
+            versionLine = label->property("text").toString();
+        dialog->reject();
+    });
+    ASSERT_TRUE(Click(*m_window, "about"));
+    EXPECT_EQ(seen, QStringList{u"lock::CAboutDlg"_qs});
+    EXPECT_TRUE(versionLine.contains(QStringLiteral(DASHPLAY_VERSION))) << versionLine.toStdString();
+}
+
+} // namespace
