@@ -14,9 +14,24 @@ TEST(CliUsage, UnknownOrMissingCommandPrintsUsageAndFails)
     }
 }
 
-TEST(Player, SaysPlainlyThatItIsNotBuiltYet)
+TEST(Player, AnswersHelpVersionAndWrongArgumentsWithoutAWindow)
 {
-    const auto r = testsupport::Run(testsupport::BinPath(QStringLiteral("dashplay")), {});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains("not built yet"));
+    const QString player = testsupport::BinPath(QStringLiteral("dashplay"));
+    const auto version = testsupport::Run(player, {QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("dashplay ")) << version.out.toStdString();
+    EXPECT_TRUE(version.err.isEmpty()) << version.err.toStdString();
+
+    const auto help = testsupport::Run(player, {QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: dashplay [FOLDER]")) << help.out.toStdString();
+
+    const auto wrong = testsupport::Run(player, {QStringLiteral("--no-such-option")});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.out.isEmpty());
+    EXPECT_TRUE(wrong.err.contains("usage: dashplay")) << wrong.err.toStdString();
+
+    const auto notAFolder = testsupport::Run(player, {QStringLiteral("/no/such/folder")});
+    EXPECT_EQ(notAFolder.status, 2);
+    EXPECT_TRUE(notAFolder.err.contains("not a folder")) << notAFolder.err.toStdString();
 }

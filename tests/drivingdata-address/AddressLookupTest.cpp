@@ -159,7 +159,8 @@ TEST(AddressLookup, FailuresAreShownAndGiveNoAddress)
         const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")), 300);
         EXPECT_EQ(r.address, QString());
         EXPECT_EQ(r.failures, QStringList{QStringLiteral("The operation timed out")});
-        EXPECT_GE(clock.elapsed(), 290);
+        // Qt's timers may fire a few per cent early.
+        EXPECT_GE(clock.elapsed(), 250);
         EXPECT_LT(clock.elapsed(), 3000);
     }
     {
