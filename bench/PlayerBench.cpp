@@ -155,12 +155,9 @@ int OpenPlayer(const QString &front, const QString &rear)
     timer.start();
     if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
         return 1;
-    const double openMs = double(timer.nsecsElapsed()) / 1e6;
     if (!RunEventsUntil([&] { return host.Painted(0) > 0 && host.Painted(1) > 0; }))
         return 1;
     std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
-    if (qEnvironmentVariableIsSet("PLAYER_BENCH_SPLIT"))
-        std::fprintf(stderr, "OpenPair %.1f ms\n", openMs);
     return 0;
 }
 

@@ -234,6 +234,24 @@ TEST_F(PlayerDataTrackTest, EveryViewFollowsThePosition)
     EXPECT_EQ(map->LastSentIndex(), samplesReached - 1);
     const QJsonArray marker = calls.last().toArray();
     EXPECT_NEAR(marker[1].toDouble(), map->Samples()[samplesReached - 1].longitude, 1e-6);
+
+    // While paused, a notified seek and a step move every view too.
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        uint32_t at;
+    } const cases[] = {
+        {"seek to 3500", [&] { player->SeekMs(3500, true); }, 3500},
+        {"step back 3", [&] { player->StepBack(3); }, 500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(uint32_t(host.Last(CQorPlayer::kMsgPosition)->second), c.at);
+        EXPECT_EQ(graph->GetCurrentIndex(), graph->SampleAt(c.at));
+        EXPECT_EQ(gauge->GetLastIndex(), gauge->ReadingAt(int32_t(c.at)));
+        EXPECT_EQ(map->LastSentIndex(), map->FindSample(int32_t(c.at)));
+    }
 }
 
 TEST_F(PlayerDataTrackTest, ARecordingWithoutFixesShowsTheNoGpsPicture)
