@@ -4,7 +4,8 @@
 // recording paused at SECONDS: the main window is loaded offscreen with its
 // skin, the recording opened as a double-click opens it (its rear file
 // paired by the skin's name pattern). OUT gets the skin's "capture_ext" when
-// it has no extension. Prints the file written.
+// it has no extension. The list shows the recordings of its folder. Prints
+// the file written.
 //
 // The window reads the user's settings (speed unit, skin names) from a copy,
 // so that nothing the tool does reaches them; there is no password check, as
@@ -17,6 +18,7 @@
 #include "app/ui/CVANTO900Dlg.h"
 #include "platform/InstallPaths.h"
 #include "playback/player/CQorPlayer.h"
+#include "recordings/FolderScan.h"
 #include "reports/commands/CapturePaths.h"
 #include "reports/commands/Snapshot.h"
 #include "skin/widgets/CSkinText.h"
@@ -173,7 +175,15 @@ int cmdSnapshot(const QStringList &args)
         } else {
             window.show();
             boxes.clear();
-            window.ListAndPlay({QFileInfo(a.recording).absoluteFilePath()});
+            // Listed with the recordings beside it, as the folder dialog
+            // would list them, and opened as a double-click on its row.
+            const QString recording = QDir::cleanPath(QFileInfo(a.recording).absoluteFilePath());
+            CSortStringArray beside;
+            ScanFolder(QFileInfo(recording).path(), SkinText(window, QStringLiteral("video_ext")),
+                       window.NamePattern(), beside);
+            if (!beside.contains(recording))
+                beside = CSortStringArray{recording};
+            window.ListAndPlay(beside, recording);
             const std::int64_t duration = player->GetDurationMs();
             const auto at = std::int64_t(std::llround(a.seconds * 1000));
             if (player->GetState() != playback::CQorPlayer::kStatePlaying || duration <= 0) {

@@ -665,12 +665,25 @@ bool CVANTO900Dlg::AddRowFor(int entry)
     return true;
 }
 
-void CVANTO900Dlg::ListAndPlay(const QStringList &paths)
+void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open)
 {
     m_catalogue = CSortStringArray(paths);
     FillList();
-    if (!m_catalogue.isEmpty())
-        OpenRow(0);
+    if (m_catalogue.isEmpty())
+        return;
+    int row = 0;
+    if (controls::CSkinListCtrl *list = List(); list && !open.isEmpty()) {
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (m_catalogue.value(list->GetRowValue(r)) == open)
+                row = r;
+        if (row != 0) {
+            list->SetRowSelected(0, false);
+            list->SetRowSelected(row, true);
+            list->SetFocusRow(row);
+            list->EnsureVisible(row);
+        }
+    }
+    OpenRow(row);
 }
 
 bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder)

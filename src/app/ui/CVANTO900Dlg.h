@@ -95,8 +95,9 @@ public:
     StartupOutcome Outcome() const { return m_outcome; }
 
     // Replaces the catalogue with `paths`, fills the list and opens its first
-    // row, as a confirmed folder dialog does.
-    void ListAndPlay(const QStringList &paths);
+    // row, as a confirmed folder dialog does; or, when `open` is one of the
+    // paths, the row that shows it, as a double-click would.
+    void ListAndPlay(const QStringList &paths, const QString &open = {});
     // Lists the recordings below `folder` (as the folder dialog would find
     // them) and opens the first; the last folder becomes `folder`. False
     // when the folder holds no recording.
