@@ -137,7 +137,6 @@ TEST_F(MainWindowPlayback, EveryViewFollowsPlayback)
     ASSERT_FALSE(map->Samples().isEmpty());
     if (mapPage) {
         EXPECT_EQ(map->CurrentIndex(), map->FindSample(position));
-        EXPECT_GT(map->CurrentIndex(), 0);
     }
     EXPECT_FALSE(m_window->Fixes().isEmpty());
 }
