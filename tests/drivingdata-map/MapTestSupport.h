@@ -18,15 +18,6 @@
 #include <memory>
 #include <ostream>
 
-// The browser engine frees some of its own objects with a sized delete of
-// another type, which AddressSanitizer reports when a page closes. The map
-// test programs run without that one check; the others keep it. (Each test
-// program is one source file, which includes this header once.)
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &text, std::ostream *os)

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+// The browser engine frees some of its own objects with a sized delete of
+// another type, which AddressSanitizer reports when a page closes. Every
+// window test may hold a map page (skins create them), so GUI test programs
+// run without that one check; the others keep it.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
