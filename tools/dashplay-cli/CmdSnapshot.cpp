@@ -27,11 +27,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -116,12 +117,12 @@ void UseCopyOfUserSettings(const QString &descriptionPath, const QString &folder
     }
 }
 
+// Runs the event loop for `ms`, sleeping while there is nothing to do.
 void Spin(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QString SkinText(const app::CVANTO900Dlg &window, const QString &name)

@@ -9,20 +9,27 @@ CVANTO900App::CVANTO900App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral(DASHPLAY_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/dashplay/dashplay.svg")));
     setDesktopFileName(QStringLiteral("dashplay"));
-    // The password dialogs and messages of the start-up close before the
-    // main window shows: closing them must not end the program.
-    setQuitOnLastWindowClosed(false);
 }
 
 int CVANTO900App::Run(const MainWindowOptions &options)
 {
     CVANTO900Dlg window(options);
+    return RunWindow(window);
+}
+
+int CVANTO900App::RunWindow(CVANTO900Dlg &window)
+{
+    // The password dialogs and messages of the start-up close before the
+    // main window shows: closing them must not end the program.
+    setQuitOnLastWindowClosed(false);
     // The main window is the application's loop, but not modal: the map
     // window beside it must take the mouse too.
     if (window.EnsureInitialised()) {
-        connect(&window, &QDialog::finished, this, &QCoreApplication::quit);
+        const QMetaObject::Connection ends =
+            connect(&window, &QDialog::finished, qApp, &QCoreApplication::quit);
         window.show();
         exec();
+        disconnect(ends);
     }
     switch (window.Outcome()) {
     case StartupOutcome::DescriptionMissing:

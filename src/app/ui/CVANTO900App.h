@@ -21,6 +21,9 @@ public:
     // after a normal end or a cancelled password, 1 when the installation
     // is broken (description or skin missing).
     int Run(const MainWindowOptions &options);
+    // Run for a window made already, with whatever application object the
+    // process has: the start-up, then the event loop until the window ends.
+    static int RunWindow(CVANTO900Dlg &window);
 };
 
 } // namespace app
