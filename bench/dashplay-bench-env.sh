@@ -28,7 +28,16 @@ mkdir -p "$XDG_CONFIG_HOME/dashplay" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 # The player asks for its password at every start; with none stored it would
 # ask for a first one instead.
 password=bench-password
-printf '[General]\nSignature="%s"\n' "$("$probe" signature "$password")" \
-  >"$XDG_CONFIG_HOME/dashplay/dashplay.conf"
+signature=$("$probe" signature "$password")
+printf '[General]\nSignature="%s"\n' "$signature" >"$XDG_CONFIG_HOME/dashplay/dashplay.conf"
+
+# The X server (xvfb-run's Xvfb on $DISPLAY): painting into windows costs it
+# CPU too.
+for proc in /proc/[0-9]*; do
+  if [[ $(cat "$proc/comm" 2>/dev/null) == Xvfb ]] &&
+    tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -q -- " $DISPLAY "; then
+    export DASHPLAY_BENCH_XSERVER_PID=${proc#/proc/}
+  fi
+done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -5,7 +5,11 @@
 #   gst-launch-1.0 filesrc ! qtdemux ! queue ! avdec_h264 ! fakesink sync=true
 # measured from /proc over SECONDS of steady playback (after WARMUP seconds:
 # the player's from its main window showing, the pipelines' from their
-# start), RUNS rounds alternating, medians. The pair (180 s, separate files)
+# start), RUNS rounds alternating, medians. For telling the costs apart, also
+# the same pipelines with the work the player's engine adds the plain
+# GStreamer way (videobalance, videoconvert to BGRx with 4 threads, the audio
+# decoded into fakeaudiosink), the X server's CPU while the player paints,
+# and the player's threads by name. The pair (180 s, separate files)
 # is the one bench/player-vs-engine.sh uses, written by make-sample into
 # BUILD_DIR/bench-cache/pair1080 on first use (that takes a few minutes).
 # usage: bench/dashplay-cpu-vs-gst-launch.sh [BUILD_DIR] [SECONDS] [RUNS]
@@ -32,21 +36,39 @@ case $rear in /*) ;; *) rear=$cache/$(basename "$rear") ;; esac
 cat "$front" "$rear" >/dev/null # page cache warm for every run
 shot=${DASHPLAY_BENCH_SHOTS:-$build/bench-cache}/cpu-playing.png
 
-decode=(gst-launch-1.0 -q filesrc "location={}" ! qtdemux name=d
-  d.video_0 ! queue max-size-time=0 ! avdec_h264 ! fakesink sync=true)
-# Columns: CPU_PER_S OWN_PER_S WALL_S PROCESSES
+# One process per file; the probe runs the commands between "---" side by side.
+video=(qtdemux name=d d.video_0 ! queue max-size-time=0 ! avdec_h264)
+decode_both=(gst-launch-1.0 -q filesrc "location=$front" ! "${video[@]}" ! fakesink sync=true
+  --- gst-launch-1.0 -q filesrc "location=$rear" ! "${video[@]}" ! fakesink sync=true)
+to_rgb=(videobalance ! videoconvert n-threads=4 dither=none ! video/x-raw,format=BGRx ! fakesink sync=true)
+# Only the front file has sound; a branch for a stream that is not there
+# would keep its pipeline from playing.
+sound=(d.audio_0 ! queue max-size-time=0 ! avdec_aac ! audioconvert ! audioresample ! volume ! fakeaudiosink)
+convert_both=(gst-launch-1.0 -q filesrc "location=$front" ! "${video[@]}" ! "${to_rgb[@]}" "${sound[@]}"
+  --- gst-launch-1.0 -q filesrc "location=$rear" ! "${video[@]}" ! "${to_rgb[@]}")
+# Columns: CPU_PER_S OWN_PER_S WALL_S PROCESSES XSERVER_PER_S
 player_runs=$bench_home/player.txt
 gst_runs=$bench_home/gst.txt
+convert_runs=$bench_home/convert.txt
+threads=$bench_home/threads.txt
 for ((i = 0; i < runs; i++)); do
-  "$probe" cpu gst "$warmup" "$seconds" --files "$front" "$rear" -- "${decode[@]}" >>"$gst_runs"
-  "$probe" cpu player "$warmup" "$seconds" --password "$password" --shot "$shot" \
+  "$probe" cpu gst "$warmup" "$seconds" -- "${decode_both[@]}" >>"$gst_runs"
+  "$probe" cpu player "$warmup" "$seconds" --password "$password" --shot "$shot" --threads "$threads" \
     -- "$player" "$cache" >>"$player_runs"
+  "$probe" cpu gst "$warmup" "$seconds" -- "${convert_both[@]}" >>"$convert_runs"
 done
 g=$(awk '{ print $1 }' "$gst_runs" | median)
 p=$(awk '{ print $1 }' "$player_runs" | median)
 own=$(awk '{ print $2 }' "$player_runs" | median)
+c=$(awk '{ print $1 }' "$convert_runs" | median)
+x=$(awk '{ print $5 }' "$player_runs" | median)
 echo "CPU of 1x playback of two 1080p30 pictures ($runs x ${seconds} s after ${warmup} s, medians, CPU s per s):"
 echo "   two gst-launch avdec_h264 ! fakesink sync=true:  $g   ($(awk '{ printf "%s ", $1 }' "$gst_runs"))"
 echo "   the whole player ($(awk '{ print $4 }' "$player_runs" | median) processes):                  $p   ($(awk '{ printf "%s ", $1 }' "$player_runs"); its own process $own)"
 awk -v a="$p" -v b="$g" 'BEGIN { printf "   ratio player / decoding alone:                   %.2f (goal <= 1.4)\n", a / b }'
+echo "   for comparison, gst-launch with videoconvert to BGRx and audio: $c   ($(awk '{ printf "%s ", $1 }' "$convert_runs"))"
+awk -v a="$p" -v b="$c" 'BEGIN { printf "   ratio player / that pipeline:                    %.2f\n", a / b }'
+echo "   X server while the player paints:                $x"
+echo "   the player's threads, last run (CPU s per s, threads, name):"
+head -n 8 "$threads" | sed 's/^/      /'
 echo "   last picture of the player: $shot"

@@ -7,6 +7,11 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       A password signature as the player stores it (libsodium Argon2id with
       the interactive limits), to unlock a player started on fresh settings.
 
+  dashplay-probe.py check-time SIGNATURE PASSWORD
+      Milliseconds one check of PASSWORD against SIGNATURE takes here (the
+      median of five), the part of the player's start-up after the password
+      is typed that the password hash costs.
+
   dashplay-probe.py startup player|webview [--password PW] [--port N] -- COMMAND...
       Starts COMMAND and prints, in milliseconds from just before its start:
         DIALOG TYPED WINDOW PAGES READY MACHINE PAGES_FOUND OWN
@@ -32,12 +37,18 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       while sampled, where OWN_HWM may come from the start-up).
 
   dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] -- COMMAND...
-      Starts COMMAND (for gst: COMMAND is run once per file, see --files),
-      waits WARMUP seconds after its window shows (gst: after its start), then
+      Starts COMMAND (for gst: one or more commands, separated by "---", run
+      side by side), waits WARMUP seconds after its window shows (gst: after
+      their start), then
       prints the CPU seconds of the whole process tree per second of wall
       time over the next SECONDS:
-        CPU_PER_S OWN_PER_S WALL_S PROCESSES
-      OWN_PER_S: the started processes alone, without their children.
+        CPU_PER_S OWN_PER_S WALL_S PROCESSES XSERVER_PER_S
+      OWN_PER_S: the started processes alone, without their children;
+      XSERVER_PER_S: the X server's CPU meanwhile (what painting into windows
+      costs it), when DASHPLAY_BENCH_XSERVER_PID names it, else 0.
+      --threads FILE writes the CPU per second of the started processes'
+      threads, summed by thread name (numbered workers of one pool as one),
+      largest first.
 
 Processes are started in a session of their own and ended by that session's
 process group, which only they belong to.
@@ -47,6 +58,7 @@ import base64
 import ctypes
 import json
 import os
+import re
 import signal
 import socket
 import struct
@@ -491,10 +503,41 @@ def tree_ticks(programs):
     return found
 
 
+def thread_ticks(pids):
+    """CPU ticks of every thread of `pids`, summed by thread name."""
+    by_name = {}
+    for pid in pids:
+        try:
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    text = f.read()
+            except OSError:
+                continue
+            # Numbered workers of one pool ("llvmpipe-3") count as one name.
+            name = re.sub(r"-[0-9]+$", "", text[text.index("(") + 1:text.rindex(")")])
+            fields = text.rsplit(")", 1)[1].split()
+            by_name.setdefault(name, {})[tid] = int(fields[11]) + int(fields[12])
+    return by_name
+
+
+def xserver_ticks():
+    pid = os.environ.get("DASHPLAY_BENCH_XSERVER_PID", "")
+    return cpu_ticks(int(pid)) if pid.isdigit() else None
+
+
 def cmd_cpu(args):
     if args.kind == "gst":
-        # One decoding process per file: COMMAND with {} for the file.
-        programs = [Program([a.replace("{}", f) for a in args.command]) for f in args.files]
+        commands = [[]]
+        for a in args.command:
+            if a == "---":
+                commands.append([])
+            else:
+                commands[-1].append(a)
+        programs = [Program(c) for c in commands if c]
         settle_from = time.monotonic()
     else:
         program, _, _ = start("player", args.command, args.password, args.port or free_port())
@@ -503,9 +546,13 @@ def cmd_cpu(args):
     try:
         time.sleep(max(0.0, args.warmup - (time.monotonic() - settle_from)))
         before = tree_ticks(programs)
+        threads_before = thread_ticks([p.pid for p in programs])
+        x_before = xserver_ticks()
         t_before = time.monotonic()
         time.sleep(args.seconds)
         after = tree_ticks(programs)
+        threads_after = thread_ticks([p.pid for p in programs])
+        x_after = xserver_ticks()
         wall = time.monotonic() - t_before
         if not all(p.alive() for p in programs):
             raise SystemExit("a program ended while it was measured")
@@ -517,15 +564,42 @@ def cmd_cpu(args):
     # Processes that came or went in between count for the part they ran.
     used = sum(after[p] - before.get(p, 0) for p in after) / TICK
     own = sum(after[p.pid] - before.get(p.pid, 0) for p in programs if p.pid in after) / TICK
-    print("%.4f %.4f %.2f %d" % (used / wall, own / wall, wall, len(after)))
+    xserver = (x_after - x_before) / TICK if x_before is not None and x_after is not None else 0
+    print("%.4f %.4f %.2f %d %.4f" % (used / wall, own / wall, wall, len(after), xserver / wall))
+    if args.threads:
+        rows = []
+        for name, tids in threads_after.items():
+            earlier = threads_before.get(name, {})
+            rows.append((sum(t - earlier.get(tid, 0) for tid, t in tids.items()) / TICK / wall,
+                         name, len(tids)))
+        with open(args.threads, "w") as out:
+            for cpu, name, count in sorted(rows, reverse=True):
+                out.write("%.4f %d %s\n" % (cpu, count, name))
 
 
 # --- Signature ---
 
-def cmd_signature(args):
+def libsodium():
     sodium = ctypes.CDLL("libsodium.so.23")
     if sodium.sodium_init() < 0:
         raise SystemExit("libsodium does not start")
+    return sodium
+
+
+def cmd_check_time(args):
+    sodium = libsodium()
+    signature, password = args.signature.encode(), args.password.encode()
+    times = []
+    for _ in range(5):
+        start = time.perf_counter_ns()
+        if sodium.crypto_pwhash_str_verify(signature, password, ctypes.c_ulonglong(len(password))) != 0:
+            raise SystemExit("the password does not match the signature")
+        times.append((time.perf_counter_ns() - start) / 1e6)
+    print("%.1f" % sorted(times)[2])
+
+
+def cmd_signature(args):
+    sodium = libsodium()
     sodium.crypto_pwhash_opslimit_interactive.restype = ctypes.c_size_t
     sodium.crypto_pwhash_memlimit_interactive.restype = ctypes.c_size_t
     out = ctypes.create_string_buffer(128)
@@ -545,6 +619,11 @@ def main():
     p.add_argument("password")
     p.set_defaults(run=cmd_signature)
 
+    p = sub.add_parser("check-time")
+    p.add_argument("signature")
+    p.add_argument("password")
+    p.set_defaults(run=cmd_check_time)
+
     for name, run in (("startup", cmd_startup), ("memory", cmd_memory)):
         p = sub.add_parser(name)
         p.add_argument("kind", choices=("player", "webview"))
@@ -563,8 +642,8 @@ def main():
     p.add_argument("seconds", type=float)
     p.add_argument("--password", default="")
     p.add_argument("--port", type=int, default=0)
-    p.add_argument("--files", nargs="*", default=[])
     p.add_argument("--shot", metavar="PNG")
+    p.add_argument("--threads", metavar="FILE")
     p.add_argument("command", nargs="+")
     p.set_defaults(run=cmd_cpu)
 

@@ -34,6 +34,7 @@ for ((i = 0; i < runs; i++)); do
   "$probe" startup player --password "$password" -- "$player" >>"$player_runs"
 done
 
+check=$("$probe" check-time "$signature" "$password")
 pw=$(column 3 "$peer_runs") pp=$(column 4 "$peer_runs") po=$(column 8 "$peer_runs")
 d=$(column 1 "$player_runs") t=$(column 2 "$player_runs") w=$(column 3 "$player_runs")
 r=$(column 5 "$player_runs") m=$(column 6 "$player_runs") n=$(column 7 "$player_runs")
@@ -45,5 +46,6 @@ echo "   player, main window shown:                       $w"
 echo "   player, main window + $n map pages loaded:        $r   (less the typing: $m)"
 echo "   player, each run:                                $(awk '{ printf "%s ", $5 }' "$player_runs")"
 echo "   bare web view, each run:                         $(awk '{ printf "%s ", $4 }' "$peer_runs")"
-awk -v r="$r" -v m="$m" -v p="$pp" 'BEGIN {
-    printf "   ratio player / bare web view:                    %.2f (less the typing: %.2f; goal <= 1.3)\n", r / p, m / p }'
+echo "   of which the password check, measured apart:     $check   (Argon2id, libsodium's interactive limits)"
+awk -v r="$r" -v m="$m" -v p="$pp" -v c="$check" 'BEGIN {
+    printf "   ratio player / bare web view:                    %.2f (less the typing: %.2f, and the check: %.2f; goal <= 1.3)\n", r / p, m / p, (m - c) / p }'
