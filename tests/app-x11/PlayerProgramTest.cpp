@@ -1,0 +1,106 @@
+// dashplay FOLDER as a user runs it, on the X server xvfb-run gives the test:
+// the first-password dialog, typed into through the server, the main window
+// playing the folder, and "close" ending the program with its settings
+// written.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace
+{
+
+// Runs xdotool with `args`; its output, trimmed.
+QString Xdotool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_qs, args);
+    tool.waitForFinished(15000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window whose title is `title`, waiting up to 20 s.
+QString WaitForWindow(const QString &title)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        const QString found = Xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u'^' + title + u'$'})
+                                  .section(u'\n', 0, 0);
+        if (!found.isEmpty())
+            return found;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+// A left click at a point of a window, through the server.
+void ClickAt(const QString &window, int x, int y)
+{
+    Xdotool({u"mousemove"_qs, u"--window"_qs, window, QString::number(x), QString::number(y)});
+    Xdotool({u"click"_qs, u"1"_qs});
+}
+
+TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString record = home.filePath(u"card/RECORD"_qs);
+    const testsupport::ProcessResult sample =
+        testsupport::RunCli({u"make-sample"_qs, record, u"--files"_qs, u"2"_qs, u"--seconds"_qs, u"4"_qs,
+                             u"--size"_qs, u"320x180"_qs});
+    ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
+
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_qs, home.path());
+    env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+    env.insert(u"GST_AUDIO_SINK_OVERRIDE"_qs, u"fakeaudiosink"_qs);
+    // In sanitizer builds the X server's GL driver keeps allocations until
+    // exit; the player's own leaks are the in-process tests' business.
+    env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
+    player.setProcessEnvironment(env);
+    player.setProcessChannelMode(QProcess::MergedChannels);
+    player.start(testsupport::BinPath(u"dashplay"_qs), {home.filePath(u"card"_qs)});
+    ASSERT_TRUE(player.waitForStarted());
+
+    // The first start asks for a password (the shipped skin's set.xml).
+    const QString set = WaitForWindow(u"Set a password – dashplay"_qs);
+    ASSERT_FALSE(set.isEmpty()) << player.readAll().toStdString();
+    ClickAt(set, 180, 134); // "n_pw"
+    Xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"open sesame"_qs});
+    ClickAt(set, 180, 196); // "c_pw"
+    Xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"open sesame"_qs});
+    ClickAt(set, 292, 260); // "ok"
+
+    // The main window comes up and plays; it stays up while it plays.
+    const QString main = WaitForWindow(u"dashplay"_qs);
+    ASSERT_FALSE(main.isEmpty()) << player.readAll().toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(player.state(), QProcess::Running);
+    // Escape does not close it.
+    Xdotool({u"key"_qs, u"--window"_qs, main, u"Escape"_qs});
+    QThread::msleep(300);
+    EXPECT_EQ(player.state(), QProcess::Running);
+
+    ClickAt(main, 1252, 18); // "close" of the shipped viewer.xml
+    ASSERT_TRUE(player.waitForFinished(20000)) << "still running after close";
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+
+    QSettings settings(home.filePath(u"config/dashplay/dashplay.conf"_qs), QSettings::IniFormat);
+    EXPECT_TRUE(settings.value(u"Signature"_qs).toString().startsWith(u"$argon2id$"_qs));
+    EXPECT_EQ(settings.value(u"LastOpen"_qs).toString(), QDir::cleanPath(home.filePath(u"card"_qs)));
+    EXPECT_EQ(settings.value(u"Config/Volume"_qs).toInt(), 100);
+}
+
+} // namespace
