@@ -141,4 +141,15 @@ TEST_F(MainWindowDialogs, AboutBoxShowsTheVersion)
     EXPECT_TRUE(versionLine.contains(QStringLiteral(DASHPLAY_VERSION))) << versionLine.toStdString();
 }
 
+TEST_F(MainWindowDialogs, PhotoAndReportNeedARecordingOnScreen)
+{
+    for (const char *button : {"photo", "report"}) {
+        m_boxes.shown.clear();
+        ASSERT_TRUE(Click(*m_window, button)) << button;
+        ASSERT_EQ(m_boxes.shown.size(), 1u) << button;
+        EXPECT_EQ(m_boxes.shown[0].text, u"Play or pause a recording first."_qs) << button;
+        EXPECT_EQ(m_boxes.shown[0].caption, u"dashplay"_qs) << button;
+    }
+}
+
 } // namespace
