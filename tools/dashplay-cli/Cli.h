@@ -31,6 +31,7 @@ int cmdCardDrives(const QStringList &args);
 int cmdCardFormat(const QStringList &args);
 int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
+int cmdRepair(const QStringList &args);
 int cmdTrack(const QStringList &args);
 int cmdReport(const QStringList &args);
 int cmdSkin(const QStringList &args);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -39,6 +41,7 @@ struct Options {
     bool pulse = false;
     bool gps = true;
     int bitrateKbps = 0;
+    double cutAt = -1; // seconds into the last recording when the power is lost
 };
 
 bool ParseInt(const QString &text, int low, int high, int &value)
@@ -79,6 +82,11 @@ QString ParseOptions(const QStringList &args, Options &o)
         } else if (a == QLatin1String("--bitrate")) {
             if (!value(v) || !ParseInt(v, 50, 200000, o.bitrateKbps))
                 return QStringLiteral("--bitrate takes 50 to 200000 (kbit/s)");
+        } else if (a == QLatin1String("--cut-at")) {
+            bool ok = false;
+            o.cutAt = value(v) ? QLocale::c().toDouble(v, &ok) : -1;
+            if (!ok || !(o.cutAt > 0))
+                return QStringLiteral("--cut-at takes SECONDS above 0");
         } else if (a == QLatin1String("--layout")) {
             if (!value(v))
                 return QStringLiteral("--layout needs a value");
@@ -143,6 +151,8 @@ QString ParseOptions(const QStringList &args, Options &o)
     }
     if (o.outDir.isEmpty())
         return QStringLiteral("OUTDIR is missing");
+    if (o.cutAt >= o.seconds)
+        return QStringLiteral("--cut-at must lie inside the recording (below --seconds)");
     return {};
 }
 
@@ -215,6 +225,9 @@ int cmdMakeSample(const QStringList &args)
         file.clockStart = linePlan.startUtc.toLocalTime();
         file.lines = MakeDataLines(route, linePlan);
         file.speedKmh = [&route, linePlan](int ms) { return SpeedKmhAt(route, linePlan, ms); };
+        // The power is lost during the last recording of the run.
+        if (o.cutAt > 0 && k == o.files - 1)
+            file.cutAtMs = int(std::lround(o.cutAt * 1000));
 
         std::vector<std::pair<QString, SampleFilePlan>> outputs;
         switch (o.layout) {

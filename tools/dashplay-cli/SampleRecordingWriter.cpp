@@ -118,8 +118,10 @@ public:
         m_packet.reset(av_packet_alloc());
         const int frames = m_plan.seconds * m_plan.fps;
         size_t nextLine = 0;
-        for (int n = 0; n < frames; ++n) {
+        for (int n = 0; n < frames && m_cutOffset < 0; ++n) {
             const int ms = int(qint64(n) * 1000 / m_plan.fps);
+            if (m_plan.cutAtMs >= 0 && ms >= m_plan.cutAtMs)
+                m_cutPending = true;
             const QString clock =
                 QLocale::c().toString(m_plan.clockStart.addMSecs(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             const double speed = m_plan.speedKmh ? m_plan.speedKmh(ms) : 0.0;
@@ -141,6 +143,11 @@ public:
             while (m_audio && m_audioSamples < untilSample)
                 if (!EncodeAudio(error))
                     return false;
+        }
+        if (m_cutOffset >= 0) {
+            // The power went: what was written stays, the index never comes.
+            avio_flush(m_out->pb);
+            return true;
         }
         while (nextLine < m_plan.lines.size())
             if (!WriteLine(nextLine++, error))
@@ -284,7 +291,7 @@ private:
             m_packet->stream_index = st->index;
             // Written in the order produced: the muxer keeps each track's
             // samples in order and the file layout stays ours to choose.
-            rc = av_write_frame(m_out.get(), m_packet.get());
+            rc = WriteCutting(m_packet.get());
             av_packet_unref(m_packet.get());
             if (rc < 0)
                 return Fail(error, QStringLiteral("writing failed"), rc);
@@ -362,14 +369,32 @@ private:
         p->duration = std::max<int64_t>(1, av_rescale_q(endMs, ms, tb) - p->pts);
         p->flags |= AV_PKT_FLAG_KEY;
         p->stream_index = m_dataStream->index;
-        rc = av_write_frame(m_out.get(), p.get());
+        rc = WriteCutting(p.get());
         if (rc < 0)
             return Fail(error, QStringLiteral("writing the data track failed"), rc);
         return true;
     }
 
+public:
+    // Where the file ends when the power is lost; -1 while it is not.
+    qint64 CutOffset() const { return m_cutOffset; }
+
+private:
+    // Writes a packet; the first one written once the power is lost is the
+    // one the loss cuts in the middle.
+    int WriteCutting(AVPacket *packet)
+    {
+        const qint64 before = m_cutPending && m_cutOffset < 0 ? avio_tell(m_out->pb) : -1;
+        const int rc = av_write_frame(m_out.get(), packet);
+        if (before >= 0 && rc >= 0)
+            m_cutOffset = before + std::max<qint64>(1, (avio_tell(m_out->pb) - before) / 2);
+        return rc;
+    }
+
     const SampleFilePlan &m_plan;
     FormatPtr m_out;
+    bool m_cutPending = false;
+    qint64 m_cutOffset = -1;
     std::vector<VideoTrack> m_video;
     CodecPtr m_audio;
     AVStream *m_audioStream = nullptr;
@@ -384,9 +409,17 @@ private:
 bool SampleRecordingWriter::Write(const QString &path, const SampleFilePlan &plan, QString &error)
 {
     bool ok = false;
+    qint64 cut = -1;
     {
         Muxer muxer(plan);
         ok = muxer.Run(path, error);
+        cut = muxer.CutOffset();
+    }
+    if (ok && plan.cutAtMs >= 0) {
+        QFile file(path);
+        ok = cut > 0 && file.resize(cut);
+        if (!ok)
+            error = QStringLiteral("cannot cut %1 short").arg(path);
     }
     if (!ok)
         QFile::remove(path);

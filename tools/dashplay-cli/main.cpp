@@ -32,6 +32,7 @@ const Command kCommands[] = {
     {"card", cli::cmdCard, Needs::Core, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | card format TARGET [--yes]"},
     {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
     {"info", cli::cmdInfo, Needs::Core, "info FILE"},
+    {"repair", cli::cmdRepair, Needs::Core, "repair FILE OUT [--reference HEALTHY]"},
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
     {"report", cli::cmdReport, Needs::Widgets, "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
     {"skin", cli::cmdSkin, Needs::Widgets, "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},

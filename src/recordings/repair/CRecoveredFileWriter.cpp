@@ -1,0 +1,164 @@
+#include "recordings/repair/CRecoveredFileWriter.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace recordings
+{
+
+namespace
+{
+
+constexpr AVRational kDataTimeBase{1, 90000}; // a coarser base makes the muxer pad with empty samples
+
+QString AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// Closes a file descriptor when it goes out of scope.
+struct FileHandle {
+    int fd = -1;
+    ~FileHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool ReadFully(int fd, uint8_t *out, qint64 count, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, out + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile &profile,
+                                 const QString &sourcePath, const std::vector<FoundSample> &samples,
+                                 const std::vector<CSampleTimeline::Time> &times, const Progress &progress,
+                                 QString &error)
+{
+    m_cancelled = false;
+    const std::vector<TrackProfile> &tracks = profile.Tracks();
+    std::vector<int> used(tracks.size(), 0);
+    qint64 total = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (times[i].keep) {
+            ++used[size_t(samples[i].track)];
+            ++total;
+        }
+
+    FileHandle source;
+    source.fd = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (source.fd < 0) {
+        error = QStringLiteral("cannot read %1").arg(sourcePath);
+        return false;
+    }
+
+    const QByteArray file = QFile::encodeName(outPath);
+    AVFormatContext *raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, profile.MuxerName(), file.constData());
+    AvOutputPtr out(raw);
+    if (rc < 0 || !out) {
+        error = QStringLiteral("cannot create the muxer: %1").arg(AvError(rc));
+        return false;
+    }
+
+    // Output stream of each track that has samples (-1 for none).
+    std::vector<int> streamOf(tracks.size(), -1);
+    for (size_t k = 0; k < tracks.size(); ++k) {
+        if (used[k] == 0)
+            continue;
+        AVStream *st = avformat_new_stream(out.get(), nullptr);
+        if (!st || avcodec_parameters_copy(st->codecpar, tracks[k].par.get()) < 0) {
+            error = QStringLiteral("out of memory");
+            return false;
+        }
+        if (tracks[k].form == SampleForm::DataLines) {
+            st->codecpar->codec_tag = MKTAG('t', 'x', '3', 'g');
+            st->time_base = kDataTimeBase;
+        } else {
+            st->time_base = tracks[k].timeBase;
+            // A tag the muxer does not know for the codec is left to it.
+            const unsigned tag = st->codecpar->codec_tag;
+            if (tag && av_codec_get_id(out->oformat->codec_tag, tag) != st->codecpar->codec_id)
+                st->codecpar->codec_tag = 0;
+        }
+        streamOf[k] = st->index;
+    }
+
+    rc = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        error = QStringLiteral("cannot write %1: %2").arg(outPath, AvError(rc));
+        return false;
+    }
+    rc = avformat_write_header(out.get(), nullptr);
+    if (rc < 0) {
+        error = QStringLiteral("cannot start the rebuilt file: %1").arg(AvError(rc));
+        return false;
+    }
+
+    AvPacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        error = QStringLiteral("out of memory");
+        return false;
+    }
+    qint64 done = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const FoundSample &s = samples[i];
+        if (!times[i].keep)
+            continue;
+        if (progress && done % 256 == 0 && !progress(done, total)) {
+            m_cancelled = true;
+            error = QStringLiteral("cancelled");
+            return false;
+        }
+        ++done;
+        const TrackProfile &t = tracks[size_t(s.track)];
+        AVStream *st = out->streams[streamOf[size_t(s.track)]];
+        rc = av_new_packet(packet.get(), int(s.size));
+        if (rc < 0) {
+            error = QStringLiteral("out of memory");
+            return false;
+        }
+        if (!ReadFully(source.fd, packet->data, s.size, s.offset)) {
+            av_packet_unref(packet.get());
+            error = QStringLiteral("cannot read %1").arg(sourcePath);
+            return false;
+        }
+        packet->dts = packet->pts = av_rescale_q(times[i].dts, t.timeBase, st->time_base);
+        packet->duration = av_rescale_q(times[i].duration, t.timeBase, st->time_base);
+        packet->flags = s.key ? AV_PKT_FLAG_KEY : 0;
+        packet->stream_index = st->index;
+        // Written in the order found: the copy keeps the recorder's layout.
+        rc = av_write_frame(out.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (rc < 0) {
+            error = QStringLiteral("cannot write the rebuilt file: %1").arg(AvError(rc));
+            return false;
+        }
+    }
+    rc = av_write_trailer(out.get());
+    if (rc < 0) {
+        error = QStringLiteral("cannot finish the rebuilt file: %1").arg(AvError(rc));
+        return false;
+    }
+    return true;
+}
+
+} // namespace recordings
