@@ -1,7 +1,7 @@
 // Start-up with media components missing: the skin says which, and the
 // window starts all the same. Each case needs a media framework that has not
 // started yet in its process (ctest runs every case on its own); the
-// framework is pointed at a folder of plug-ins without the missing ones.
+// framework is pointed at a folder that holds only some of its plug-ins.
 #include "MainWindowTestSupport.h"
 
 #include "skin/widgets/CSkinText.h"
@@ -19,17 +19,17 @@ using namespace apptest;
 class MainWindowComponents : public MainWindowTest
 {
 protected:
-    // Plug-ins from the system's folder, but for those named in `without`;
-    // the framework reads only these, into a registry of its own.
-    void UsePluginsWithout(const QStringList &without)
+    // Only the named plug-ins of the system's folder; the framework reads
+    // them alone, into a registry of its own (and loads nothing else, whose
+    // leaks sanitizer builds would report).
+    void UsePluginsOnly(const QStringList &plugins)
     {
         if (gst_is_initialized())
             GTEST_SKIP() << "the media framework started earlier in this process; run this case alone";
         ASSERT_TRUE(m_plugins.isValid());
         const QDir system(QStringLiteral(DASHPLAY_GST_PLUGINS_DIR));
-        for (const QString &name : system.entryList({u"*.so"_qs}, QDir::Files))
-            if (!without.contains(name) && !without.contains(u"*"_qs))
-                QFile::link(system.filePath(name), m_plugins.filePath(name));
+        for (const QString &name : plugins)
+            ASSERT_TRUE(QFile::link(system.filePath(name), m_plugins.filePath(name))) << name.toStdString();
         qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", m_plugins.path().toLocal8Bit());
         qputenv("GST_PLUGIN_PATH_1_0", "");
         qputenv("GST_REGISTRY_1_0", m_plugins.filePath(u"registry.bin"_qs).toLocal8Bit());
@@ -59,13 +59,14 @@ protected:
 
 TEST_F(MainWindowComponents, NoDemuxerShowsTheSourceMessage)
 {
-    UsePluginsWithout({u"*"_qs});
+    UsePluginsOnly({});
     ExpectStartedWithMessage("src_filter_error");
 }
 
 TEST_F(MainWindowComponents, NoDecoderShowsTheVideoCodecMessage)
 {
-    UsePluginsWithout({u"libgstlibav.so"_qs});
+    // The source and the demuxer, but no decoder.
+    UsePluginsOnly({u"libgstcoreelements.so"_qs, u"libgstisomp4.so"_qs});
     ExpectStartedWithMessage("video_codec_error");
 }
 

@@ -55,9 +55,16 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString record = home.filePath(u"card/RECORD"_qs);
+    // The recordings are drawn offscreen; only the player needs the server.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
     const testsupport::ProcessResult sample =
         testsupport::RunCli({u"make-sample"_qs, record, u"--files"_qs, u"2"_qs, u"--seconds"_qs, u"4"_qs,
                              u"--size"_qs, u"320x180"_qs});
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
     ASSERT_EQ(sample.status, 0) << sample.err.toStdString();
 
     QProcess player;
@@ -66,8 +73,9 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
     env.insert(u"GST_AUDIO_SINK_OVERRIDE"_qs, u"fakeaudiosink"_qs);
     // In sanitizer builds the X server's GL driver keeps allocations until
-    // exit; the player's own leaks are the in-process tests' business.
-    env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
+    // exit (the player's own leaks are the in-process tests' business), and
+    // the browser engine's own mismatched deletes are not the player's.
+    env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0:new_delete_type_mismatch=0"_qs);
     player.setProcessEnvironment(env);
     player.setProcessChannelMode(QProcess::MergedChannels);
     player.start(testsupport::BinPath(u"dashplay"_qs), {home.filePath(u"card"_qs)});
