@@ -108,9 +108,13 @@ protected:
                     rate, 0.2 * rate);
         EXPECT_NEAR(double(int64_t(player->Engine(1)->GetPositionMs()) - start1) / double(wall.elapsed()),
                     rate, 0.2 * rate);
+        // The rear is read on both sides of the front, so the time that passes
+        // between two reads on a busy machine is not taken for a gap.
+        const int64_t rearBefore = int64_t(player->Engine(1)->GetPositionMs());
         const int64_t front = int64_t(player->Engine(0)->GetPositionMs());
-        const int64_t rear = int64_t(player->Engine(1)->GetPositionMs());
-        EXPECT_NEAR(double(front), double(rear), kFrameMs);
+        const int64_t rearAfter = int64_t(player->Engine(1)->GetPositionMs());
+        EXPECT_NEAR(double(front), double(rearBefore + rearAfter) / 2.0,
+                    kFrameMs + double(rearAfter - rearBefore) / 2.0);
         EXPECT_EQ(player->Engine(0)->GetState(), CMediaGraph::kRunning);
         EXPECT_EQ(player->Engine(1)->GetState(), CMediaGraph::kRunning);
     }
