@@ -2,7 +2,9 @@
 # from outside: checks the tools, runs the calling script again under an X
 # server of its own (Xvfb, 1366x768, no window manager), and gives the player
 # settings, data and cache folders of their own with a known password stored,
-# which bench/dashplay-probe.py types into the password dialog.
+# which bench/dashplay-probe.py types into the password dialog. The caller's
+# environment reaches the programs measured (QT_QUICK_BACKEND=software, for
+# one, puts the web engine's views on Qt Quick's software renderer).
 # Expects `here` (the source tree) and `build` (the build folder) set.
 probe=$here/bench/dashplay-probe.py
 player=$build/bin/dashplay

@@ -24,7 +24,7 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       loadFinished as it printed it (0 for the player).
 
   dashplay-probe.py memory player|webview SECONDS [--password PW] [--port N]
-                    [--click-map SKIN.xml] [--shot PNG] -- COMMAND...
+                    [--click-map SKIN.xml] [--shot PNG] [--timeline FILE] -- COMMAND...
       Starts COMMAND, unlocks it, shows the map (a click in the centre of the
       skin's "list_map" control), and samples the process and its children
       for SECONDS. Prints, in KiB:
@@ -34,7 +34,8 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       TREE_PEAK_PSS: the largest sampled sum of VmRSS and of Pss (shared pages
       counted once) over the tree; CPU_S: CPU seconds of the tree while
       sampled; OWN_PEAK_RSS: the program's largest sampled VmRSS (its peak
-      while sampled, where OWN_HWM may come from the start-up).
+      while sampled, where OWN_HWM may come from the start-up). --timeline
+      FILE writes "SECONDS OWN_RSS_KIB" every 5 s of the sampling.
 
   dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] -- COMMAND...
       Starts COMMAND (for gst: one or more commands, separated by "---", run
@@ -460,7 +461,9 @@ def cmd_memory(args):
         peak_rss = peak_pss = 0
         ticks = {}
         first_ticks = {}
-        end = time.monotonic() + args.seconds
+        began = time.monotonic()
+        end = began + args.seconds
+        timeline = []
         sample = 0
         while time.monotonic() < end and program.alive():
             members = program.tree()
@@ -479,6 +482,8 @@ def cmd_memory(args):
             sample += 1
             own_hwm = max(own_hwm, status_kib(program.pid, "VmHWM"))
             own_rss = max(own_rss, status_kib(program.pid, "VmRSS"))
+            if sample % 25 == 1:
+                timeline.append((time.monotonic() - began, status_kib(program.pid, "VmRSS")))
             time.sleep(0.2)
         if not program.alive():
             raise SystemExit("the program ended while it was measured")
@@ -486,6 +491,9 @@ def cmd_memory(args):
             screenshot(args.shot)
     finally:
         program.stop()
+    if args.timeline:
+        with open(args.timeline, "w") as out:
+            out.writelines("%.0f %d\n" % row for row in timeline)
     cpu = sum(ticks[p] - first_ticks[p] for p in ticks) / TICK
     print(own_hwm, sum(hwm.values()), peak_rss, peak_pss, len(hwm), "%.2f" % cpu, own_rss)
 
@@ -631,6 +639,7 @@ def main():
             p.add_argument("seconds", type=float)
             p.add_argument("--click-map", metavar="SKIN_XML")
             p.add_argument("--shot", metavar="PNG")
+            p.add_argument("--timeline", metavar="FILE")
         p.add_argument("--password", default="")
         p.add_argument("--port", type=int, default=0)
         p.add_argument("command", nargs="+")
