@@ -3,6 +3,7 @@
 
 #include "playback/CDataTrackReader.h"
 #include "playback/CMediaEngine.h"
+#include "recordings/repair/CMp4TopLevel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +19,14 @@ int cmdInfo(const QStringList &args)
 
     RecordingFacts facts;
     QString error;
-    if (!ProbeRecording(path, facts, error))
+    if (!ProbeRecording(path, facts, error)) {
+        if (recordings::IsCutShort(path))
+            return fail(QStringLiteral("info: %1: cut short: the media is there but its index (the moov box) was "
+                                       "never written, as when the power fails while recording; "
+                                       "dashplay-cli repair rebuilds a playable copy")
+                            .arg(path));
         return fail(QStringLiteral("info: %1").arg(error));
+    }
 
     // Counted the way the player reads them: lines only, padding skipped.
     int lines = 0;

@@ -27,6 +27,8 @@ enum FormClass {
 constexpr int kResyncChain = 3;
 // Chances below this rank a candidate after every one the pattern has seen.
 constexpr double kUnseen = 1e-9;
+// A candidate at least this likely is what the pattern expects next.
+constexpr double kExpected = 0.05;
 // Bytes walked between two progress reports.
 constexpr qint64 kProgressStep = 4 << 20;
 
@@ -82,8 +84,8 @@ struct CMdatWalker::Impl {
     bool PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state);
     bool Choose(qint64 p, int &track, SampleProbe &chosen);
     void Commit(int track, qint64 p, const SampleProbe &probe);
-    bool ChainFrom(qint64 q, int track, const SampleProbe &first);
-    qint64 Resync(qint64 from);
+    double ChainFrom(qint64 q, int track, const SampleProbe &first);
+    qint64 Resync(qint64 from, int &track, SampleProbe &probe);
     qint64 Backfill(qint64 p, qint64 q);
     bool Report(qint64 pos);
     void WalkRange(qint64 begin, qint64 end);
@@ -301,14 +303,22 @@ void CMdatWalker::Impl::Commit(int track, qint64 p, const SampleProbe &probe)
     memo.erase(memo.begin(), memo.lower_bound(std::make_pair(next, -1)));
 }
 
-bool CMdatWalker::Impl::ChainFrom(qint64 q, int track, const SampleProbe &first)
+double CMdatWalker::Impl::ChainFrom(qint64 q, int track, const SampleProbe &first)
 {
     // A quick walk on its own copy of the state: kResyncChain whole samples
-    // in a row, each checked as the walk checks them.
+    // in a row, each checked as the walk checks them. The score is how
+    // likely the pattern finds that run of tracks.
     std::vector<TrackState> state(states.size());
     int at = track, n = 1;
     SampleProbe last = first;
     qint64 pos = q;
+    double score = 1;
+    const auto take = [&](int u, const SampleProbe &r, double chance) {
+        n = u == at ? n + 1 : 1;
+        at = u;
+        last = r;
+        score *= chance;
+    };
     for (int k = 1; k < kResyncChain; ++k) {
         TrackState &s = state[size_t(at)];
         s.known = true;
@@ -316,41 +326,74 @@ bool CMdatWalker::Impl::ChainFrom(qint64 q, int track, const SampleProbe &first)
         s.reference = last.reference;
         pos += last.length;
         if (pos >= End())
-            return false;
+            return 0;
         bool found = false;
         for (const Candidate &c : Candidates(at, n)) {
-            if (c.klass == kBlind)
+            if (c.klass != kBlind) {
+                const SampleProbe r = ProbeAt(c.track, pos, false);
+                if (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)])) {
+                    take(c.track, r, c.score);
+                    found = true;
+                    break;
+                }
                 continue;
-            const SampleProbe r = ProbeAt(c.track, pos, false);
-            if (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)])) {
-                n = c.track == at ? n + 1 : 1;
-                at = c.track;
-                last = r;
-                found = true;
-                break;
             }
+            // A run of PCM counts as one step when a checked sample follows
+            // it where a chunk of the run's length would end.
+            const TrackProfile &t = profile.Tracks()[size_t(c.track)];
+            for (int units = 1; units <= t.maxPerChunk && !found; ++units) {
+                const qint64 after = pos + units * t.pcmUnit;
+                if (after >= End())
+                    break;
+                for (const Candidate &d : Candidates(c.track, units)) {
+                    if (d.klass == kBlind)
+                        continue;
+                    const SampleProbe r = ProbeAt(d.track, after, false);
+                    if (r.status == SampleProbe::Complete && Consistent(d.track, r, state[size_t(d.track)])) {
+                        pos = after; // the step's sample starts after the run
+                        at = c.track;
+                        n = units;
+                        take(d.track, r, c.score * d.score);
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (found)
+                break;
         }
         if (!found)
-            return false;
+            return 0;
     }
-    return true;
+    return score;
 }
 
-qint64 CMdatWalker::Impl::Resync(qint64 from)
+qint64 CMdatWalker::Impl::Resync(qint64 from, int &track, SampleProbe &probe)
 {
     afterGap = true;
     const int saved = current;
     current = -1;
     for (qint64 q = from; q < End(); ++q) {
         if (!Report(q))
-            return End();
+            break;
+        // Of the tracks whose samples check out here, the one whose run the
+        // pattern finds likeliest (two cameras' pictures look alike).
+        double best = 0;
         for (size_t u = 0; u < forms.size(); ++u) {
             if (forms[u].klass != kStrong)
                 continue;
             const SampleProbe r = ProbeAt(int(u), q, false);
-            if (r.status == SampleProbe::Complete && ChainFrom(q, int(u), r))
-                return q;
+            if (r.status != SampleProbe::Complete)
+                continue;
+            const double score = ChainFrom(q, int(u), r);
+            if (score > best) {
+                best = score;
+                track = int(u);
+                probe = r;
+            }
         }
+        if (best > 0)
+            return q;
     }
     current = saved;
     return End();
@@ -419,12 +462,27 @@ void CMdatWalker::Impl::WalkRange(qint64 begin, qint64 end)
             p += probe.length;
             continue;
         }
-        const qint64 q = Resync(p + 1);
+        int found = -1;
+        SampleProbe there;
+        const qint64 q = Resync(p + 1, found, there);
         if (out.cancelled)
             return;
         if (q >= end) {
             out.tailBytes += end - p;
             return;
+        }
+        // The sample the pattern expects here is kept when it checks out
+        // and ends before the place found again: the damage begins after it.
+        for (const Candidate &c : Candidates(current, inChunk)) {
+            if (c.klass == kBlind || c.score < kExpected)
+                continue;
+            const SampleProbe r = ProbeAt(c.track, p);
+            if (r.status == SampleProbe::Complete && p + r.length <= q &&
+                Consistent(c.track, r, states[size_t(c.track)])) {
+                Commit(c.track, p, r);
+                p += r.length;
+                break;
+            }
         }
         // Every track lost its place: the next sample of each starts anew.
         for (TrackState &s : states) {
@@ -437,8 +495,8 @@ void CMdatWalker::Impl::WalkRange(qint64 begin, qint64 end)
         memo.clear();
         const qint64 kept = Backfill(p, q);
         out.unplacedBytes += kept - p;
-        afterGap = current < 0;
-        p = q;
+        Commit(found, q, there);
+        p = q + there.length;
     }
 }
 

@@ -174,6 +174,10 @@ bool CRecordingProfile::Learn(const QString &referencePath, QString &error)
         t.minSize = *std::min_element(sizes.begin(), sizes.end());
         t.maxSize = *std::max_element(sizes.begin(), sizes.end());
         t.sampleTicks = steps.empty() ? 1 : Mode(steps);
+        // The index is all that was read: the frame size the muxer wants
+        // for its sound tracks comes from the frames' spacing.
+        if (t.form == SampleForm::Aac && t.par->frame_size <= 0 && t.timeBase.den == t.par->sample_rate)
+            t.par->frame_size = int(t.sampleTicks);
         if (t.form == SampleForm::Pcm) {
             // Runs of PCM are taken in pieces of the largest size that every
             // piece of the reference (but the last) is made of.
@@ -230,6 +234,17 @@ void CRecordingProfile::LearnChunks(std::vector<Entry> &entries)
         const Entry &e = entries[i];
         nextClock[i] = e.track == m_clock ? double(e.dts) * av_q2d(m_tracks[size_t(m_clock)].timeBase)
                                           : nextClock[i + 1];
+    }
+
+    std::vector<int64_t> stored(m_tracks.size(), 0);
+    for (const Entry &e : entries) {
+        const TrackProfile &t = m_tracks[size_t(e.track)];
+        if (e.track == m_clock) {
+            for (size_t k = 0; k < m_tracks.size(); ++k)
+                if (int(k) != m_clock)
+                    m_tracks[k].storedBeforePicture.push_back(stored[k]);
+        }
+        stored[size_t(e.track)] += t.form == SampleForm::Pcm ? std::max<int64_t>(1, e.size / t.pcmUnit) : 1;
     }
 
     std::vector<std::vector<double>> leads(m_tracks.size());

@@ -60,6 +60,9 @@ struct TrackProfile {
     // pictures stored after it, in seconds (the median over the reference).
     double leadSeconds = 0;
     bool hasLead = false;
+    // Samples of this track stored before each picture of the first video
+    // track, picture by picture: the recorder's interleaving schedule.
+    std::vector<int64_t> storedBeforePicture;
 
     // AAC: the first bytes its frames begin with.
     std::vector<uint8_t> firstBytes;

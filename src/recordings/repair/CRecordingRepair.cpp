@@ -172,12 +172,15 @@ RepairReport CRecordingRepair::Rebuild(const QString &cutPath, const QString &re
     for (size_t t = 0; t < tracks.size() && decodes; ++t)
         if (tracks[t].form == SampleForm::H264)
             decodes = PicturesDecode(profile, int(t), cutPath, walk.samples);
-    if (pictures == 0 || tooMuchLeft || !decodes) {
-        report.error = pictures == 0 && walk.samples.empty() && walk.unplacedBytes == 0
-                           ? QStringLiteral("%1 holds no pictures to rebuild.").arg(cutName)
-                           : QStringLiteral("The reference recording %1 does not match %2: it comes from "
-                                            "another camera or was recorded with other settings.")
-                                 .arg(referenceName, cutName);
+    if (tooMuchLeft || !decodes) {
+        report.error = QStringLiteral("The reference recording %1 does not match %2: it comes from "
+                                      "another camera or was recorded with other settings.")
+                           .arg(referenceName, cutName);
+        return report;
+    }
+    if (pictures == 0) {
+        report.error = QStringLiteral("%1 was cut before its first whole picture: there is nothing to play.")
+                           .arg(cutName);
         return report;
     }
 

@@ -118,6 +118,26 @@ bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile
         error = QStringLiteral("out of memory");
         return false;
     }
+    // PCM in these files keeps no times of its own, only its order: sound
+    // lost to damage is written as silence, so what follows stays in step.
+    std::vector<int64_t> pcmNext(tracks.size(), AV_NOPTS_VALUE);
+    const auto fillSilence = [&](const TrackProfile &t, AVStream *st, int64_t from, int64_t until) {
+        const int unsigned8 = t.par->codec_id == AV_CODEC_ID_PCM_U8 ? 0x80 : 0;
+        for (int64_t at = from; at < until; at += t.sampleTicks) {
+            if (av_new_packet(packet.get(), int(t.pcmUnit)) < 0)
+                return AVERROR(ENOMEM);
+            memset(packet->data, unsigned8, size_t(t.pcmUnit));
+            packet->dts = packet->pts = av_rescale_q(at, t.timeBase, st->time_base);
+            packet->duration = av_rescale_q(t.sampleTicks, t.timeBase, st->time_base);
+            packet->flags = AV_PKT_FLAG_KEY;
+            packet->stream_index = st->index;
+            const int r = av_write_frame(out.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (r < 0)
+                return r;
+        }
+        return 0;
+    };
     qint64 done = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const FoundSample &s = samples[i];
@@ -131,6 +151,15 @@ bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile
         ++done;
         const TrackProfile &t = tracks[size_t(s.track)];
         AVStream *st = out->streams[streamOf[size_t(s.track)]];
+        if (t.form == SampleForm::Pcm) {
+            int64_t &next = pcmNext[size_t(s.track)];
+            if (next != AV_NOPTS_VALUE && times[i].dts > next &&
+                (rc = fillSilence(t, st, next, times[i].dts)) < 0) {
+                error = QStringLiteral("cannot write the rebuilt file: %1").arg(AvError(rc));
+                return false;
+            }
+            next = times[i].dts + times[i].duration;
+        }
         rc = av_new_packet(packet.get(), int(s.size));
         if (rc < 0) {
             error = QStringLiteral("out of memory");

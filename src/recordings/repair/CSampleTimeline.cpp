@@ -141,11 +141,38 @@ void CSampleTimeline::TimePictures(Context &c, int track) const
     }
 }
 
+int64_t CSampleTimeline::SoundIndexAfterGap(Context &c, int track, size_t i) const
+{
+    const TrackProfile &t = c.profile.Tracks()[size_t(track)];
+    const int clock = c.profile.ClockTrack();
+    const TrackProfile &v = c.profile.Tracks()[size_t(clock)];
+    // The recorder interleaves by a schedule: the reference says how many
+    // sound frames come before each picture, and those of this file stored
+    // between this frame and the next picture are counted back from it.
+    int64_t between = 0;
+    for (size_t j = i + 1; j < c.samples.size(); ++j) {
+        const FoundSample &s = c.samples[j];
+        if (s.track == track) {
+            if (s.afterGap)
+                break;
+            ++between;
+        } else if (s.track == clock && c.times[j].keep && v.sampleTicks > 0) {
+            const int64_t picture = (c.times[j].dts - v.firstDts) / v.sampleTicks;
+            if (picture >= 0 && picture < int64_t(t.storedBeforePicture.size()))
+                return t.storedBeforePicture[size_t(picture)] - between - 1;
+            break;
+        }
+    }
+    // Past the reference's length: as far ahead of the pictures stored after
+    // it as the reference's sound runs.
+    const double frameSeconds = Seconds(t.sampleTicks, t.timeBase);
+    const double expected = c.nextClock[i] + (t.hasLead ? t.leadSeconds : 0);
+    return frameSeconds > 0 ? std::llround((expected - Seconds(t.firstDts, t.timeBase)) / frameSeconds) : 0;
+}
+
 void CSampleTimeline::TimeSound(Context &c, int track) const
 {
     const TrackProfile &t = c.profile.Tracks()[size_t(track)];
-    const double frameSeconds = Seconds(t.sampleTicks, t.timeBase);
-    const double first = Seconds(t.firstDts, t.timeBase);
     int64_t index = -1;
     for (size_t i = 0; i < c.samples.size(); ++i) {
         const FoundSample &s = c.samples[i];
@@ -154,11 +181,7 @@ void CSampleTimeline::TimeSound(Context &c, int track) const
         if (!s.afterGap) {
             ++index;
         } else {
-            // In step with the pictures stored after it, as far ahead of
-            // them as the reference's sound runs.
-            const double expected = c.nextClock[i] + (t.hasLead ? t.leadSeconds : 0);
-            const int64_t at = frameSeconds > 0 ? std::llround((expected - first) / frameSeconds) : index + 1;
-            index = std::max(at, index + 1);
+            index = std::max(SoundIndexAfterGap(c, track, i), index + 1);
         }
         c.times[i].dts = t.firstDts + index * t.sampleTicks;
         c.times[i].duration = t.sampleTicks;
@@ -238,15 +261,22 @@ void CSampleTimeline::TimeLines(Context &c, int track) const
         }
         previous = ms[k];
     }
-    // Each line lasts until the next; the last one until the pictures end.
+    // Each line lasts until the next; the last one until the pictures and
+    // the sound end, or (lines run ahead of them) as long as the most
+    // frequent kind's period.
     double endSeconds = 0;
     for (size_t i = 0; i < c.samples.size(); ++i) {
         const TrackProfile &v = c.profile.Tracks()[size_t(c.samples[i].track)];
-        if (v.form == SampleForm::H264)
+        if (v.form != SampleForm::DataLines && c.times[i].keep)
             endSeconds = std::max(endSeconds, Seconds(c.times[i].dts + c.times[i].duration, v.timeBase));
     }
+    int64_t shortest = INT64_MAX;
+    for (const auto &[kind, g] : t.grids)
+        if (g.periodMs > 0)
+            shortest = std::min(shortest, g.periodMs);
+    const int64_t endMs = std::llround(endSeconds * 1000);
     const AVRational ms1000{1, 1000};
-    int64_t following = std::max<int64_t>(std::llround(endSeconds * 1000), previous + 1);
+    int64_t following = endMs > previous ? endMs : previous + (shortest != INT64_MAX ? shortest : 1);
     for (size_t k = lines.size(); k-- > 0;) {
         Time &time = c.times[lines[k]];
         if (!time.keep)

@@ -35,6 +35,7 @@ private:
     struct Context;
     void TimePictures(Context &c, int track) const;
     void TimeSound(Context &c, int track) const;
+    int64_t SoundIndexAfterGap(Context &c, int track, size_t i) const;
     void TimeLines(Context &c, int track) const;
 };
 
