@@ -112,6 +112,7 @@ TEST_F(MainWindowPlayback, EveryViewFollowsPlayback)
     EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
     EXPECT_EQ(m_window->CurrentFile(), SampleFronts()[1]);
     EXPECT_EQ(LabelText(*m_window, "d_time"), u"00:00:03"_qs);
+    EXPECT_EQ(m_window->windowTitle(), u"dashplay \u2013 "_qs + QFileInfo(SampleFronts()[1]).fileName());
     EXPECT_TRUE(IsShown(*m_window, kKindImgButton, "pause"));
     EXPECT_FALSE(IsShown(*m_window, kKindImgButton, "play"));
     EXPECT_TRUE(m_window->Player()->isVisible());
@@ -277,6 +278,7 @@ TEST_F(MainWindowPlayback, LastRowEndsWithTheViewsResetAndNoRowMarked)
     EXPECT_TRUE(m_window->Fixes().isEmpty());
     EXPECT_TRUE(IsShown(*m_window, kKindImgButton, "play"));
     EXPECT_FALSE(m_window->AutoAdvance());
+    EXPECT_EQ(m_window->windowTitle(), u"dashplay"_qs);
 }
 
 TEST_F(MainWindowPlayback, ARowThatDoesNotOpenEndsTheRunThroughWithOneMessage)

@@ -165,6 +165,7 @@ bool CVANTO900Dlg::OnInitDialog()
         return false;
     }
     WhitenStaticTexts();
+    m_title = windowTitle();
     if (controls::CXInfoTip *tip = Skin().ToolTip())
         tip->SetPointMode(false);
     setWindowIcon(m_icon);
@@ -571,6 +572,7 @@ bool CVANTO900Dlg::OpenRow(int row)
             m_pictureApplied = m_brightness;
         }
         list->SetMarkedRow(row);
+        ShowTitle(m_namePattern.GetFileName());
         return true;
     }
     // Whatever asked for it, nothing plays now, and the list does not play
@@ -629,6 +631,12 @@ void CVANTO900Dlg::ShowNothingPlaying()
         m_player->hide();
     if (controls::CSkinListCtrl *list = List())
         list->SetMarkedRow(-1);
+    ShowTitle(QString());
+}
+
+void CVANTO900Dlg::ShowTitle(const QString &recording)
+{
+    setWindowTitle(recording.isEmpty() ? m_title : m_title + QStringLiteral(" \u2013 ") + recording);
 }
 
 void CVANTO900Dlg::FillList()

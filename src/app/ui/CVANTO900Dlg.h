@@ -202,8 +202,11 @@ private:
     void ShowChannelViews();
     void FillList();
     bool AddRowFor(int entry);
-    // The look of nothing playing: the player window hidden, no row marked.
+    // The look of nothing playing: the player window hidden, no row marked,
+    // the skin's title.
     void ShowNothingPlaying();
+    // The window title: the skin's, with the open recording's file name.
+    void ShowTitle(const QString &recording);
     void PostSeekRequest(std::int32_t ms);
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
@@ -243,6 +246,7 @@ private:
     quint32 m_speedUnit = 0;
     app::ShownSecond m_shownSecond;
     QString m_currentFile;
+    QString m_title; // the skin's window title
     CRecordName m_namePattern;
     CSortStringArray m_catalogue;
     std::unique_ptr<CAppRegistry> m_settings;
