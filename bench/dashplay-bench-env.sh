@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the bench/dashplay-*.sh scripts, which measure the built player
 # from outside: checks the tools, runs the calling script again under an X
 # server of its own (Xvfb, 1366x768, no window manager), and gives the player

@@ -40,7 +40,7 @@ shot=${DASHPLAY_BENCH_SHOTS:-$build/bench-cache}/cpu-playing.png
 video=(qtdemux name=d d.video_0 ! queue max-size-time=0 ! avdec_h264)
 decode_both=(gst-launch-1.0 -q filesrc "location=$front" ! "${video[@]}" ! fakesink sync=true
   --- gst-launch-1.0 -q filesrc "location=$rear" ! "${video[@]}" ! fakesink sync=true)
-to_rgb=(videobalance ! videoconvert n-threads=4 dither=none ! video/x-raw,format=BGRx ! fakesink sync=true)
+to_rgb=(videobalance ! videoconvert n-threads=4 dither=none ! "video/x-raw,format=BGRx" ! fakesink sync=true)
 # Only the front file has sound; a branch for a stream that is not there
 # would keep its pipeline from playing.
 sound=(d.audio_0 ! queue max-size-time=0 ! avdec_aac ! audioconvert ! audioresample ! volume ! fakeaudiosink)
