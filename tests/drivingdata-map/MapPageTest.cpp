@@ -155,6 +155,66 @@ TEST_F(MapPageTest, TheMarkerBringsTheViewAlongWhenItLeavesIt)
     EXPECT_EQ(State().value(QLatin1String("zoom")).toInt(), 16) << "following keeps the user's zoom";
 }
 
+// Where the middle of the route lies in the view, against the middle of the
+// view's box, in the page's pixels.
+QPointF RouteMiddleOffCentre(drivingdata::SimpleBrowser *browser)
+{
+    const QStringList xy =
+        EvalText(browser,
+                 QStringLiteral("(function () {"
+                                "  var box = RouteMap.getContainer();"
+                                "  var middle = L.latLngBounds(MapState().route).getCenter();"
+                                "  var p = RouteMap.latLngToContainerPoint(middle);"
+                                "  return (p.x - box.clientWidth / 2) + ',' + (p.y - box.clientHeight / 2);"
+                                "})()"))
+            .split(QLatin1Char(','));
+    return xy.size() == 2 ? QPointF(xy[0].toDouble(), xy[1].toDouble()) : QPointF(1e9, 1e9);
+}
+
+// Whether the whole route lies in the view: the view's bounds as the page
+// sees them ("west,south,east,north").
+bool RouteInView(const QString &view, double west, double south, double east, double north)
+{
+    const QStringList edges = view.split(QLatin1Char(','));
+    return edges.size() == 4 && edges[0].toDouble() <= west && edges[1].toDouble() <= south &&
+           edges[2].toDouble() >= east && edges[3].toDouble() >= north;
+}
+
+// The large map window loads its page and gets its route while it was never
+// shown, in a stand-in box; it is shown later at its own size, and may be
+// resized. Each time the route must be fitted to the box the driver sees.
+TEST(MapPageShownLaterTest, TheRouteIsFittedAgainWhenTheViewIsShownOrResized)
+{
+    maptest::ConnectionOverride online(true);
+    CMapCtrl map;
+    map.resize(960, 604);
+    map.SetDrawLine(true);
+    map.SetPageHtml(MapPage());
+    ASSERT_TRUE(maptest::WaitUntil([&] { return map.IsBrowserShown(); }, 5000));
+    ASSERT_TRUE(maptest::WaitForFunction(map.Browser(), QStringLiteral("MapState")));
+    map.AddPoint(0, 48.8566, 2.3522);
+    map.AddPoint(1000, 48.8606, 2.3376);
+    map.DrawTrack();
+    maptest::Spin(100);
+
+    const auto fitted = [&] {
+        const QPointF off = RouteMiddleOffCentre(map.Browser());
+        const QString view = EvalText(map.Browser(), QStringLiteral("MapState().view"));
+        return std::abs(off.x()) < 2 && std::abs(off.y()) < 2 &&
+               RouteInView(view, 2.3376, 48.8566, 2.3522, 48.8606);
+    };
+    const auto zoom = [&] {
+        return EvalText(map.Browser(), QStringLiteral("String(RouteMap.getZoom())")).toInt();
+    };
+    map.show();
+    EXPECT_TRUE(maptest::WaitUntil(fitted, 3000)) << "shown";
+    const int shownZoom = zoom();
+
+    map.resize(360, 240);
+    EXPECT_TRUE(maptest::WaitUntil(fitted, 3000)) << "resized";
+    EXPECT_LT(zoom(), shownZoom) << "a smaller box shows the route from further away";
+}
+
 TEST_F(MapPageTest, TheAttributionLinkOpensInTheDesktopBrowser)
 {
     LinkCatcher catcher;
