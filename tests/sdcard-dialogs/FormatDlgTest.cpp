@@ -139,7 +139,7 @@ TEST_F(FormatDlgTest, FormatsTheCardAndEndsWithOk)
     EXPECT_EQ(dialog.DoModal(), kIdOk) << dialog.Error().toStdString();
     EXPECT_EQ(dialog.windowTitle(), "Format SD card");
     EXPECT_EQ(dialog.ProgressBar()->GetPos(), 100);
-    EXPECT_EQ(dialog.ProgressBar()->DrawnText(), "Formatting100%");
+    EXPECT_EQ(dialog.ProgressBar()->DrawnText(), "Formatting 100%");
     EXPECT_EQ(dialog.MountedRoot(), "/media/me/CARD/");
     QProcess fsck;
     fsck.start("fsck.fat", {"-n", m_image});

@@ -15,6 +15,21 @@
 namespace sdcard
 {
 
+namespace
+{
+
+// The bar draws its text and the percentage with nothing between them, and
+// a skin text cannot end in a space (values are trimmed): the label gets the
+// separating space here unless it already ends in white space.
+QString LabelBeforePercentage(const QString &label)
+{
+    if (label.isEmpty() || label.back().isSpace())
+        return label;
+    return label + QLatin1Char(' ');
+}
+
+} // namespace
+
 CFormatDlg::CFormatDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_progress(new controls::CTextProgressCtrl(this))
@@ -49,7 +64,7 @@ void CFormatDlg::Prepare()
         if (const skin::CSkinText *title = m_skin->GetText(QStringLiteral("format_dlg_title")))
             setWindowTitle(title->text);
         if (const skin::CSkinText *text = m_skin->GetText(QStringLiteral("formatting_txt")))
-            m_progress->SetWindowText(text->text);
+            m_progress->SetWindowText(LabelBeforePercentage(text->text));
     }
     m_progress->SetRange(0, 100);
     m_progress->SetPos(0);
