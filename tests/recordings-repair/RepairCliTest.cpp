@@ -1,0 +1,109 @@
+#include "RepairTestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace repairtest;
+using testsupport::RunCli;
+
+namespace
+{
+
+TEST(RepairCli, MakeSampleCutsTheLastRecordingAsPowerLossLeavesIt)
+{
+    QTemporaryDir dir;
+    const QStringList files =
+        MakeSample(dir.path(), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "1.5"});
+    ASSERT_EQ(files.size(), 4); // two recordings, front and rear each
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        const QByteArray bytes = ReadAll(files[i]);
+        const bool cut = i >= 2;
+        EXPECT_EQ(bytes.contains("moov"), !cut);
+        if (cut) {
+            // The media data box still says "to the end of the file".
+            const qint64 mdat = MdatOffset(bytes);
+            ASSERT_GE(mdat, 0);
+            EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + mdat), 0u);
+        }
+    }
+    const auto bad = RunCli({"make-sample", dir.filePath("x"), "--seconds", "2", "--cut-at", "2"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "make-sample: --cut-at must lie inside the recording (below --seconds)\n");
+}
+
+TEST(RepairCli, InfoSaysCutShortAndRepairFindsItsReference)
+{
+    QTemporaryDir dir;
+    const QStringList files = MakeSample(dir.path(), {"--seconds", "3", "--size", "160x120", "--files", "2",
+                                                      "--cut-at", "2", "--layout", "separate", "--pulse"});
+    ASSERT_EQ(files.size(), 4);
+
+    const auto info = RunCli({"info", files[2]});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_TRUE(info.out.isEmpty());
+    EXPECT_EQ(info.err.count('\n'), 1);
+    EXPECT_TRUE(info.err.contains("cut short")) << info.err.constData();
+
+    // Front and rear, each from the earlier recording of its own camera.
+    for (int camera = 0; camera < 2; ++camera) {
+        SCOPED_TRACE(camera == 0 ? "front" : "rear");
+        const QString out = dir.filePath(camera == 0 ? "front.MP4" : "rear.MP4");
+        const auto r = RunCli({"repair", files[2 + camera], out});
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), camera == 0 ? 5 : 4) << r.out.constData();
+        EXPECT_EQ(lines[0],
+                  "reference: " + QDir::toNativeSeparators(QFileInfo(files[camera]).absoluteFilePath()));
+        static const QRegularExpression track(QStringLiteral(
+            "^track (\\d) (video h264|audio aac|data lines): (\\d+) samples, (\\d+\\.\\d{3}) s$"));
+        for (int i = 1; i + 1 < lines.size(); ++i) {
+            const auto m = track.match(lines[i]);
+            ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+            EXPECT_GT(m.captured(3).toInt(), 0);
+            EXPECT_GT(m.captured(4).toDouble(), 1.0);
+        }
+        EXPECT_TRUE(lines.last().startsWith("not placed: 0 bytes in 0 damaged places; "))
+            << lines.last().toStdString();
+
+        const auto rebuilt = RunCli({"info", out});
+        ASSERT_EQ(rebuilt.status, 0) << rebuilt.err.constData();
+        const QJsonObject o = QJsonDocument::fromJson(rebuilt.out).object();
+        EXPECT_NEAR(o["duration_ms"].toDouble(), 2000, 150);
+        EXPECT_EQ(o["audio"].toString(), camera == 0 ? "aac" : "none");
+        EXPECT_GE(o["data_lines"].toInt(), 20); // 2 s of G-sensor, RMC and pulse lines
+    }
+}
+
+TEST(RepairCli, FailuresAreOneLine)
+{
+    QTemporaryDir dir;
+    const QStringList files = MakeSample(dir.filePath("alone"), {"--seconds", "2", "--size", "160x120",
+                                                                 "--layout", "single", "--cut-at", "1"});
+    ASSERT_EQ(files.size(), 1);
+    const struct {
+        QStringList args;
+        int status;
+        const char *contains;
+    } cases[] = {
+        {{"repair", files[0], dir.filePath("out.MP4")}, 1, "no finished recording of the same camera"},
+        {{"repair", files[0], files[0]}, 1, "the original is never written to"},
+        {{"repair", files[0]}, 2, "usage: dashplay-cli repair FILE OUT [--reference HEALTHY]"},
+        {{"repair", files[0], dir.filePath("out.MP4"), "--reference"}, 2, "--reference needs a file"},
+        {{"repair", files[0], dir.filePath("out.MP4"), "--reference", files[0]}, 1, "cut short itself"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.contains)) << r.err.constData();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.MP4")));
+}
+
+} // namespace
