@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The player's start-up against a bare web view, measured from outside under
-# Xvfb, alternating, RUNS each after one discarded warm-up run of each:
+# Xvfb, alternating, RUNS each after two discarded warm-up runs of each:
 #   player: process start to the main window shown with every route map page
 #       of the process loaded (the main window's and the hidden map window's:
 #       document complete, the page's script functions defined), the password
@@ -27,8 +27,10 @@ column() { # N FILE: the median of column N
 }
 player_runs=$bench_home/player.txt
 peer_runs=$bench_home/peer.txt
-"$probe" startup player --password "$password" -- "$player" >/dev/null
-"$probe" startup webview -- "$peer" "$page" >/dev/null
+for ((i = 0; i < 2; i++)); do # warm-up: caches, and the first runs' spread
+  "$probe" startup player --password "$password" -- "$player" >/dev/null
+  "$probe" startup webview -- "$peer" "$page" >/dev/null
+done
 for ((i = 0; i < runs; i++)); do
   "$probe" startup webview -- "$peer" "$page" >>"$peer_runs"
   "$probe" startup player --password "$password" -- "$player" >>"$player_runs"
