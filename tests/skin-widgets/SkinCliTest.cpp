@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
 using testsupport::RunCli;
 
 namespace
@@ -154,6 +156,47 @@ TEST_F(SkinCli, LintNamesEachFaultWithItsOffset)
     const auto all = RunCli({QStringLiteral("skin"), QStringLiteral("lint"), pack});
     EXPECT_EQ(all.status, 1);
     EXPECT_EQ(all.out.count('\n'), lines.size());
+}
+
+// As root the web engine cannot start with its sandbox, and would end the
+// program without a word: a document with a map is refused in one line, one
+// without is read as ever.
+TEST_F(SkinCli, AMapDocumentIsRefusedInOneLineWhereTheWebEngineCannotStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the web engine starts for this user";
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QString withMap = QStringLiteral(R"(<skin width="200" height="100">
+  <group x="0" y="0" width="200" height="100">
+    <control name="trace_map" type="map" x="0" y="0" width="200" height="100" visible="true"/>
+  </group>
+</skin>)");
+    const QString pack = Pack(
+        {{QStringLiteral("map.xml"), withMap}, {QStringLiteral("clean.xml"), QString::fromUtf8(kClean)}});
+    const QString out = folder.Path(QStringLiteral("map.png"));
+    const struct {
+        QStringList args;
+        const char *command;
+    } cases[] = {
+        {{QStringLiteral("lint"), pack}, "skin lint: "},
+        {{QStringLiteral("lint"), pack, QStringLiteral("map.xml")}, "skin lint: "},
+        {{QStringLiteral("render"), pack, QStringLiteral("map.xml"), out}, "skin render: "},
+    };
+    for (const auto &c : cases) {
+        const auto result = RunCli(QStringList{QStringLiteral("skin")} + c.args);
+        EXPECT_EQ(result.status, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.startsWith(c.command)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("QTWEBENGINE_DISABLE_SANDBOX=1")) << result.err.toStdString();
+        EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+    const auto clean =
+        RunCli({QStringLiteral("skin"), QStringLiteral("lint"), pack, QStringLiteral("clean.xml")});
+    EXPECT_EQ(clean.status, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+    if (!sandbox.isNull())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
 }
 
 TEST(SkinLint, ElementOffsetsSkipCommentsEndTagsAndQuotedBrackets)

@@ -6,6 +6,8 @@
 // file paired by the skin's name pattern). Prints the two files written.
 
 #include "Cli.h"
+#include "QuietOutput.h"
+#include "WebEngineCheck.h"
 
 #include "app/ui/CVANTO900Dlg.h"
 #include "platform/InstallPaths.h"
@@ -20,46 +22,11 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 namespace cli
 {
 namespace
 {
-
-// Keeps the toolkit's and the browser engine's chatter out of the tool's
-// output while it lives: Qt's messages are dropped and the process's stderr
-// goes to /dev/null; our own lines are written after it is put back.
-class QuietOutput
-{
-public:
-    QuietOutput()
-        : m_handler(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}))
-    {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        if (std::FILE *null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDERR_FILENO);
-            std::fclose(null);
-        }
-    }
-    ~QuietOutput()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-        }
-        qInstallMessageHandler(m_handler);
-    }
-    QuietOutput(const QuietOutput &) = delete;
-    QuietOutput &operator=(const QuietOutput &) = delete;
-
-private:
-    QtMessageHandler m_handler;
-    int m_saved = -1;
-};
 
 void Spin(int ms)
 {
@@ -121,6 +88,9 @@ int cmdReport(const QStringList &args)
     Arguments a;
     if (const QString problem = Parse(args, a); !problem.isEmpty())
         return fail(problem, 2);
+    // The skin's map would start the web engine.
+    if (const QString problem = WebEngineStartProblem(QStringLiteral("report")); !problem.isEmpty())
+        return fail(problem);
 
     // The window binds and writes back its settings: here they live and die
     // in a folder of the tool's own, so the user's settings stay untouched.

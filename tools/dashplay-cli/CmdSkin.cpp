@@ -1,4 +1,6 @@
 #include "Cli.h"
+#include "QuietOutput.h"
+#include "WebEngineCheck.h"
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
@@ -12,10 +14,6 @@
 #include <QRegularExpression>
 #include <QStringView>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace cli
 {
 
@@ -24,43 +22,6 @@ namespace
 
 const char kUsage[] =
     "usage: dashplay-cli skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]";
-
-// Keeps whatever Qt, the web engine and the media components write to
-// stderr (their own processes included) away from the command's output
-// while it lives; Release() gives stderr back for the command's own words.
-class QuietStderr
-{
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    }
-    ~QuietStderr() { Release(); }
-    QuietStderr(const QuietStderr &) = delete;
-    QuietStderr &operator=(const QuietStderr &) = delete;
-
-    void Release()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-        qInstallMessageHandler(m_previous);
-    }
-
-private:
-    int m_saved = -1;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // Reads the pack into the store and makes its folder the skin folder.
 // Returns an empty string, or why it could not be read.
@@ -73,6 +34,17 @@ QString OpenPack(const QString &path)
     if (result == CSkinPackFile::Ok)
         return {};
     return QStringLiteral("cannot read %1 (error %2: %3)").arg(path).arg(result).arg(pack.ErrorString());
+}
+
+// Why the document `name` of the open pack cannot be loaded here, in the
+// words of `command`: a map in it would start the web engine, which cannot
+// start in this process. Empty when it can be loaded.
+QString WebEngineProblem(const QString &command, const QString &name)
+{
+    const char16_t *text = CSkinPackStore::Instance().Find(CSkinPackStore::Table::Skin, name);
+    if (!text || !SkinDocumentNeedsWebEngine(QStringView(text)))
+        return {};
+    return WebEngineStartProblem(command);
 }
 
 int Render(QStringList args)
@@ -93,10 +65,14 @@ int Render(QStringList args)
     const QString &name = args[1];
     const QString &outPath = args[2];
 
-    QuietStderr quiet;
+    QuietOutput quiet;
     if (const QString why = OpenPack(packPath); !why.isEmpty()) {
         quiet.Release();
         return fail(QStringLiteral("skin render: %1").arg(why));
+    }
+    if (const QString why = WebEngineProblem(QStringLiteral("skin render"), name); !why.isEmpty()) {
+        quiet.Release();
+        return fail(why);
     }
     if (!screen.isEmpty())
         skin::CMonitor::SetOverrideSize(screen);
@@ -127,7 +103,7 @@ int Lint(const QStringList &args)
     if (args.isEmpty() || args.size() > 2)
         return fail(QLatin1String(kUsage), 2);
     const QString &packPath = args[0];
-    QuietStderr quiet;
+    QuietOutput quiet;
     if (const QString why = OpenPack(packPath); !why.isEmpty()) {
         quiet.Release();
         return fail(QStringLiteral("skin lint: %1").arg(why));
@@ -141,6 +117,10 @@ int Lint(const QStringList &args)
         if (!text) {
             quiet.Release();
             return fail(QStringLiteral("skin lint: no skin document \"%1\" in %2").arg(name, packPath));
+        }
+        if (const QString why = WebEngineProblem(QStringLiteral("skin lint"), name); !why.isEmpty()) {
+            quiet.Release();
+            return fail(why);
         }
         for (const skin::CSkinLint::Issue &issue : skin::CSkinLint::Check(QStringView(text)))
             lines += QStringLiteral("%1:%2: %3\n").arg(name).arg(issue.offset).arg(issue.reason);

@@ -13,6 +13,7 @@
 
 #include "Cli.h"
 #include "QuietOutput.h"
+#include "WebEngineCheck.h"
 
 #include "app/ReadTextFile.h"
 #include "app/ui/CVANTO900Dlg.h"
@@ -36,7 +37,6 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <unistd.h>
 
 namespace cli
 {
@@ -139,11 +139,9 @@ int cmdSnapshot(const QStringList &args)
     if (const QString problem = Parse(args, a); !problem.isEmpty())
         return fail(problem, 2);
 
-    // The web engine of the skin's map does not start as root with its
-    // sandbox on; it would end the process without a word.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        return fail(QStringLiteral("snapshot: the web engine does not run as root with its sandbox; run as "
-                                   "another user, or set QTWEBENGINE_DISABLE_SANDBOX=1 if you accept that"));
+    // The skin's map would start the web engine.
+    if (const QString problem = WebEngineStartProblem(QStringLiteral("snapshot")); !problem.isEmpty())
+        return fail(problem);
 
     // The player's description, not one named after this tool.
     const QString description = platform::FindBesideExecutable(QStringLiteral("dashplay.xml"));
