@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/ui/CVANTO900App.h"
+#include "platform/graphics/Compositing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
     // The map's web engine shares its OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::CVANTO900App application(argc, argv);
+    // Before the first window: the map's web view decides how it is drawn.
+    platform::ChooseWebViewCompositing();
     const app::CommandLine line = app::ParseCommandLine(QCoreApplication::arguments().mid(1));
     if (!line.error.isEmpty() || line.help || line.version)
         return AnswerWithoutWindow(line);
