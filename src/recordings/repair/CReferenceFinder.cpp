@@ -21,6 +21,13 @@ namespace
 // than this is not looking at a card.
 constexpr int kMaxScannedFiles = 20000;
 
+// The file systems recorders format their cards with.
+bool IsCardFileSystem(const QByteArray &type)
+{
+    const QByteArray t = type.toLower();
+    return t == "vfat" || t == "exfat" || t == "msdos" || t == "fat" || t == "fat32";
+}
+
 bool SameExtension(const QString &a, const QString &b)
 {
     return QFileInfo(a).suffix().compare(QFileInfo(b).suffix(), Qt::CaseInsensitive) == 0;
@@ -101,12 +108,14 @@ QStringList CReferenceFinder::Find(const QString &cutPath, int most) const
     for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name))
         here << f.absoluteFilePath();
 
-    // The rest of the card: from its mount point down; on a computer's own
-    // disk only the folders beside the recording's.
+    // The rest of the card: from its mount point down. Recordings copied to
+    // a computer's own disk are looked for only in the folders beside theirs.
     const QStorageInfo storage(folder.absolutePath());
-    const QString home = QStorageInfo(QDir::homePath()).rootPath();
-    QString root = storage.isValid() ? storage.rootPath() : QString();
-    if (root.isEmpty() || root == QLatin1String("/") || root == home) {
+    QString root;
+    if (storage.isValid() && IsCardFileSystem(storage.fileSystemType()) &&
+        storage.rootPath() != QLatin1String("/")) {
+        root = storage.rootPath();
+    } else {
         QDir parent = folder;
         root = parent.cdUp() ? parent.absolutePath() : folder.absolutePath();
     }

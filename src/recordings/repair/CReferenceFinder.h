@@ -14,7 +14,8 @@ CRecordName DefaultRecordName();
 
 // Finds finished recordings to rebuild a cut-short one from: recordings of
 // the same camera (the same channel field), nearest in name (and so in time)
-// first, those in the same folder before the rest of the card.
+// first, those in the same folder before the rest of the card (a FAT or
+// exFAT volume; elsewhere only the folders beside the recording's).
 class CReferenceFinder
 {
 public:

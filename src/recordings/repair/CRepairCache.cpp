@@ -1,0 +1,65 @@
+#include "recordings/repair/CRepairCache.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace recordings
+{
+
+namespace
+{
+
+QString Hex(const QByteArray &text, int digits)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(digits));
+}
+
+} // namespace
+
+CRepairCache::CRepairCache(const QString &folder)
+    : m_folder(
+          folder.isEmpty()
+              ? QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("repaired")
+              : folder)
+{
+}
+
+QString CRepairCache::PathKey(const QString &original) const
+{
+    const QFileInfo info(original);
+    const QString canonical = info.canonicalFilePath();
+    return Hex((canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8(), 16);
+}
+
+QString CRepairCache::CopyPath(const QString &original) const
+{
+    const QFileInfo info(original);
+    const QByteArray state =
+        QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    return QDir(m_folder).filePath(PathKey(original) + '-' + Hex(state, 8) + '-' + info.fileName());
+}
+
+bool CRepairCache::HasCopy(const QString &original) const
+{
+    return QFileInfo(CopyPath(original)).isFile();
+}
+
+void CRepairCache::DropStaleCopies(const QString &original) const
+{
+    const QString keep = QFileInfo(CopyPath(original)).fileName();
+    QDir dir(m_folder);
+    const QDateTime abandoned = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo &f : dir.entryInfoList({PathKey(original) + "-*"}, QDir::Files)) {
+        // A copy still being written (by another player) is left to it;
+        // one left behind an hour ago is not being written any more.
+        const bool unfinished = f.fileName().contains(QLatin1String(".part-"));
+        if (f.fileName() != keep && (!unfinished || f.lastModified() < abandoned))
+            dir.remove(f.fileName());
+    }
+}
+
+} // namespace recordings

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace recordings
+{
+
+// Where rebuilt copies of cut-short recordings are kept: a folder of the
+// user's cache, one copy per original, named after the original's path, size
+// and modification time, so that a copy is used again only while the
+// original is the file it was rebuilt from.
+class CRepairCache
+{
+public:
+    // The folder "repaired" in the user's cache location, or `folder`.
+    explicit CRepairCache(const QString &folder = QString());
+
+    QString Folder() const { return m_folder; }
+    // The copy's path for the original as it is now (whether or not it exists).
+    QString CopyPath(const QString &original) const;
+    // Whether a finished copy for the original as it is now is there.
+    bool HasCopy(const QString &original) const;
+    // Removes copies of the same original made from earlier states of it,
+    // and unfinished ones abandoned long ago.
+    void DropStaleCopies(const QString &original) const;
+
+private:
+    QString PathKey(const QString &original) const;
+    QString m_folder;
+};
+
+} // namespace recordings

@@ -1,0 +1,151 @@
+#include "../recordings-repair/RepairTestSupport.h"
+
+#include "recordings/repair/CPlayableCopy.h"
+#include "recordings/repair/CReferenceFinder.h"
+#include "recordings/repair/widgets/PrepareForPlayback.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace repairtest;
+using recordings::PlaybackFiles;
+
+namespace
+{
+
+// Every test keeps its copies in a cache folder of its own.
+class PrepareForPlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cache.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    }
+    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+
+    QStringList CacheFiles() const
+    {
+        QStringList files;
+        QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    QTemporaryDir cache;
+    QTemporaryDir dir;
+};
+
+TEST_F(PrepareForPlaybackTest, ACutPairIsRebuiltOnceIntoTheCacheAndTheOriginalsStay)
+{
+    const QStringList files = MakeSample(
+        dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
+    ASSERT_EQ(files.size(), 4);
+    const QByteArray front = ReadAll(files[2]), rear = ReadAll(files[3]);
+    const QDateTime frontTime = QFileInfo(files[2]).lastModified();
+
+    const PlaybackFiles first =
+        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    ASSERT_EQ(first.outcome, PlaybackFiles::Play) << first.message.toStdString();
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_TRUE(first.note.isEmpty());
+    for (const QString &copy : {first.front, first.rear}) {
+        EXPECT_TRUE(copy.startsWith(cache.path())) << copy.toStdString();
+        EXPECT_TRUE(ReadAll(copy).contains("moov"));
+        EXPECT_GE(ReadLines(copy).size(), 20u);
+    }
+    EXPECT_TRUE(first.front.endsWith("_NF.MP4"));
+    EXPECT_TRUE(first.rear.endsWith("_NR.MP4"));
+    EXPECT_EQ(ReadAll(files[2]), front);
+    EXPECT_EQ(ReadAll(files[3]), rear);
+    EXPECT_EQ(QFileInfo(files[2]).lastModified(), frontTime);
+    EXPECT_EQ(CacheFiles().size(), 2) << CacheFiles().join(' ').toStdString();
+
+    // Again: the same copies, not written again.
+    const QDateTime made = QFileInfo(first.front).lastModified();
+    QThread::msleep(20);
+    const PlaybackFiles again =
+        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    ASSERT_EQ(again.outcome, PlaybackFiles::Play);
+    EXPECT_EQ(again.front, first.front);
+    EXPECT_EQ(again.rear, first.rear);
+    EXPECT_EQ(QFileInfo(first.front).lastModified(), made);
+
+    // A changed original is another file: a new copy replaces the old one.
+    QFile touched(files[2]);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(frontTime.addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    const PlaybackFiles changed =
+        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    ASSERT_EQ(changed.outcome, PlaybackFiles::Play);
+    EXPECT_NE(changed.front, first.front);
+    EXPECT_FALSE(QFile::exists(first.front));
+    EXPECT_EQ(CacheFiles().size(), 2);
+}
+
+TEST_F(PrepareForPlaybackTest, FinishedFilesComeBackAsTheyAre)
+{
+    const QStringList files = MakeSample(dir.filePath("RECORD"), {"--seconds", "1", "--size", "160x120"});
+    ASSERT_EQ(files.size(), 2);
+    const PlaybackFiles f =
+        recordings::PrepareForPlayback(files[0], files[1], recordings::DefaultRecordName(), nullptr);
+    EXPECT_EQ(f.outcome, PlaybackFiles::Play);
+    EXPECT_FALSE(f.rebuilt);
+    EXPECT_EQ(f.front, files[0]);
+    EXPECT_EQ(f.rear, files[1]);
+    const PlaybackFiles noRear = recordings::PrepareForPlayback(files[0], dir.filePath("missing_NR.MP4"),
+                                                                recordings::DefaultRecordName(), nullptr);
+    EXPECT_EQ(noRear.outcome, PlaybackFiles::Play);
+    EXPECT_EQ(noRear.rear, dir.filePath("missing_NR.MP4")); // the player copes with a missing rear
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(PrepareForPlaybackTest, WithoutAReferenceTheUserIsToldSo)
+{
+    const QStringList files =
+        MakeSample(dir.filePath("RECORD"), {"--seconds", "2", "--size", "160x120", "--cut-at", "1"});
+    ASSERT_EQ(files.size(), 2);
+    const PlaybackFiles f =
+        recordings::PrepareForPlayback(files[0], files[1], recordings::DefaultRecordName(), nullptr);
+    EXPECT_EQ(f.outcome, PlaybackFiles::Failed);
+    EXPECT_EQ(f.message,
+              QFileInfo(files[0]).fileName() +
+                  " was cut short, most likely when the power failed while it was recording, and it "
+                  "cannot be played as it is. No finished recording of the same camera was found "
+                  "beside it or on the same card to rebuild it from.");
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(PrepareForPlaybackTest, ARearWithoutReferenceIsLeftOutAndTheFrontPlays)
+{
+    const QStringList files = MakeSample(
+        dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
+    ASSERT_EQ(files.size(), 4);
+    ASSERT_TRUE(QFile::remove(files[1])); // the earlier rear recording
+    const PlaybackFiles f =
+        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    ASSERT_EQ(f.outcome, PlaybackFiles::Play) << f.message.toStdString();
+    EXPECT_TRUE(f.front.startsWith(cache.path()));
+    EXPECT_TRUE(f.rear.isEmpty());
+    EXPECT_TRUE(f.note.endsWith("The front camera plays alone.")) << f.note.toStdString();
+}
+
+// A cancelled rebuild leaves nothing behind: no copy, no unfinished file.
+TEST_F(PrepareForPlaybackTest, ACancelledRebuildLeavesNothing)
+{
+    const QStringList files = MakeSample(
+        dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
+    ASSERT_EQ(files.size(), 4);
+    const recordings::CPlayableCopy copies(recordings::DefaultRecordName());
+    ASSERT_TRUE(copies.NeedsRebuild(files[2]));
+    const recordings::PlayableFile f = copies.Prepare(files[2], [](double) { return false; });
+    EXPECT_EQ(f.outcome, recordings::PlayableFile::Cancelled);
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
+    EXPECT_TRUE(copies.NeedsRebuild(files[2]));
+}
+
+} // namespace
