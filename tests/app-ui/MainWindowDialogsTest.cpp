@@ -89,12 +89,13 @@ TEST_F(MainWindowDialogs, ClosingTheFolderDialogKeepsTheListButTakesTheFolder)
 
 TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
 {
-    drivingdata::CMapDlg *mapWindow = m_window->MapWindow();
-    ASSERT_NE(mapWindow, nullptr);
-    ASSERT_FALSE(mapWindow->isVisible());
+    // A recording opened before the map window is made: its route reaches
+    // the map window when it comes, as every later one does.
     m_window->ListAndPlay(SampleFronts());
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
-    // The route went to the map window too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->MapWindow() != nullptr; }, 5000));
+    drivingdata::CMapDlg *mapWindow = m_window->MapWindow();
+    ASSERT_FALSE(mapWindow->isVisible());
     drivingdata::CMapCtrl *big = mapWindow->MapCtrl();
     ASSERT_NE(big, nullptr);
     EXPECT_FALSE(big->Samples().isEmpty());
@@ -122,6 +123,26 @@ TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStateStopped);
     EXPECT_FALSE(m_window->Player()->isVisible());
+}
+
+TEST_F(MainWindowTest, OfflineTheMapWindowComesAfterAMomentOrOnDemand)
+{
+    platform::InternetConnection::SetOverride(false); // the map page never loads
+    for (const bool zoom : {false, true}) {
+        auto window = Start();
+        ASSERT_EQ(window->Outcome(), app::StartupOutcome::Running);
+        EXPECT_EQ(window->MapWindow(), nullptr);
+        if (zoom) {
+            ASSERT_TRUE(Click(*window, "list_map"));
+            ASSERT_TRUE(Click(*window, "map_zoom"));
+            ASSERT_NE(window->MapWindow(), nullptr);
+            EXPECT_TRUE(window->MapWindow()->isVisible());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->MapWindow() != nullptr; },
+                                        app::CVANTO900Dlg::kMapWindowDelayMs + 2000));
+            EXPECT_FALSE(window->MapWindow()->isVisible());
+        }
+    }
 }
 
 TEST_F(MainWindowDialogs, AboutBoxShowsTheVersion)

@@ -16,6 +16,7 @@
 #include "controls/CXInfoTip.h"
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
+#include "drivingdata/map/SimpleBrowser.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "lock/dialogs/CAboutDlg.h"
@@ -44,6 +45,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -183,7 +185,7 @@ bool CVANTO900Dlg::OnInitDialog()
     HookUpPlayer();
     ShowPositionLabel(0, true);
     ShowDurationLabel(0);
-    CreateMapWindow();
+    ScheduleMapWindow();
     if (auto *list = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QStringLiteral("list_file")))
         list->SetCheck(true);
     qApp->installEventFilter(this);
@@ -378,8 +380,22 @@ void CVANTO900Dlg::HookUpPlayer()
     m_channelCount = m_player->GetViewCount();
 }
 
+void CVANTO900Dlg::ScheduleMapWindow()
+{
+    // The hidden map window's page would load beside the main window's and
+    // hold up the start: it is made once the main window's map page is in,
+    // or a moment after the start when that page does not come (offline).
+    if (drivingdata::CMapCtrl *map = Map(); map && map->Browser())
+        connect(map->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, this,
+                &CVANTO900Dlg::CreateMapWindow, Qt::SingleShotConnection);
+    QTimer::singleShot(kMapWindowDelayMs, this, &CVANTO900Dlg::CreateMapWindow);
+}
+
 void CVANTO900Dlg::CreateMapWindow()
 {
+    if (m_mapWindowMade || m_closing)
+        return;
+    m_mapWindowMade = true;
     auto map = std::make_unique<drivingdata::CMapDlg>(m_skinNames[kMapSkin]);
     // Without its skin the main window goes on without a map window.
     if (!map->Create())
@@ -388,6 +404,12 @@ void CVANTO900Dlg::CreateMapWindow()
     map->hide();
     m_mapDlg = map.release();
     m_mapShown = 0;
+    // The route of a recording opened before.
+    drivingdata::CMapCtrl *own = Map();
+    if (drivingdata::CMapCtrl *big = MapWindowMap(); own && big && !own->Samples().isEmpty()) {
+        big->CopyPoints(*own);
+        big->DrawTrack();
+    }
 }
 
 // --- Messages of the player control and the seek request ---
@@ -926,6 +948,7 @@ void CVANTO900Dlg::OnListMap()
 
 void CVANTO900Dlg::OnMapZoom()
 {
+    CreateMapWindow();
     if (m_mapDlg) {
         m_mapDlg->show();
         m_mapDlg->raise();

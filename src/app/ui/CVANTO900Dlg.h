@@ -84,6 +84,9 @@ class CVANTO900Dlg : public skin::CSkinDialog
 public:
     static constexpr int kMsgSeekRequest = 0x8005;
     static constexpr int kGraphRange = 230;
+    // When the main window's map page has not come by then, the hidden map
+    // window is made anyway.
+    static constexpr int kMapWindowDelayMs = 1500;
 
     explicit CVANTO900Dlg(MainWindowOptions options = {}, QWidget *parent = nullptr);
     // Stops the player, then tears down in this order: the recorder's
@@ -153,6 +156,8 @@ public:
     int ChannelCount() const { return m_channelCount; }
     bool AutoAdvance() const { return m_autoAdvance != 0; }
     qint32 ShownSecond() const { return m_shownSecond.Second(); }
+    // The map window; none until the main window's map page is in (or
+    // "map_zoom" asks for it), and none when its skin does not load.
     drivingdata::CMapDlg *MapWindow() const { return m_mapDlg; }
     bool IsMapWindowShown() const { return m_mapShown != 0; }
     // How many times the time labels were written (their repaints).
@@ -183,6 +188,8 @@ private:
     void ApplySpeedUnit();
     void SetUpGraph();
     void HookUpPlayer();
+    void ScheduleMapWindow();
+    // Once; later calls do nothing.
     void CreateMapWindow();
 
     // Messages of the player control.
@@ -255,6 +262,7 @@ private:
 
     QPointer<drivingdata::CMapDlg> m_mapDlg; // a top-level window of its own, owned
     int m_mapShown = 0;
+    bool m_mapWindowMade = false;             // made, or tried and failed
     playback::CQorPlayer *m_player = nullptr; // owned by the skin
     int m_autoAdvance = 1;
     QIcon m_icon;
