@@ -42,9 +42,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QColor m_background{76, 85, 118};
-    QColor m_text{0, 0, 0};
-    QColor m_line{128, 128, 128};
+    // The dark player's raised surface, its text and a separator that shows
+    // on it; the lists' own rows and highlight are set by their dialogs.
+    QColor m_background{0x34, 0x3A, 0x43};
+    QColor m_text{0xF2, 0xF4, 0xF7};
+    QColor m_line{0x5C, 0x63, 0x70};
     int m_sortColumn = 0;
     bool m_ascending = true;
     bool m_pressed = false;

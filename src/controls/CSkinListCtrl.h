@@ -119,8 +119,10 @@ private:
     QColor m_selectedText{255, 255, 255};
     QColor m_highlight{0, 0, 255};
     QColor m_markedText{0, 0, 255};
-    QColor m_background{0, 0, 0};
-    QColor m_textColour{0, 0, 0};
+    // Until a dialog sets its own, a list looks like the player's: grey rows
+    // with white text, which fits the dark skin where black did not.
+    QColor m_background{72, 72, 72};
+    QColor m_textColour{255, 255, 255};
     bool m_fitLastColumn = false;
     bool m_sortingEnabled = false;
     int m_sortedColumn = -1;

@@ -384,6 +384,22 @@ TEST_F(SkinList, FitLastColumnFillsTheRestAndFollowsResizes)
     EXPECT_EQ(list.columnWidth(3), list.viewport()->width() - 230);
 }
 
+// A list no dialog has coloured (a skin being looked at) already fits the
+// dark skin: the player's grey rows under a raised header.
+TEST(SkinListLook, AFreshListIsDarkFromHeaderToEmptyArea)
+{
+    CSkinListCtrl list;
+    list.resize(300, 200);
+    list.InsertColumn(QStringLiteral("File"), 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.grab().toImage();
+    const QImage header = list.Header()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 10), kBackground);
+    EXPECT_EQ(header.pixelColor(2, 2), QColor(0x34, 0x3A, 0x43));
+    EXPECT_EQ(list.TextColor(), kText);
+}
+
 TEST_F(SkinList, HeaderPaintsFlatWithSortMarkAndSeparators)
 {
     list.resize(400, 200);
@@ -396,7 +412,8 @@ TEST_F(SkinList, HeaderPaintsFlatWithSortMarkAndSeparators)
     CSkinHeaderCtrl *header = list.Header();
     auto shot = [&] { return header->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     QImage image = shot();
-    const QColor background(76, 85, 118), line(128, 128, 128), text(255, 255, 255);
+    const QColor background = header->BackgroundColor(), line = header->LineColor(), text(255, 255, 255);
+    EXPECT_EQ(background, QColor(0x34, 0x3A, 0x43)) << "the dark design's raised surface";
     const int h = image.height();
     // Separator of column 2 at its right edge less 3, from 8 to h - 6.
     const int x = header->sectionViewportPosition(2) + header->sectionSize(2) - 3;
