@@ -7,9 +7,13 @@
 #include "skin/widgets/ControlKind.h"
 #include "skin/widgets/StandardMessageBox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace skin;
@@ -198,6 +202,29 @@ TEST(SkinMessageBox, TextsFromTheSkinAndWin32Results)
     EXPECT_EQ(shown[0].caption, QStringLiteral("dashplay"));
     EXPECT_EQ(shown[0].flags, unsigned(kMbRetryCancel | kMbIconError));
     EXPECT_EQ(shown[1].caption, QString());
+}
+
+// The box itself, as the user sees it over the dark windows: the skin's
+// colours, plain word buttons, and the Win32 result of the one pressed.
+TEST(SkinMessageBox, ShowsInTheDarkSkinWithPlainButtons)
+{
+    QImage shot;
+    bool iconless = true;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shot = box->grab().toImage();
+        for (QAbstractButton *button : box->buttons())
+            iconless = iconless && button->icon().isNull();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Delete the recording?"), QStringLiteral("dashplay"),
+                             kMbOkCancel | kMbIconWarning),
+              kIdCancel);
+    ASSERT_FALSE(shot.isNull()) << "no message box came up";
+    EXPECT_EQ(shot.pixelColor(2, shot.height() - 2), QColor(0x1C, 0x1F, 0x24));
+    EXPECT_TRUE(iconless);
 }
 
 // Receives the links the desktop would open.
