@@ -21,10 +21,11 @@ int cmdInfo(const QStringList &args)
     QString error;
     if (!ProbeRecording(path, facts, error)) {
         if (recordings::IsCutShort(path))
-            return fail(QStringLiteral("info: %1: cut short: the media is there but its index (the moov box) was "
-                                       "never written, as when the power fails while recording; "
-                                       "dashplay-cli repair rebuilds a playable copy")
-                            .arg(path));
+            return fail(
+                QStringLiteral("info: %1: cut short: the media is there but its index (the moov box) was "
+                               "never written, as when the power fails while recording; "
+                               "dashplay-cli repair rebuilds a playable copy")
+                    .arg(path));
         return fail(QStringLiteral("info: %1").arg(error));
     }
 
