@@ -202,7 +202,13 @@ TEST_F(FormatDlgTest, FormatCommandStopsWithoutDrivesOrConsent)
 {
     ASSERT_TRUE(m_bus.StartUDisks(Service("2.10.1", {})));
     EXPECT_FALSE(sdcard::RunFormatCommand(m_owner, Sources()));
-    EXPECT_TRUE(m_boxes.isEmpty()); // no removable drive: nothing shown
+    EXPECT_TRUE(m_boxes.isEmpty()); // no removable drive, and no words for it: nothing shown
+    CSkinDialog owner;
+    ASSERT_TRUE(owner.LoadSkinText(
+        QString(kTexts).replace("</skin>", "<text name=\"format_no_drive\">No card.</text></skin>")));
+    EXPECT_FALSE(sdcard::RunFormatCommand(owner, Sources()));
+    EXPECT_EQ(m_boxes, QStringList{"Format SD card: No card."});
+    m_boxes.clear();
 
     ASSERT_TRUE(m_bus.StartUDisks(Service("2.10.1", {Card("sdb1", "/media/me/CARD", m_image)})));
     ScopedMessageBoxHook refuse([this](QWidget *, const QString &text, const QString &, unsigned) {

@@ -75,6 +75,7 @@ const std::vector<Window> &Windows()
           "format_warning",
           "format_complete",
           "format_failure",
+          "format_no_drive",
           "formatting_txt",
           "sel_drive_title",
           "sel_drive_ok",

@@ -27,8 +27,13 @@ QList<platform::RemovableDrive> FindWithWaitCursor(const DriveSources &sources)
 bool RunFormatCommand(skin::CSkinDialog &owner, const DriveSources &sources)
 {
     const QList<platform::RemovableDrive> drives = FindWithWaitCursor(sources);
-    if (drives.isEmpty())
+    if (drives.isEmpty()) {
+        // A button that does nothing leaves the user guessing: a skin that
+        // has the words says why (a skin without them shows nothing).
+        owner.SkinMessageBox(QStringLiteral("format_no_drive"), QStringLiteral("format_dlg_title"),
+                             skin::kMbOk | skin::kMbIconInformation);
         return false;
+    }
     CSelDriveDlg select(&owner);
     select.SetDrives(drives);
     select.SetSkin(&owner.Skin());

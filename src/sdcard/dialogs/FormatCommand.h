@@ -10,8 +10,8 @@ class CSkinDialog;
 namespace sdcard
 {
 
-// The main window's "format" command: finds the removable drives (nothing
-// happens when there is none), lets the user pick one (CSelDriveDlg), asks
+// The main window's "format" command: finds the removable drives (when there
+// is none it tells "format_no_drive", if the skin has that text), lets the user pick one (CSelDriveDlg), asks
 // "format_warning" (caption "format_dlg_title", OK and Cancel), formats it
 // (CFormatDlg) and tells "format_complete" or "format_failure". Texts come
 // from `owner`'s skin. True when a card was formatted.
