@@ -20,19 +20,10 @@
 using drivingdata::CMapCtrl;
 using maptest::ConnectionOverride;
 using maptest::EvalText;
+using maptest::kRecorderPage;
 
 namespace
 {
-
-// A page that records every call of the three map functions, with the
-// arguments as the page received them.
-const char kRecorderPage[] = R"(<!DOCTYPE html><html><body><script>
-window.calls = [];
-function record(name, args) { calls.push([name].concat(Array.prototype.slice.call(args))); }
-function Reset() { record("Reset", arguments); }
-function DrawPoly() { record("DrawPoly", arguments); }
-function DrawCurrent() { record("DrawCurrent", arguments); }
-</script></body></html>)";
 
 QString Calls(CMapCtrl &map)
 {

@@ -29,6 +29,16 @@ QT_END_NAMESPACE
 namespace maptest
 {
 
+// A page that records every call of the three map functions in
+// `window.calls`, with the arguments as the page received them.
+inline constexpr const char kRecorderPage[] = R"(<!DOCTYPE html><html><body><script>
+window.calls = [];
+function record(name, args) { calls.push([name].concat(Array.prototype.slice.call(args))); }
+function Reset() { record("Reset", arguments); }
+function DrawPoly() { record("DrawPoly", arguments); }
+function DrawCurrent() { record("DrawCurrent", arguments); }
+</script></body></html>)";
+
 // Runs the event loop until `done` holds or the time is up; true when it
 // held. QTest::qWaitFor sleeps between rounds of events, which slows the web
 // engine's own work to a crawl (a page load takes a second instead of 30 ms).

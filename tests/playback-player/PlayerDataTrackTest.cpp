@@ -19,21 +19,13 @@ using namespace playback;
 using drivingdata::CGSensorGraph;
 using drivingdata::CMapCtrl;
 using drivingdata::CSpeedCtrl;
+using maptest::kRecorderPage;
 using playertest::CHostWindow;
 using playertest::CSamples;
 using playertest::SpinUntil;
 
 namespace
 {
-
-// Records every call of the three map functions with its arguments.
-const char kRecorderPage[] = R"(<!DOCTYPE html><html><body><script>
-window.calls = [];
-function record(name, args) { calls.push([name].concat(Array.prototype.slice.call(args))); }
-function Reset() { record("Reset", arguments); }
-function DrawPoly() { record("DrawPoly", arguments); }
-function DrawCurrent() { record("DrawCurrent", arguments); }
-</script></body></html>)";
 
 constexpr QRgb kNoGpsColour = 0xFF00A000;
 
