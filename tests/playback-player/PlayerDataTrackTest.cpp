@@ -21,15 +21,13 @@ using drivingdata::CMapCtrl;
 using drivingdata::CSpeedCtrl;
 using maptest::kRecorderPage;
 using playertest::CHostWindow;
-using playertest::CSamples;
+using playertest::g_samples;
 using playertest::SpinUntil;
 
 namespace
 {
 
 constexpr QRgb kNoGpsColour = 0xFF00A000;
-
-CSamples *g_samples = nullptr;
 
 QJsonArray PageCalls(CMapCtrl &map, int atLeast)
 {
@@ -58,16 +56,9 @@ bool SameSpeed(const drivingdata::CSpeedItem &a, const drivingdata::CSpeedItem &
     return a.tag == b.tag && a.time == b.time && a.speed == b.speed && a.valid == b.valid;
 }
 
-class PlayerDataTrackTest : public ::testing::Test
+class PlayerDataTrackTest : public playertest::CSampleSuiteTest
 {
 protected:
-    static void SetUpTestSuite() { g_samples = new CSamples; }
-    static void TearDownTestSuite()
-    {
-        delete g_samples;
-        g_samples = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());

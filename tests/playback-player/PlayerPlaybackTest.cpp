@@ -12,6 +12,7 @@ using namespace playback;
 using mediatest::FrameAt;
 using playertest::CHostWindow;
 using playertest::CSamples;
+using playertest::g_samples;
 using playertest::Painted;
 using playertest::SpinUntil;
 
@@ -24,8 +25,6 @@ constexpr int kSeconds = 3;
 const QRect kFirstRect(0, 0, 320, 180);
 const QRect kSecondRect(330, 0, 320, 180);
 
-CSamples *g_samples = nullptr;
-
 QStringList Separate()
 {
     return g_samples->Get("separate", {"--layout", "separate"}, kSeconds);
@@ -35,16 +34,9 @@ QString Dual()
     return g_samples->Get("dual", {"--layout", "dual"}, kSeconds).value(0);
 }
 
-class PlayerPlaybackTest : public ::testing::Test
+class PlayerPlaybackTest : public playertest::CSampleSuiteTest
 {
 protected:
-    static void SetUpTestSuite() { g_samples = new CSamples; }
-    static void TearDownTestSuite()
-    {
-        delete g_samples;
-        g_samples = nullptr;
-    }
-
     void SetUp() override
     {
         host.resize(660, 200);

@@ -119,6 +119,22 @@ private:
     std::map<QString, QStringList> m_made;
 };
 
+// The sample recordings of the running suite (see CSampleSuiteTest).
+inline CSamples *g_samples = nullptr;
+
+// A suite whose tests share one set of sample recordings, made when the suite
+// starts and removed when it ends.
+class CSampleSuiteTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { g_samples = new CSamples; }
+    static void TearDownTestSuite()
+    {
+        delete g_samples;
+        g_samples = nullptr;
+    }
+};
+
 // The frame a view paints now, read from what it draws.
 inline mediatest::FrameCode Painted(playback::CQorViewer *view)
 {
