@@ -1,9 +1,10 @@
 // Skinned controls: filling and painting the recordings list, and the frame
 // time of a slider drag.
+#include "BenchSupport.h"
+
 #include "controls/CBitmapSlider.h"
 #include "controls/CSkinListCtrl.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,11 +145,5 @@ BENCHMARK(BM_SliderDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }

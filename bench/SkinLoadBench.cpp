@@ -2,6 +2,8 @@
 // bitmaps, loaded into a new dialog and painted once, side by side with the
 // same controls built by hand from the same bitmaps (the loader's own cost is
 // the difference), and a reload into a dialog that has the skin already.
+#include "BenchSupport.h"
+
 #include "controls/BitmapFile.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CEditEx.h"
@@ -197,11 +199,5 @@ BENCHMARK(BM_SkinReload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }

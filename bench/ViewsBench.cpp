@@ -2,10 +2,11 @@
 // speed gauge's ShowSpeedAt and the G-sensor graph's SetPosition, each with
 // and without the repaint the tick causes, beside the slow paths they avoid
 // (a linear search of readings out of order, a graph repainted from scratch).
+#include "BenchSupport.h"
+
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 
@@ -119,11 +120,5 @@ BENCHMARK(BM_GraphSetPosition)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrose
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }
