@@ -34,6 +34,27 @@ quint64 ParseDevNumber(const QString &text)
     return majorOk && minorOk ? makedev(major, minor) : 0;
 }
 
+// Bytes written as a backslash, `lead` and `digits` digits in `base` become
+// the byte they stand for; anything else stays as it is.
+QString DecodeEscapes(const QByteArray &in, QByteArrayView lead, int digits, int base)
+{
+    QByteArray out;
+    const qsizetype escapeSize = 1 + lead.size() + digits;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + escapeSize <= in.size() && in.mid(i + 1, lead.size()) == lead) {
+            bool ok = false;
+            const int value = in.mid(i + 1 + lead.size(), digits).toInt(&ok, base);
+            if (ok) {
+                out += char(value);
+                i += escapeSize - 1;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return QString::fromUtf8(out);
+}
+
 // The first mount point of each device number, taken from the mount table.
 // Only mounts of a file system's root count: a bind mount of a folder of the
 // card is not the card's root.
@@ -57,21 +78,7 @@ QHash<quint64, QString> MountPoints(const QString &mountInfo)
 // udev names its links with "\x20"-style escapes.
 QString DecodeUdevName(const QString &name)
 {
-    QByteArray out;
-    const QByteArray in = name.toUtf8();
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
-            bool ok = false;
-            const int value = in.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out += char(value);
-                i += 3;
-                continue;
-            }
-        }
-        out += in[i];
-    }
-    return QString::fromUtf8(out);
+    return DecodeEscapes(name.toUtf8(), "x", 2, 16);
 }
 
 // The name of the link in `folder` that points at `device`, decoded.
@@ -89,21 +96,7 @@ QString LinkTo(const QString &folder, const QString &device)
 
 QString DecodeMountField(const QString &field)
 {
-    QByteArray out;
-    const QByteArray in = field.trimmed().toUtf8();
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size()) {
-            bool ok = false;
-            const int value = in.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += char(value);
-                i += 3;
-                continue;
-            }
-        }
-        out += in[i];
-    }
-    return QString::fromUtf8(out);
+    return DecodeEscapes(field.trimmed().toUtf8(), "", 3, 8);
 }
 
 QList<RemovableDrive> SysfsRemovableDrives(const SysfsPaths &paths)
