@@ -86,12 +86,13 @@ TEST_F(PasswordDialogs, FirstPasswordNeedsBothBoxesEqualAndNonEmpty)
         const char *what;
         QString password;
         QString confirmation;
+        const char *retype; // the box typing goes on in
     };
     const std::vector<Attempt> refused = {
-        {"nothing typed", {}, {}},
-        {"no confirmation", QStringLiteral("secret"), {}},
-        {"no password", {}, QStringLiteral("secret")},
-        {"confirmation differs", QStringLiteral("secret"), QStringLiteral("secreT")},
+        {"nothing typed", {}, {}, "n_pw"},
+        {"no confirmation", QStringLiteral("secret"), {}, "c_pw"},
+        {"no password", {}, QStringLiteral("secret"), "n_pw"},
+        {"confirmation differs", QStringLiteral("secret"), QStringLiteral("secreT"), "n_pw"},
     };
     WhenShown(QStringLiteral("CSetDlg"), [&](QWidget *) {
         for (const Attempt &a : refused) {
@@ -106,6 +107,9 @@ TEST_F(PasswordDialogs, FirstPasswordNeedsBothBoxesEqualAndNonEmpty)
             // The dialog stays with the fields as typed.
             EXPECT_TRUE(dialog.isVisible()) << a.what;
             EXPECT_EQ(Box(dialog, QStringLiteral("c_pw"))->GetWindowText(), a.confirmation) << a.what;
+            QLineEdit *retype = Box(dialog, QString::fromLatin1(a.retype))->Edit();
+            EXPECT_EQ(dialog.focusWidget(), retype) << a.what;
+            EXPECT_EQ(retype->selectedText().size(), retype->text().size()) << a.what;
         }
         Type(dialog, QStringLiteral("n_pw"), QStringLiteral("secret"));
         Type(dialog, QStringLiteral("c_pw"), QStringLiteral("secret"));

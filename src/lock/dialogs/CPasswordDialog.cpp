@@ -84,6 +84,26 @@ QString CPasswordDialog::BoxText(const QString &name) const
 void CPasswordDialog::ShowCheckMessage()
 {
     SkinMessageBox(QStringLiteral("check_string"), QStringLiteral("app_title"), kMbOk);
+    // Typing goes on where the fields need it: the first empty box, else the
+    // first box with its text selected. The window takes the keyboard back
+    // from the closed box itself, where no window manager hands it back.
+    controls::CEditEx *target = nullptr;
+    for (const QString &name : m_boxes) {
+        controls::CEditEx *box = Box(name);
+        if (!box)
+            continue;
+        if (!target)
+            target = box;
+        if (box->GetWindowText().isEmpty()) {
+            target = box;
+            break;
+        }
+    }
+    activateWindow();
+    if (target) {
+        target->Edit()->setFocus(Qt::OtherFocusReason);
+        target->Edit()->selectAll();
+    }
 }
 
 void CPasswordDialog::OnCancel()
