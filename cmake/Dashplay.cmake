@@ -17,13 +17,18 @@ function(dashplay_subsystem name)
   endif()
 endfunction()
 
-# dashplay_tests(LIBS target... [GUI] [XVFB])
+# dashplay_tests(LIBS target... [GUI] [XVFB] [SERIAL])
 # One test executable per .cpp file in the calling folder. GUI tests get a
 # QApplication on the offscreen platform; the others a QCoreApplication.
 # XVFB tests (top-level window shapes need a real X server) run whole under
-# xvfb-run on the xcb platform.
+# xvfb-run on the xcb platform. SERIAL tests measure playback against the
+# wall clock and run while no other test does.
 function(dashplay_tests)
-  cmake_parse_arguments(ARG "GUI;XVFB" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XVFB;SERIAL" "" "LIBS;ENV" ${ARGN})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${sources})
@@ -44,7 +49,7 @@ function(dashplay_tests)
       gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${dir}."
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300 RUN_SERIAL ${serial})
     endif()
   endforeach()
 endfunction()

@@ -89,6 +89,16 @@ protected:
     void ExpectOneClock(const char *what)
     {
         SCOPED_TRACE(what);
+        // A change restarts both pipelines; on a busy machine their preroll
+        // can take longer than a fixed pause. Measure once both move again.
+        const int64_t moved0 = int64_t(player->Engine(0)->GetPositionMs());
+        const int64_t moved1 = int64_t(player->Engine(1)->GetPositionMs());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return int64_t(player->Engine(0)->GetPositionMs()) != moved0 &&
+                       int64_t(player->Engine(1)->GetPositionMs()) != moved1;
+            },
+            5000));
         QTest::qWait(100);
         const int64_t start0 = int64_t(player->Engine(0)->GetPositionMs());
         const int64_t start1 = int64_t(player->Engine(1)->GetPositionMs());
