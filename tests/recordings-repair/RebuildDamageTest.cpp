@@ -18,6 +18,7 @@ struct Case {
 const Case kCases[] = {
     {"single_aac", {"--layout", "single", "--audio", "aac", "--pulse"}},
     {"dual_aac", {"--layout", "dual", "--audio", "aac"}},
+    {"dual_no_audio", {"--layout", "dual", "--audio", "none"}}, // only the order tells the cameras apart
     {"single_pcm", {"--layout", "single", "--audio", "pcm"}},
     {"separate_front_no_audio", {"--layout", "separate", "--audio", "none"}},
 };

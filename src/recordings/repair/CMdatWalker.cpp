@@ -64,8 +64,9 @@ struct CMdatWalker::Impl {
     std::vector<TrackForm> forms;
     std::unique_ptr<CMediaWindow> window;
     std::vector<TrackState> states;
-    int current = -1; // track of the chunk being walked, -1 when unknown
-    int inChunk = 0;  // samples of it taken so far
+    int current = -1;      // track of the chunk being walked, -1 when unknown
+    int inChunk = 0;       // samples of it taken so far
+    SampleProbe lastTaken; // the last sample taken (of track `current`)
     bool afterGap = false;
     std::map<std::pair<qint64, int>, SampleProbe> memo; // probes at and after the walk's position
     WalkOutcome out;
@@ -80,6 +81,9 @@ struct CMdatWalker::Impl {
     SampleProbe ProbeAt(int track, qint64 pos, bool remember = true);
     std::vector<Candidate> Candidates(int track, int n) const;
     bool Consistent(int track, const SampleProbe &p, const TrackState &state) const;
+    // Whether a picture of track `to` may follow one of track `from` as the
+    // reference's pictures follow each other.
+    bool StepFits(int from, const SampleProbe &last, int to, const SampleProbe &next) const;
     bool Lookahead(qint64 q, int track, int n, const SampleProbe &taken);
     bool PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state);
     bool Choose(qint64 p, int &track, SampleProbe &chosen);
@@ -212,6 +216,20 @@ bool CMdatWalker::Impl::Consistent(int track, const SampleProbe &p, const TrackS
     return p.frameNum == expected;
 }
 
+bool CMdatWalker::Impl::StepFits(int from, const SampleProbe &last, int to, const SampleProbe &next) const
+{
+    const std::vector<TrackProfile> &tracks = profile.Tracks();
+    if (from < 0 || from == to || tracks[size_t(from)].form != SampleForm::H264 ||
+        tracks[size_t(to)].form != SampleForm::H264 || last.key || next.key || last.frameNum < 0 ||
+        next.frameNum < 0 || !tracks[size_t(from)].frameNumCounts || !tracks[size_t(to)].frameNumCounts)
+        return true;
+    const int step = tracks[size_t(from)].pictureStep[size_t(to)];
+    if (step == TrackProfile::kNoStep)
+        return true;
+    const int modulo = forms[size_t(to)].h264->MaxFrameNum();
+    return ((last.frameNum + step) % modulo + modulo) % modulo == next.frameNum;
+}
+
 bool CMdatWalker::Impl::PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state)
 {
     const TrackProfile &t = profile.Tracks()[size_t(pcm)];
@@ -258,7 +276,8 @@ bool CMdatWalker::Impl::Choose(qint64 p, int &track, SampleProbe &chosen)
 {
     for (const Candidate &c : Candidates(current, inChunk)) {
         const SampleProbe r = ProbeAt(c.track, p);
-        if (r.status != SampleProbe::Complete || !Consistent(c.track, r, states[size_t(c.track)]))
+        if (r.status != SampleProbe::Complete || !Consistent(c.track, r, states[size_t(c.track)]) ||
+            !StepFits(current, lastTaken, c.track, r))
             continue;
         const int n = c.track == current ? inChunk + 1 : 1;
         const bool follows = c.klass == kBlind ? PcmChunkEnds(p, c.track, n - 1, states)
@@ -292,6 +311,7 @@ void CMdatWalker::Impl::Commit(int track, qint64 p, const SampleProbe &probe)
     s.known = true;
     s.frameNum = probe.frameNum;
     s.reference = probe.reference;
+    lastTaken = probe;
     if (track == current) {
         ++inChunk;
     } else {
@@ -331,7 +351,8 @@ double CMdatWalker::Impl::ChainFrom(qint64 q, int track, const SampleProbe &firs
         for (const Candidate &c : Candidates(at, n)) {
             if (c.klass != kBlind) {
                 const SampleProbe r = ProbeAt(c.track, pos, false);
-                if (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)])) {
+                if (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)]) &&
+                    StepFits(at, last, c.track, r)) {
                     take(c.track, r, c.score);
                     found = true;
                     break;

@@ -248,7 +248,14 @@ void CRecordingProfile::LearnChunks(std::vector<Entry> &entries)
     }
 
     std::vector<std::vector<double>> leads(m_tracks.size());
+    std::vector<std::vector<std::vector<int>>> steps(m_tracks.size(),
+                                                     std::vector<std::vector<int>>(m_tracks.size()));
+    const auto pictureIndex = [this](const Entry &e) {
+        const TrackProfile &t = m_tracks[size_t(e.track)];
+        return t.sampleTicks > 0 ? int((e.dts - t.firstDts) / t.sampleTicks) : 0;
+    };
     int previous = -1;
+    size_t previousLast = 0; // the entry that ended the previous chunk
     size_t i = 0;
     while (i < entries.size()) {
         const int track = entries[i].track;
@@ -269,6 +276,11 @@ void CRecordingProfile::LearnChunks(std::vector<Entry> &entries)
             ++t.opens;
         else
             ++m_tracks[size_t(previous)].followers[size_t(track)];
+        if (previous >= 0 && previous != track && t.form == SampleForm::H264 &&
+            m_tracks[size_t(previous)].form == SampleForm::H264)
+            steps[size_t(previous)][size_t(track)].push_back(pictureIndex(entries[i]) -
+                                                             pictureIndex(entries[previousLast]));
+        previousLast = j - 1;
         if (track != m_clock && nextClock[i] >= 0)
             leads[size_t(track)].push_back(double(entries[i].dts) * av_q2d(t.timeBase) - nextClock[i]);
         previous = track;
@@ -277,6 +289,10 @@ void CRecordingProfile::LearnChunks(std::vector<Entry> &entries)
     for (size_t k = 0; k < m_tracks.size(); ++k) {
         m_tracks[k].hasLead = !leads[k].empty();
         m_tracks[k].leadSeconds = Median(leads[k]);
+        m_tracks[k].pictureStep.assign(m_tracks.size(), TrackProfile::kNoStep);
+        for (size_t u = 0; u < m_tracks.size(); ++u)
+            if (!steps[k][u].empty())
+                m_tracks[k].pictureStep[u] = Mode(steps[k][u]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -63,6 +64,13 @@ struct TrackProfile {
     // Samples of this track stored before each picture of the first video
     // track, picture by picture: the recorder's interleaving schedule.
     std::vector<int64_t> storedBeforePicture;
+
+    // Video: for a chunk of another video track stored right after one of
+    // this track, how many frames its first picture lies after this one's
+    // last (two cameras' pictures look alike; their order tells them apart).
+    // kNoStep where no such chunk follows.
+    static constexpr int kNoStep = INT_MIN;
+    std::vector<int> pictureStep;
 
     // AAC: the first bytes its frames begin with.
     std::vector<uint8_t> firstBytes;
