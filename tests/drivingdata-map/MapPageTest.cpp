@@ -197,7 +197,14 @@ TEST(MapPageShownLaterTest, TheRouteIsFittedAgainWhenTheViewIsShownOrResized)
     map.DrawTrack();
     maptest::Spin(100);
 
+    // Fitted to the control's present size (the page is a pixel larger on
+    // each side), not to the box it had before.
     const auto fitted = [&] {
+        const QString box =
+            EvalText(map.Browser(), QStringLiteral("(function () { var b = RouteMap.getContainer();"
+                                                   " return b.clientWidth + 'x' + b.clientHeight; })()"));
+        if (box != QStringLiteral("%1x%2").arg(map.width() + 2).arg(map.height() + 2))
+            return false;
         const QPointF off = RouteMiddleOffCentre(map.Browser());
         const QString view = EvalText(map.Browser(), QStringLiteral("MapState().view"));
         return std::abs(off.x()) < 2 && std::abs(off.y()) < 2 &&
