@@ -10,7 +10,10 @@
 #include "playback/CMediaEngine.h"
 #include "skin/CSkinPackStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -457,3 +460,44 @@ TEST_F(MainWindowPlayback, KeysPlayStepAndChangeRecording)
 }
 
 } // namespace
+
+// A recording that power loss cut short (no index) plays from a copy rebuilt
+// into the cache, with its curves and route, and its file stays as it was.
+TEST_F(MainWindowPlayback, ACutShortRowPlaysFromItsRebuiltCopy)
+{
+    QTemporaryDir card;
+    QTemporaryDir cache;
+    ASSERT_TRUE(card.isValid() && cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString record = card.filePath(QStringLiteral("RECORD"));
+    // Two recordings; power was lost 2 s into the second.
+    const testsupport::ProcessResult made = testsupport::RunCli(
+        {QStringLiteral("make-sample"), record, QStringLiteral("--seconds"), QStringLiteral("3"),
+         QStringLiteral("--size"), QStringLiteral("320x180"), QStringLiteral("--fps"), QStringLiteral("10"),
+         QStringLiteral("--files"), QStringLiteral("2"), QStringLiteral("--cut-at"), QStringLiteral("2")});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const QStringList fronts = QDir(record).entryList({QStringLiteral("*F.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 2);
+    const QString cutFront = record + u'/' + fronts[1];
+    QFile original(cutFront);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    ASSERT_FALSE(before.contains("moov")); // no index: no player could open it as it is
+
+    ListOnly(card.path());
+    DoubleClickRow(*m_window, 1);
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying, 20000))
+        << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(m_window->CurrentFile(), cutFront); // the list's row, not the copy
+    EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
+    EXPECT_EQ(m_window->Player()->GetStreamCount(), 2);
+    EXPECT_GT(Graph(*m_window)->GetCount(), 0);
+    EXPECT_GT(Gauge(*m_window)->GetCount(), 0);
+    EXPECT_FALSE(Map(*m_window)->Samples().isEmpty());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    ASSERT_TRUE(Click(*m_window, "stop"));
+    qunsetenv("XDG_CACHE_HOME");
+}

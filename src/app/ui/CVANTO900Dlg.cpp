@@ -27,6 +27,7 @@
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
 #include "recordings/dialogs/COpenDlg.h"
+#include "recordings/repair/widgets/PrepareForPlayback.h"
 #include "reports/commands/CReportCommands.h"
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/dialogs/CSetupDlg.h"
@@ -585,9 +586,18 @@ bool CVANTO900Dlg::OpenRow(int row)
         return false;
     m_currentFile = m_catalogue.at(entry);
     m_namePattern.SetPath(m_currentFile);
-    const QString rear = m_namePattern.GetRearPath();
     ResetViews();
-    if (OpenPair(m_currentFile, rear)) {
+    // A recording that power loss cut short plays from a rebuilt copy.
+    const recordings::PlaybackFiles files =
+        recordings::PrepareForPlayback(m_currentFile, m_namePattern.GetRearPath(), m_namePattern, this);
+    if (files.outcome != recordings::PlaybackFiles::Play) {
+        m_autoAdvance = 0;
+        ShowNothingPlaying();
+        if (files.outcome == recordings::PlaybackFiles::Failed)
+            MessageBox(files.message, QString::fromLatin1(kInvalidVideoCaption), kMbOk | kMbIconError);
+        return false;
+    }
+    if (OpenPair(files.front, files.rear)) {
         m_player->Play();
         if (m_pictureApplied != m_brightness) {
             m_player->SetPictureValue(m_brightness);
@@ -595,6 +605,10 @@ bool CVANTO900Dlg::OpenRow(int row)
         }
         list->SetMarkedRow(row);
         ShowTitle(m_namePattern.GetFileName());
+        if (!files.note.isEmpty()) {
+            const CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
+            MessageBox(files.note, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
+        }
         return true;
     }
     // Whatever asked for it, nothing plays now, and the list does not play
