@@ -1,5 +1,7 @@
 #include "playback/CDataTrackReader.h"
 
+#include "platform/ReadAt.h"
+
 #include "playback/AvInput.h"
 
 #include <QFile>
@@ -30,21 +32,6 @@ bool IsDataTrack(const AVStream *st)
     return par->codec_type == AVMEDIA_TYPE_SUBTITLE &&
            (par->codec_id == AV_CODEC_ID_MOV_TEXT || par->codec_tag == MKTAG('t', 'x', '3', 'g') ||
             par->codec_tag == MKTAG('t', 'e', 'x', 't'));
-}
-
-// pread until count bytes are in or the file ends; the bytes read.
-qint64 ReadAt(int fd, char *buffer, qint64 count, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
 }
 
 } // namespace
@@ -176,7 +163,7 @@ int CDataTrackReader::ReadLine(QByteArray &line, int &timeMs)
             return kFailed;
         char buffer[2 + kMaxLine];
         const qint64 want = std::min<qint64>(s.size, qint64(sizeof buffer));
-        if (ReadAt(d.fd, buffer, want, s.offset) != want)
+        if (platform::ReadAt(d.fd, buffer, want, s.offset) != want)
             return kFailed;
         const int length =
             (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]);

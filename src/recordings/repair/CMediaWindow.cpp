@@ -1,5 +1,7 @@
 #include "recordings/repair/CMediaWindow.h"
 
+#include "platform/ReadAt.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -57,16 +59,7 @@ bool CMediaWindow::ReadAt(qint64 pos, uint8_t *out, qint64 count) const
         std::memcpy(out, m_bytes + pos, size_t(count));
         return true;
     }
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, out + done, size_t(count - done), off_t(pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return platform::ReadAt(m_fd, out, count, pos) == count;
 }
 
 const uint8_t *CMediaWindow::At(qint64 pos, qint64 want, qint64 &avail)
@@ -91,17 +84,7 @@ const uint8_t *CMediaWindow::At(qint64 pos, qint64 want, qint64 &avail)
         m_start = pos;
         m_filled = kept;
         const qint64 room = std::min(Capacity(), m_end - pos) - kept;
-        qint64 done = 0;
-        while (done < room) {
-            const ssize_t n =
-                ::pread(m_fd, m_buffer.data() + kept + done, size_t(room - done), off_t(pos + kept + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        m_filled = kept + done;
+        m_filled = kept + platform::ReadAt(m_fd, m_buffer.data() + kept, room, pos + kept);
     }
     // The window never reaches past the range, so all it holds from pos on
     // is there for the caller.

@@ -1,5 +1,7 @@
 #include "recordings/repair/CRecoveredFileWriter.h"
 
+#include "platform/ReadAt.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -32,19 +34,6 @@ struct FileHandle {
     }
 };
 
-bool ReadFully(int fd, uint8_t *out, qint64 count, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, out + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -165,7 +154,7 @@ bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile
             error = QStringLiteral("out of memory");
             return false;
         }
-        if (!ReadFully(source.fd, packet->data, s.size, s.offset)) {
+        if (platform::ReadAt(source.fd, packet->data, s.size, s.offset) != s.size) {
             av_packet_unref(packet.get());
             error = QStringLiteral("cannot read %1").arg(sourcePath);
             return false;
