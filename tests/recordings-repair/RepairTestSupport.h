@@ -98,17 +98,8 @@ inline std::vector<Line> ReadLines(const QString &path)
     return lines;
 }
 
-inline QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 // Offset of the mdat box of a finished file.
 inline qint64 MdatOffset(const QByteArray &file)

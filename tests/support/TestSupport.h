@@ -29,4 +29,9 @@ inline ProcessResult RunCli(const QStringList &args, const QByteArray &input = {
     return Run(BinPath(QStringLiteral("dashplay-cli")), args, input, timeoutMs);
 }
 
+// A whole file; empty when it cannot be read.
+QByteArray ReadAll(const QString &path);
+// Writes a whole file, replacing what it held; false when it could not.
+bool WriteAll(const QString &path, const QByteArray &bytes);
+
 } // namespace testsupport
