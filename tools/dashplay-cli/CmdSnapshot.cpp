@@ -12,31 +12,24 @@
 // the tool reads only files its user can read anyway.
 
 #include "Cli.h"
+#include "PausedMainWindow.h"
 #include "QuietOutput.h"
 #include "WebEngineCheck.h"
 
 #include "app/ReadTextFile.h"
 #include "app/ui/CVANTO900Dlg.h"
 #include "platform/InstallPaths.h"
-#include "playback/player/CQorPlayer.h"
-#include "recordings/FolderScan.h"
 #include "reports/commands/CapturePaths.h"
 #include "reports/commands/Snapshot.h"
 #include "skin/widgets/CSkinText.h"
 #include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QXmlStreamReader>
-
-#include <cmath>
 
 namespace cli
 {
@@ -44,43 +37,6 @@ namespace
 {
 
 const char kUsage[] = "usage: dashplay-cli snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]";
-
-struct Arguments {
-    QString recording, out, pack;
-    double seconds = -1;
-};
-
-QString Parse(const QStringList &args, Arguments &a)
-{
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == u"--at") {
-            bool ok = false;
-            a.seconds = hasValue ? args[++i].toDouble(&ok) : -1;
-            if (!ok || !std::isfinite(a.seconds) || a.seconds < 0)
-                return QStringLiteral("--at takes a number of seconds from 0");
-        } else if (arg == u"--pack") {
-            if (!hasValue)
-                return QStringLiteral("--pack needs a file");
-            a.pack = args[++i];
-        } else if (arg.startsWith(u"--")) {
-            return QStringLiteral("unknown option %1").arg(arg);
-        } else {
-            positional.append(arg);
-        }
-    }
-    if (positional.size() != 2 || a.seconds < 0)
-        return QString::fromLatin1(kUsage);
-    a.recording = positional[0];
-    a.out = positional[1];
-    if (!QFileInfo(a.recording).isFile())
-        return QStringLiteral("%1: no such file").arg(a.recording);
-    if (!a.pack.isEmpty() && !QFileInfo(a.pack).isFile())
-        return QStringLiteral("%1: no such file").arg(a.pack);
-    return {};
-}
 
 // The company and application names of an application description, with the
 // defaults a description without them gets.
@@ -117,26 +73,14 @@ void UseCopyOfUserSettings(const QString &descriptionPath, const QString &folder
     }
 }
 
-// Runs the event loop for `ms`, sleeping while there is nothing to do.
-void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString SkinText(const app::CVANTO900Dlg &window, const QString &name)
-{
-    const skin::CSkinText *text = window.Skin().GetText(name);
-    return text ? text->text : QString();
-}
-
 } // namespace
 
 int cmdSnapshot(const QStringList &args)
 {
-    Arguments a;
-    if (const QString problem = Parse(args, a); !problem.isEmpty())
+    RecordingAt a;
+    QMap<QString, QString> none;
+    if (const QString problem = ParseRecordingAt(args, QString::fromLatin1(kUsage), {}, a, none);
+        !problem.isEmpty())
         return fail(problem, 2);
 
     // The skin's map would start the web engine.
@@ -150,63 +94,23 @@ int cmdSnapshot(const QStringList &args)
         return fail(QStringLiteral("snapshot: cannot make a temporary folder"));
     UseCopyOfUserSettings(description, settings.path());
 
-    QStringList boxes; // message boxes the window would have shown
     QString problem;
     QString written;
     {
         QuietOutput quiet;
-        // Nothing the tool does may make a sound.
-        qputenv("GST_AUDIO_SINK_OVERRIDE", "fakeaudiosink");
-        skin::ScopedMessageBoxHook hook([&](QWidget *, const QString &text, const QString &, unsigned) {
-            boxes.append(QString(text).replace(u'\n', u' '));
-            return int(skin::kIdCancel);
-        });
-        app::MainWindowOptions options;
-        options.descriptionPath = description;
-        options.skinPackPath = a.pack;
-        options.checkPassword = false;
-        app::CVANTO900Dlg window(options);
-        window.EnsureInitialised();
-        playback::CQorPlayer *player = window.Player();
-        if (window.Outcome() != app::StartupOutcome::Running || !player) {
-            problem = QStringLiteral("cannot load the main window's skin") +
-                      (boxes.isEmpty() ? QString() : QStringLiteral(": ") + boxes.join(u' '));
-        } else {
-            window.show();
-            boxes.clear();
-            // Listed with the recordings beside it, as the folder dialog
-            // would list them, and opened as a double-click on its row.
-            const QString recording = QDir::cleanPath(QFileInfo(a.recording).absoluteFilePath());
-            CSortStringArray beside;
-            ScanFolder(QFileInfo(recording).path(), SkinText(window, QStringLiteral("video_ext")),
-                       window.NamePattern(), beside);
-            if (!beside.contains(recording))
-                beside = CSortStringArray{recording};
-            window.ListAndPlay(beside, recording);
-            const std::int64_t duration = player->GetDurationMs();
-            const auto at = std::int64_t(std::llround(a.seconds * 1000));
-            if (player->GetState() != playback::CQorPlayer::kStatePlaying || duration <= 0) {
-                problem = QStringLiteral("%1: cannot open the recording").arg(a.recording);
-            } else if (at > duration) {
-                problem = QStringLiteral("--at %1 is past the end of the recording (%2 s)")
-                              .arg(a.seconds)
-                              .arg(double(duration) / 1000);
-            } else {
-                player->Pause();
-                // The last picture lies just before the end.
-                player->SeekMs(std::int32_t(std::min(at, duration - 1)), true);
-                Spin(100); // the views repaint at the new position
-                const QString path =
-                    reports::PhotoPath(a.out, SkinText(window, QStringLiteral("capture_ext")));
-                QString error;
-                if (reports::SaveSnapshot(&window, player,
-                                          window.GetControl(skin::kKindMap, QStringLiteral("trace_map")),
-                                          path, &error))
-                    written = path;
-                else
-                    problem = QStringLiteral("%1: %2").arg(path, error);
-            }
-            window.OnClose();
+        PausedMainWindow paused;
+        problem = paused.Open(description, a);
+        if (problem.isEmpty()) {
+            app::CVANTO900Dlg &window = paused.Window();
+            const skin::CSkinText *ext = window.Skin().GetText(QStringLiteral("capture_ext"));
+            const QString path = reports::PhotoPath(a.out, ext ? ext->text : QString());
+            QString error;
+            if (reports::SaveSnapshot(&window, window.Player(),
+                                      window.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path,
+                                      &error))
+                written = path;
+            else
+                problem = QStringLiteral("%1: %2").arg(path, error);
         }
     }
     if (!problem.isEmpty())

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ui/CVANTO900Dlg.h"
+#include "skin/widgets/StandardMessageBox.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace cli
+{
+
+// The arguments the commands that act on a paused recording share:
+// RECORDING --at SECONDS OUT [--pack PACK].
+struct RecordingAt {
+    QString recording, out, pack;
+    double seconds = -1;
+};
+
+// Parses RECORDING --at SECONDS OUT [--pack PACK] plus the command's own
+// options that take one value (name, what "needs ..." says it lacks); their
+// values land in `values` by name. Empty on success, else the problem (the
+// usage text for wrong positional arguments).
+QString ParseRecordingAt(const QStringList &args, const QString &usage,
+                         const QList<std::pair<QString, QString>> &valueOptions, RecordingAt &a,
+                         QMap<QString, QString> &values);
+
+// The player's main window offscreen with its skin, a recording opened as a
+// double-click on its row opens it (listed with the recordings of its folder,
+// its rear file paired by the skin's name pattern) and paused at a time:
+// what the photo and report commands see. No password is asked and nothing
+// sounds; message boxes the window would show are collected instead. Create
+// it while the command's output is quiet; the window is closed with it.
+class PausedMainWindow
+{
+public:
+    PausedMainWindow();
+    ~PausedMainWindow();
+    PausedMainWindow(const PausedMainWindow &) = delete;
+    PausedMainWindow &operator=(const PausedMainWindow &) = delete;
+
+    // Empty on success, else the problem in one line.
+    QString Open(const QString &descriptionPath, const RecordingAt &a);
+
+    app::CVANTO900Dlg &Window() { return *m_window; }
+    const QStringList &Boxes() const { return m_boxes; }
+
+private:
+    QStringList m_boxes;
+    skin::ScopedMessageBoxHook m_hook;
+    std::unique_ptr<app::CVANTO900Dlg> m_window;
+    bool m_opened = false;
+};
+
+} // namespace cli
