@@ -64,8 +64,8 @@ def run_job(block, operation, fail, delay):
 
 
 def block_format(self, fs_type, options):
-    fail = self.spec.get('fail')
-    run_job(self, 'format-erase', fail, self.spec.get('delay', 0))
+    fail = self.setup.get('fail')
+    run_job(self, 'format-erase', fail, self.setup.get('delay', 0))
     if fail:
         raise dbus.exceptions.DBusException(fail, name='org.freedesktop.UDisks2.Error.Failed')
     self.UpdateProperties(BLOCK, {'IdLabel': dbus.String(options.get('label', '')),
@@ -73,7 +73,7 @@ def block_format(self, fs_type, options):
 
 
 def block_open_device(self, mode, options):
-    image = self.spec.get('image')
+    image = self.setup.get('image')
     if not image:
         raise dbus.exceptions.DBusException('no such device', name='org.freedesktop.UDisks2.Error.Failed')
     flags = os.O_RDWR if mode == 'rw' else os.O_RDONLY
@@ -89,7 +89,7 @@ def fs_unmount(self, options):
 
 
 def fs_mount(self, options):
-    where = self.spec['mount']
+    where = self.setup['mount']
     self.UpdateProperties(FILESYSTEM, {'MountPoints': mount_points(where)})
     return where
 
@@ -103,32 +103,32 @@ def load(mock, parameters):
             'MediaRemovable': dbus.Boolean(drive.get('media_removable', False)),
             'Id': dbus.String(drive['name']),
         }, [])
-    for spec in parameters.get('blocks', []):
-        path = f'{MAIN_OBJ}/block_devices/{spec["name"]}'
-        drive = spec.get('drive')
+    for setup in parameters.get('blocks', []):
+        path = f'{MAIN_OBJ}/block_devices/{setup["name"]}'
+        drive = setup.get('drive')
         mock.AddObject(path, BLOCK, {
-            'Device': path_bytes(spec['device']),
-            'PreferredDevice': path_bytes(spec['device']),
-            'Size': dbus.UInt64(spec.get('size', 0)),
-            'DeviceNumber': dbus.UInt64(spec.get('number', 0)),
+            'Device': path_bytes(setup['device']),
+            'PreferredDevice': path_bytes(setup['device']),
+            'Size': dbus.UInt64(setup.get('size', 0)),
+            'DeviceNumber': dbus.UInt64(setup.get('number', 0)),
             'Drive': dbus.ObjectPath(f'{MAIN_OBJ}/drives/{drive}' if drive else '/'),
-            'IdLabel': dbus.String(spec.get('label', '')),
-            'IdUUID': dbus.String(spec.get('uuid', '')),
+            'IdLabel': dbus.String(setup.get('label', '')),
+            'IdUUID': dbus.String(setup.get('uuid', '')),
             'IdType': dbus.String('vfat'),
             'ReadOnly': dbus.Boolean(False),
         }, [])
         block = mockobject.objects[path]
-        block.spec = spec
+        block.setup = setup
         block.AddMethods(BLOCK, [
             ('Format', 'sa{sv}', '', block_format),
             ('OpenDevice', 'sa{sv}', 'h', block_open_device),
         ])
-        if 'mount' in spec:
-            where = spec['mount'] if spec.get('mounted', True) else ''
+        if 'mount' in setup:
+            where = setup['mount'] if setup.get('mounted', True) else ''
             block.AddProperties(FILESYSTEM, {'MountPoints': mount_points(where)})
             block.AddMethods(FILESYSTEM, [
                 ('Mount', 'a{sv}', 's', fs_mount),
                 ('Unmount', 'a{sv}', '', fs_unmount),
             ])
-        if 'offset' in spec:
-            block.AddProperties(PARTITION, {'Offset': dbus.UInt64(spec['offset'])})
+        if 'offset' in setup:
+            block.AddProperties(PARTITION, {'Offset': dbus.UInt64(setup['offset'])})
