@@ -72,11 +72,6 @@ protected:
         env.insert(u"HOME"_qs, m_home.path());
         env.insert(u"XDG_CONFIG_HOME"_qs, m_home.filePath(u"config"_qs));
         env.remove(u"QT_QPA_PLATFORM"_qs);
-        // Sanitizer builds: the browser engine's own mismatched deletes are
-        // not the programs'.
-        const QString asan = env.value(u"ASAN_OPTIONS"_qs);
-        env.insert(u"ASAN_OPTIONS"_qs,
-                   (asan.isEmpty() ? QString() : asan + u':') + u"new_delete_type_mismatch=0"_qs);
         return env;
     }
 

@@ -73,9 +73,8 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
     env.insert(u"GST_AUDIO_SINK_OVERRIDE"_qs, u"fakeaudiosink"_qs);
     // In sanitizer builds the X server's GL driver keeps allocations until
-    // exit (the player's own leaks are the in-process tests' business), and
-    // the browser engine's own mismatched deletes are not the player's.
-    env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0:new_delete_type_mismatch=0"_qs);
+    // exit (the player's own leaks are the in-process tests' business).
+    env.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=0"_qs);
     player.setProcessEnvironment(env);
     player.setProcessChannelMode(QProcess::MergedChannels);
     player.start(testsupport::BinPath(u"dashplay"_qs), {home.filePath(u"card"_qs)});

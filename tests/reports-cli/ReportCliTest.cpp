@@ -23,11 +23,6 @@ Result Report(const QStringList &args)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Seoul"));
-    // In a sanitizer build: the browser engine of the main window's map frees
-    // some of its own objects with a sized delete of another type.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
-                                                   QStringLiteral("new_delete_type_mismatch=0"));
     p.setProcessEnvironment(env);
     p.start(testsupport::BinPath(QStringLiteral("dashplay-cli")),
             QStringList{QStringLiteral("report")} + args);
