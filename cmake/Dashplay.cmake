@@ -17,14 +17,15 @@ function(dashplay_subsystem name)
   endif()
 endfunction()
 
-# dashplay_tests(LIBS target... [GUI] [XVFB] [SERIAL])
+# dashplay_tests(LIBS target... [PROGRAMS target...] [GUI] [XVFB] [SERIAL])
 # One test executable per .cpp file in the calling folder. GUI tests get a
 # QApplication on the offscreen platform; the others a QCoreApplication.
 # XVFB tests (top-level window shapes need a real X server) run whole under
 # xvfb-run on the xcb platform. SERIAL tests measure playback against the
-# wall clock and run while no other test does.
+# wall clock and run while no other test does. PROGRAMS are the programs the
+# tests run (dashplay-cli, dashplay): building a test builds them.
 function(dashplay_tests)
-  cmake_parse_arguments(ARG "GUI;XVFB;SERIAL" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XVFB;SERIAL" "" "LIBS;ENV;PROGRAMS" ${ARGN})
   set(serial FALSE)
   if(ARG_SERIAL)
     set(serial TRUE)
@@ -41,6 +42,9 @@ function(dashplay_tests)
       target_link_libraries(${exe} PRIVATE dashplay_test_core_main)
     endif()
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    if(ARG_PROGRAMS)
+      add_dependencies(${exe} ${ARG_PROGRAMS})
+    endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(ARG_XVFB)
       add_test(NAME ${exe} COMMAND xvfb-run -a $<TARGET_FILE:${exe}>)

@@ -471,11 +471,12 @@ TEST_F(MainWindowPlayback, ACutShortRowPlaysFromItsRebuiltCopy)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     const QString record = card.filePath(QStringLiteral("RECORD"));
     // Two recordings; power was lost 2 s into the second.
-    const testsupport::ProcessResult made = testsupport::RunCli(
-        {QStringLiteral("make-sample"), record, QStringLiteral("--seconds"), QStringLiteral("3"),
-         QStringLiteral("--size"), QStringLiteral("320x180"), QStringLiteral("--fps"), QStringLiteral("10"),
-         QStringLiteral("--files"), QStringLiteral("2"), QStringLiteral("--cut-at"), QStringLiteral("2")});
-    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    ASSERT_FALSE(testsupport::MakeSampleFiles({record, QStringLiteral("--seconds"), QStringLiteral("3"),
+                                               QStringLiteral("--size"), QStringLiteral("320x180"),
+                                               QStringLiteral("--fps"), QStringLiteral("10"),
+                                               QStringLiteral("--files"), QStringLiteral("2"),
+                                               QStringLiteral("--cut-at"), QStringLiteral("2")})
+                     .isEmpty());
     const QStringList fronts = QDir(record).entryList({QStringLiteral("*F.MP4")}, QDir::Files, QDir::Name);
     ASSERT_EQ(fronts.size(), 2);
     const QString cutFront = record + u'/' + fronts[1];

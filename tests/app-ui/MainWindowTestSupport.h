@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the main window's tests: sample recordings made once per test
-// program with dashplay-cli make-sample, a private settings folder per test,
+// program by the sample writer (as make-sample makes them), a private settings folder per test,
 // the shipped description and skin pack, scripted answers for message boxes
 // and the password check, and waiting on the player.
 #include "app/PasswordGate.h"
@@ -15,6 +15,7 @@
 #include "skin/widgets/ControlKind.h"
 #include "skin/widgets/StandardMessageBox.h"
 
+#include "SampleFiles.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -114,9 +115,7 @@ inline QString SampleFolder()
                         QStringLiteral("2017-06-28 11:00:00")},
         };
         for (const QStringList &run : runs) {
-            const testsupport::ProcessResult result =
-                testsupport::RunCli(QStringList{QStringLiteral("make-sample"), record} + common + run);
-            EXPECT_EQ(result.status, 0) << result.err.toStdString();
+            EXPECT_FALSE(testsupport::MakeSampleFiles(QStringList{record} + common + run).isEmpty());
         }
     }
     return dir.path();

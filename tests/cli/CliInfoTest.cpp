@@ -1,3 +1,4 @@
+#include "SampleFiles.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -14,9 +15,8 @@ namespace
 
 QString MakeOne(const QString &dir, const QStringList &options)
 {
-    const auto r = RunCli(QStringList{"make-sample", dir, "--seconds", "2", "--size", "160x120"} + options);
-    EXPECT_EQ(r.status, 0) << r.err.constData();
-    return QString::fromUtf8(r.out).split('\n').value(0);
+    return testsupport::MakeSampleFiles(QStringList{dir, "--seconds", "2", "--size", "160x120"} + options)
+        .value(0);
 }
 
 TEST(CliInfo, DescribesEachLayoutAndAudioKind)

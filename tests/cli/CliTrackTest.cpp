@@ -1,3 +1,4 @@
+#include "SampleFiles.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -20,11 +21,11 @@ protected:
     {
         qputenv("TZ", "UTC");
         s_dir = new QTemporaryDir;
-        const auto r =
-            RunCli({"make-sample", s_dir->path(), "--seconds", "5", "--size", "160x120", "--layout", "single",
-                    "--audio", "none", "--pulse", "--start", "2023-07-14 08:30:00"});
-        ASSERT_EQ(r.status, 0) << r.err.constData();
-        s_file = QString::fromUtf8(r.out).trimmed();
+        s_file = testsupport::MakeSampleFiles({s_dir->path(), "--seconds", "5", "--size", "160x120",
+                                               "--layout", "single", "--audio", "none", "--pulse", "--start",
+                                               "2023-07-14 08:30:00"})
+                     .value(0);
+        ASSERT_FALSE(s_file.isEmpty());
     }
     static void TearDownTestSuite()
     {

@@ -2,6 +2,7 @@
 
 // Generated recordings and MP4 box surgery for the data-track tests.
 
+#include "SampleFiles.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -19,13 +20,11 @@
 namespace datatrack
 {
 
-// Runs make-sample into dir with the given options; the written paths (front
+// Writes sample recordings (as make-sample does) into dir with the given options; the written paths (front
 // file first), or none when it failed (the test then fails).
 inline QStringList MakeSample(const QString &dir, const QStringList &options)
 {
-    const auto r = testsupport::RunCli(QStringList{QStringLiteral("make-sample"), dir} + options, {}, 300000);
-    EXPECT_EQ(r.status, 0) << r.err.constData();
-    return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return testsupport::MakeSampleFiles(QStringList{dir} + options);
 }
 
 using testsupport::ReadAll;

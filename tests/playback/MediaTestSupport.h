@@ -4,6 +4,7 @@
 // given, sample recordings written by dashplay-cli, and readers for the frame
 // code that make-sample draws into every picture.
 
+#include "SampleFiles.h"
 #include "TestSupport.h"
 #include "playback/IRenderTarget.h"
 
@@ -49,23 +50,15 @@ inline void Spin(int ms)
     QTest::qWait(ms);
 }
 
-// Writes one sample recording with make-sample into a new folder below root
-// and returns the files it printed (front first); empty on failure.
+// Writes one sample recording (as make-sample does) into a new folder below root
+// and returns the files written (front first); empty on failure.
 inline QStringList MakeSample(const QString &root, const QString &name, const QStringList &options)
 {
     const QString dir = QDir(root).filePath(name);
     QDir().mkpath(dir);
-    const auto result = testsupport::RunCli(QStringList{"make-sample", dir} + options, {}, 120000);
-    if (result.status != 0) {
-        ADD_FAILURE() << "make-sample failed: " << result.err.constData();
-        return {};
-    }
     QStringList files;
-    for (const QByteArray &line : result.out.split('\n')) {
-        const QString path = QString::fromUtf8(line.trimmed());
-        if (!path.isEmpty())
-            files << (QDir::isAbsolutePath(path) ? path : QDir(dir).filePath(QFileInfo(path).fileName()));
-    }
+    for (const QString &path : testsupport::MakeSampleFiles(QStringList{dir} + options))
+        files << (QDir::isAbsolutePath(path) ? path : QDir(dir).filePath(QFileInfo(path).fileName()));
     return files;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// Sample recordings for the rebuild tests: written by dashplay-cli, cut the
+// Sample recordings for the rebuild tests: written by the sample writer, cut the
 // way power loss cuts them (media kept up to a byte, the index never
 // written), damaged, and read back packet by packet and line by line.
 
+#include "SampleFiles.h"
 #include "TestSupport.h"
 #include "playback/CDataTrackReader.h"
 
@@ -27,16 +28,10 @@ extern "C" {
 namespace repairtest
 {
 
-// Runs make-sample into dir; the files it wrote, front first.
+// Writes sample recordings (as make-sample does) into dir; the files, front first.
 inline QStringList MakeSample(const QString &dir, const QStringList &options)
 {
-    const auto r = testsupport::RunCli(QStringList{QStringLiteral("make-sample"), dir} + options, {}, 120000);
-    EXPECT_EQ(r.status, 0) << r.err.constData();
-    QStringList files;
-    for (const QByteArray &line : r.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            files << QString::fromUtf8(line.trimmed());
-    return files;
+    return testsupport::MakeSampleFiles(QStringList{dir} + options);
 }
 
 // One packet as libavformat reads it back.

@@ -1,4 +1,5 @@
-#include "Cli.h"
+#include "commands/Commands.h"
+#include "support/Cli.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,7 +9,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // What a command needs of Qt before it runs.
 enum class Needs {
@@ -28,14 +30,19 @@ const Command kCommands[] = {
     {"pack", cli::cmdPack, Needs::Core, "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]"},
     {"xml", cli::cmdXml, Needs::Core, "xml FILE | xml --pack PACK NAME"},
     {"lines", cli::cmdLines, Needs::Core, "lines [--base] [--pulse] [FILE|-]"},
-    {"scan", cli::cmdScan, Needs::Core, "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
-    {"card", cli::cmdCard, Needs::Core, "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | card format TARGET [--yes]"},
+    {"scan", cli::cmdScan, Needs::Core,
+     "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
+    {"card", cli::cmdCard, Needs::Core,
+     "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | "
+     "card format TARGET [--yes]"},
     {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
     {"info", cli::cmdInfo, Needs::Core, "info FILE"},
     {"repair", cli::cmdRepair, Needs::Core, "repair FILE OUT [--reference HEALTHY]"},
     {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
-    {"report", cli::cmdReport, Needs::Widgets, "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
-    {"skin", cli::cmdSkin, Needs::Widgets, "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
+    {"report", cli::cmdReport, Needs::Widgets,
+     "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
+    {"skin", cli::cmdSkin, Needs::Widgets,
+     "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
     {"snapshot", cli::cmdSnapshot, Needs::Widgets, "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]"},
 };
 

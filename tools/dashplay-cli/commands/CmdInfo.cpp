@@ -1,0 +1,57 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+#include "support/RecordingProbe.h"
+
+#include "playback/CDataTrackReader.h"
+#include "playback/CMediaEngine.h"
+#include "recordings/repair/CMp4TopLevel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cli
+{
+
+int cmdInfo(const QStringList &args)
+{
+    if (args.size() != 1 || args.front().startsWith(QLatin1String("--")))
+        return fail(QStringLiteral("usage: dashplay-cli info FILE"), 2);
+    const QString &path = args.front();
+
+    RecordingFacts facts;
+    QString error;
+    if (!ProbeRecording(path, facts, error)) {
+        if (recordings::IsCutShort(path))
+            return fail(
+                QStringLiteral("info: %1: cut short: the media is there but its index (the moov box) was "
+                               "never written, as when the power fails while recording; "
+                               "dashplay-cli repair rebuilds a playable copy")
+                    .arg(path));
+        return fail(QStringLiteral("info: %1").arg(error));
+    }
+
+    // Counted the way the player reads them: lines only, padding skipped.
+    int lines = 0;
+    playback::CDataTrackReader reader;
+    if (reader.Open(path)) {
+        QByteArray line;
+        int timeMs = 0;
+        for (int r; (r = reader.ReadLine(line, timeMs)) != playback::CDataTrackReader::kEndOfTrack;)
+            if (r == playback::CDataTrackReader::kLine)
+                ++lines;
+    }
+
+    playback::CMediaEngine engine;
+    engine.Attach(1, nullptr, nullptr);
+
+    QJsonObject o;
+    o.insert(QStringLiteral("duration_ms"), double(facts.durationMs));
+    o.insert(QStringLiteral("video_streams"), facts.videoStreams);
+    o.insert(QStringLiteral("audio"), facts.audio);
+    o.insert(QStringLiteral("data_lines"), lines);
+    o.insert(QStringLiteral("components"), engine.CheckComponents());
+    out(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    return 0;
+}
+
+} // namespace cli

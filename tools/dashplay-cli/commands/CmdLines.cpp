@@ -1,0 +1,202 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+
+#include "drivingdata/CTextParser.h"
+#include "drivingdata/CV900Parser.h"
+
+#include <QList>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+// dashplay-cli lines [--base] [--pulse] [FILE|-]
+//
+// Runs data-track lines through the line parser, one record "TAG<TAB>LINE"
+// per input line, and prints one JSON object per record. LINE holds the
+// line's bytes, with "\xHH" for any byte and "\\" for a backslash.
+namespace cli
+{
+
+namespace
+{
+
+using drivingdata::CTextParser;
+using drivingdata::CV900Parser;
+
+struct Record {
+    std::int32_t tag = 0;
+    QByteArray line;
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes the escapes of LINE; false on a malformed escape.
+bool Unescape(QByteArrayView text, QByteArray &line)
+{
+    line.clear();
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            line.append(text[i]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            line.append('\\');
+            ++i;
+            continue;
+        }
+        if (i + 3 < text.size() && text[i + 1] == 'x') {
+            const int high = HexDigit(text[i + 2]);
+            const int low = HexDigit(text[i + 3]);
+            if (high < 0 || low < 0)
+                return false;
+            line.append(static_cast<char>(high * 16 + low));
+            i += 3;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ParseTag(QByteArrayView text, std::int32_t &tag)
+{
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, tag);
+    return ec == std::errc() && ptr == end && !text.isEmpty();
+}
+
+// Shortest text that reads back as the same float, in the C locale.
+QByteArray Real(float value)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("null");
+    char text[32];
+    const auto [ptr, ec] = std::to_chars(text, text + sizeof text, value);
+    (void)ec;
+    return QByteArray(text, ptr - text);
+}
+
+QByteArray Int(std::int64_t value)
+{
+    return QByteArray::number(static_cast<qlonglong>(value));
+}
+
+void Field(QByteArray &json, const char *name, const QByteArray &value)
+{
+    json += ",\"";
+    json += name;
+    json += "\":";
+    json += value;
+}
+
+QByteArray Describe(const Record &record, std::int32_t result, const CTextParser &parser)
+{
+    QByteArray json = "{\"tag\":" + Int(record.tag) + ",\"result\":" + Int(result);
+    if (parser.GSensorFlag()) {
+        const auto &s = parser.CurrentSample();
+        json += ",\"kind\":\"gsensor\"";
+        Field(json, "x", Int(s.x));
+        Field(json, "y", Int(s.y));
+        Field(json, "z", Int(s.z));
+    } else if (parser.PulseFlag()) {
+        const auto &p = parser.CurrentPulse();
+        json += ",\"kind\":\"pulse\"";
+        Field(json, "time", Int(p.time));
+        Field(json, "speed", Real(p.speed));
+        Field(json, "valid", Int(p.valid));
+    } else if (result != 0) {
+        const auto &g = parser.CurrentFix();
+        json += ",\"kind\":\"gps\"";
+        Field(json, "year", Int(g.year));
+        Field(json, "month", Int(g.month));
+        Field(json, "day", Int(g.day));
+        Field(json, "hour", Int(g.hour));
+        Field(json, "minute", Int(g.minute));
+        Field(json, "second", Int(g.second));
+        Field(json, "valid", Int(g.valid));
+        Field(json, "latitude", Real(g.latitude));
+        Field(json, "longitude", Real(g.longitude));
+        Field(json, "speed", Real(g.speed));
+        Field(json, "course", Real(g.course));
+        Field(json, "time", Int(g.time));
+    } else {
+        json += ",\"kind\":\"none\"";
+    }
+    json += "}\n";
+    return json;
+}
+
+} // namespace
+
+int cmdLines(const QStringList &args)
+{
+    bool base = false;
+    bool pulse = false;
+    QString path = QStringLiteral("-");
+    bool havePath = false;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--base"))
+            base = true;
+        else if (arg == QLatin1String("--pulse"))
+            pulse = true;
+        else if ((arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) || havePath)
+            return fail(QStringLiteral("usage: dashplay-cli lines [--base] [--pulse] [FILE|-]"), 2);
+        else {
+            path = arg;
+            havePath = true;
+        }
+    }
+    if (base && pulse)
+        return fail(QStringLiteral("lines: --pulse applies to the model parser only, not with --base"), 2);
+
+    QByteArray input;
+    QString error;
+    if (!readInput(path, input, error))
+        return fail(QStringLiteral("lines: ") + error);
+
+    // Every record is checked before anything is printed.
+    QList<Record> records;
+    const QList<QByteArray> rows = input.split('\n');
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QByteArray &row = rows[i];
+        if (row.isEmpty())
+            continue;
+        const qsizetype tab = row.indexOf('\t');
+        Record record;
+        if (tab < 0 || !ParseTag(QByteArrayView(row).first(tab), record.tag))
+            return fail(
+                QStringLiteral("lines: line %1: expected TAG<TAB>LINE with a 32-bit integer tag").arg(i + 1));
+        if (!Unescape(QByteArrayView(row).sliced(tab + 1), record.line))
+            return fail(QStringLiteral("lines: line %1: bad escape (use \\xHH or \\\\)").arg(i + 1));
+        records.append(record);
+    }
+
+    std::unique_ptr<CTextParser> parser;
+    if (base) {
+        parser = std::make_unique<CTextParser>();
+    } else {
+        auto model = std::make_unique<CV900Parser>();
+        model->SetPulseSwitch(pulse ? 1 : 0);
+        parser = std::move(model);
+    }
+    QByteArray output;
+    for (const Record &record : records) {
+        const std::int32_t result = parser->ParseLine(record.tag, record.line);
+        output += Describe(record, result, *parser);
+    }
+    out(output);
+    return 0;
+}
+
+} // namespace cli

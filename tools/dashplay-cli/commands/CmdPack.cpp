@@ -1,0 +1,124 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+
+#include "skin/CSkinPackFile.h"
+#include "skin/CSkinPackStore.h"
+#include "skin/CSkinPackWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringView>
+
+namespace cli
+{
+
+namespace
+{
+
+using Table = CSkinPackStore::Table;
+
+const char kUsage[] = "usage: dashplay-cli pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]";
+
+// Adds every file of DIR/sub matching `pattern` to the table, in name order.
+// Returns an empty string on success, else the reason.
+QString AddFolder(CSkinPackWriter &writer, Table table, const QDir &dir, const QString &sub,
+                  const QString &pattern)
+{
+    const QDir folder(dir.filePath(sub));
+    if (!folder.exists())
+        return {};
+    const QFileInfoList files = folder.entryInfoList({pattern}, QDir::Files, QDir::Name);
+    QStringList lowerNames;
+    for (const QFileInfo &info : files) {
+        const QString lower = info.fileName().toLower();
+        if (lowerNames.contains(lower))
+            return QStringLiteral("%1: another file's name differs only in case").arg(info.filePath());
+        lowerNames.append(lower);
+
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot open %1: %2").arg(info.filePath(), file.errorString());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(file.readAll());
+        if (utf8.hasError())
+            return QStringLiteral("%1: not valid UTF-8").arg(info.filePath());
+        if (!writer.Add(table, info.fileName(), CSkinPackWriter::EncodeText(text)))
+            return writer.ErrorString();
+    }
+    return {};
+}
+
+int Build(const QStringList &args)
+{
+    if (args.size() != 2)
+        return fail(QLatin1String(kUsage), 2);
+    const QDir dir(args[0]);
+    if (!dir.exists())
+        return fail(QStringLiteral("pack build: no folder %1").arg(args[0]));
+    CSkinPackWriter writer;
+    for (const QString &why :
+         {AddFolder(writer, Table::Skin, dir, QStringLiteral("skins"), QStringLiteral("*.xml")),
+          AddFolder(writer, Table::Page, dir, QStringLiteral("pages"), QStringLiteral("*.html"))})
+        if (!why.isEmpty())
+            return fail(QStringLiteral("pack build: %1").arg(why));
+    if (!writer.Write(args[1]))
+        return fail(QStringLiteral("pack build: %1").arg(writer.ErrorString()));
+    return 0;
+}
+
+int List(const QStringList &args)
+{
+    if (args.size() != 1)
+        return fail(QLatin1String(kUsage), 2);
+    CSkinPackStore store;
+    CSkinPackFile pack;
+    const int result = pack.Open(args[0], store);
+    QString lines;
+    for (const Table table : {Table::Skin, Table::Page}) {
+        const QString kind = table == Table::Skin ? QStringLiteral("skin") : QStringLiteral("page");
+        for (const QString &name : store.Names(table))
+            lines += QStringLiteral("%1\t%2\t%3\n")
+                         .arg(kind, name)
+                         .arg(QStringView(store.Find(table, name)).size());
+    }
+    out(lines);
+    if (result != CSkinPackFile::Ok)
+        return fail(QStringLiteral("error %1: %2").arg(result).arg(pack.ErrorString()), result);
+    return 0;
+}
+
+int Cat(QStringList args)
+{
+    const bool page = args.removeAll(QStringLiteral("--page")) > 0;
+    if (args.size() != 2)
+        return fail(QLatin1String(kUsage), 2);
+    CSkinPackFile pack;
+    const int result = pack.Open(args[0], CSkinPackStore::Instance());
+    const char16_t *text = page ? GetPageDocument(args[1]) : GetSkinDocument(args[1]);
+    if (!text) {
+        if (result != CSkinPackFile::Ok)
+            err(QStringLiteral("error %1: %2").arg(result).arg(pack.ErrorString()));
+        return fail(QStringLiteral("pack cat: no %1 entry \"%2\"")
+                        .arg(page ? QStringLiteral("page") : QStringLiteral("skin"), args[1]));
+    }
+    out(QStringView(text).toString());
+    return 0;
+}
+
+} // namespace
+
+int cmdPack(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("build"))
+        return Build(args.mid(1));
+    if (sub == QLatin1String("list"))
+        return List(args.mid(1));
+    if (sub == QLatin1String("cat"))
+        return Cat(args.mid(1));
+    return fail(QLatin1String(kUsage), 2);
+}
+
+} // namespace cli

@@ -1,0 +1,82 @@
+// dashplay-cli report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]
+//
+// Writes OUT.jpg and OUT.xlsx as the main window's "report" command does with
+// the recording paused at SECONDS, without dialogs: the main window's skin is
+// loaded offscreen, the recording opened as a double-click opens it (its rear
+// file paired by the skin's name pattern). Prints the two files written.
+
+#include "commands/Commands.h"
+#include "support/Cli.h"
+#include "support/PausedMainWindow.h"
+#include "support/QuietOutput.h"
+#include "support/WebEngineCheck.h"
+
+#include "app/ui/CVANTO900Dlg.h"
+#include "platform/InstallPaths.h"
+#include "reports/commands/CReportCommands.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace cli
+{
+namespace
+{
+
+const char kUsage[] =
+    "usage: dashplay-cli report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]";
+
+} // namespace
+
+int cmdReport(const QStringList &args)
+{
+    RecordingAt a;
+    QMap<QString, QString> values;
+    const QString addressOption = QStringLiteral("--address-url");
+    if (const QString problem = ParseRecordingAt(args, QString::fromLatin1(kUsage),
+                                                 {{addressOption, QStringLiteral("a template")}}, a, values);
+        !problem.isEmpty())
+        return fail(problem, 2);
+    // The skin's map would start the web engine.
+    if (const QString problem = WebEngineStartProblem(QStringLiteral("report")); !problem.isEmpty())
+        return fail(problem);
+
+    // The window binds and writes back its settings: here they live and die
+    // in a folder of the tool's own, so the user's settings stay untouched.
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        return fail(QStringLiteral("cannot make a temporary folder"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+
+    QStringList warnings; // what the report went on without
+    QString problem;
+    QStringList written;
+    {
+        QuietOutput quiet;
+        PausedMainWindow paused;
+        // The player's description, not one named after this tool.
+        problem = paused.Open(platform::FindBesideExecutable(QStringLiteral("dashplay.xml")), a);
+        if (problem.isEmpty()) {
+            app::CVANTO900Dlg &window = paused.Window();
+            reports::CReportCommands commands(&window, window.Skin(), window.Fixes());
+            if (values.contains(addressOption))
+                commands.SetAddressUrl(values.value(addressOption));
+            commands.SetAddressFailureSink([&](const QString &m) { warnings.append(m); });
+            QString message;
+            if (commands.WriteReport(a.out, message))
+                written = {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")};
+            else
+                problem = message;
+        }
+    }
+    for (const QString &w : warnings)
+        err(QStringLiteral("address lookup: ") + w);
+    if (!problem.isEmpty())
+        return fail(QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    for (const QString &path : written)
+        out(path + QLatin1Char('\n'));
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,167 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+
+#include "recordings/CSortStringArray.h"
+#include "recordings/FolderScan.h"
+#include "recordings/NamePatternTexts.h"
+#include "recordings/RecordingRows.h"
+#include "skin/CSkinPackStore.h"
+#include "skin/CXmlNode.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QStringView>
+
+// dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]
+//
+// Scans DIR as the recording folder dialog does and prints one row per
+// recording in list order: LETTER<TAB>DATE<TAB>FILENAME<TAB>PATH. PATTERN gives
+// the name-pattern skin texts as name=value pairs separated by commas; with
+// --pack they come from the skin document's "text" elements. The extension is
+// --ext, or else the "video_ext" text. --events keeps only event and parking
+// recordings.
+namespace cli
+{
+
+namespace
+{
+
+using Texts = QHash<QString, QString>;
+
+const char *const kPatternTexts[] = {
+    "year_start", "year_end", "month_start", "month_end",  "day_start",  "day_end",
+    "rear_start", "rear_end", "event_check", "park_check", "rear_check", "video_ext",
+};
+
+bool IsPatternText(const QString &name)
+{
+    for (const char *known : kPatternTexts)
+        if (name == QLatin1String(known))
+            return true;
+    return false;
+}
+
+bool ParsePattern(const QString &pattern, Texts &texts, QString &error)
+{
+    for (const QString &pair : pattern.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString name = pair.left(eq).trimmed();
+        if (eq < 0 || !IsPatternText(name)) {
+            error = QStringLiteral("scan: not a name-pattern text: \"%1\"").arg(pair);
+            return false;
+        }
+        texts.insert(name, pair.mid(eq + 1));
+    }
+    return true;
+}
+
+// The "text" elements of an element and, after them, of its groups, depth
+// first, as the skin loader walks them: a later text of the same name wins.
+void CollectTexts(const CXmlNode &element, Texts &texts)
+{
+    for (const CXmlNode *text : element.FindChildren(u"text")) {
+        QString value = text->Value();
+        value.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        texts.insert(text->AttributeText(u"name"), value);
+    }
+    for (const CXmlNode *group : element.FindChildren(u"group"))
+        CollectTexts(*group, texts);
+}
+
+bool ReadPackTexts(const QString &pack, const QString &skin, Texts &texts, QString &error)
+{
+    if (!QFileInfo(pack).isFile() || !LoadSkinPack(pack)) {
+        error = QStringLiteral("scan: cannot read skin pack %1").arg(pack);
+        return false;
+    }
+    const char16_t *document = GetSkinDocument(skin);
+    if (!document) {
+        error = QStringLiteral("scan: skin pack %1 has no skin document \"%2\"").arg(pack, skin);
+        return false;
+    }
+    CXmlNode root;
+    CXmlParseState state;
+    root.Parse(QStringView(document), state);
+    CollectTexts(root, texts);
+    return true;
+}
+
+} // namespace
+
+int cmdScan(const QStringList &args)
+{
+    QString dir, patternText, pack, skin, ext;
+    bool hasPattern = false, hasPack = false, hasSkin = false, hasExt = false, events = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &target, bool &seen) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            seen = true;
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--pattern"))
+            ok = value(patternText, hasPattern);
+        else if (a == QLatin1String("--pack"))
+            ok = value(pack, hasPack);
+        else if (a == QLatin1String("--skin"))
+            ok = value(skin, hasSkin);
+        else if (a == QLatin1String("--ext"))
+            ok = value(ext, hasExt);
+        else if (a == QLatin1String("--events"))
+            events = true;
+        else if (a.startsWith(QLatin1String("--")) || !dir.isEmpty())
+            ok = false;
+        else
+            dir = a;
+        if (!ok)
+            return fail(
+                QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
+                               "[--ext TEXT] [--events]"),
+                2);
+    }
+    if (dir.isEmpty() || hasPattern == hasPack || hasPack != hasSkin)
+        return fail(
+            QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
+                           "[--ext TEXT] [--events]"),
+            2);
+
+    Texts texts;
+    QString error;
+    if (hasPattern ? !ParsePattern(patternText, texts, error) : !ReadPackTexts(pack, skin, texts, error))
+        return fail(error);
+    CRecordName pattern;
+    const SkinTextLookup lookup = [&texts](const QString &name) -> std::optional<QString> {
+        const auto it = texts.constFind(name);
+        if (it == texts.constEnd())
+            return std::nullopt;
+        return *it;
+    };
+    if (!ReadNamePattern(lookup, pattern, &error))
+        return fail(QStringLiteral("scan: ") + error);
+    if (!hasExt) {
+        if (!texts.contains(QStringLiteral("video_ext")))
+            return fail(QStringLiteral("scan: no extension text: give --ext or a \"video_ext\" text"));
+        ext = texts.value(QStringLiteral("video_ext"));
+    }
+    if (!QFileInfo(dir).isDir())
+        return fail(QStringLiteral("scan: not a folder: %1").arg(dir));
+
+    CSortStringArray catalogue;
+    ScanFolder(dir, ext, pattern, catalogue);
+    catalogue.Sort();
+    QString rows;
+    for (const QString &path : std::as_const(catalogue)) {
+        const RecordingRow row = RowTexts(path, pattern);
+        if (events && pattern.GetKind() == RecordingKind::Normal)
+            continue;
+        rows += row.typeLetter + QLatin1Char('\t') + row.date + QLatin1Char('\t') + row.fileName +
+                QLatin1Char('\t') + path + QLatin1Char('\n');
+    }
+    out(rows);
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,146 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+#include "support/QuietOutput.h"
+#include "support/WebEngineCheck.h"
+
+#include "skin/CSkinPackFile.h"
+#include "skin/CSkinPackStore.h"
+#include "skin/widgets/CMonitor.h"
+#include "skin/widgets/CSkinDialog.h"
+#include "skin/widgets/CSkinLint.h"
+#include "skin/widgets/SkinRender.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStringView>
+
+namespace cli
+{
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: dashplay-cli skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]";
+
+// Reads the pack into the store and makes its folder the skin folder.
+// Returns an empty string, or why it could not be read.
+QString OpenPack(const QString &path)
+{
+    CSkinPackStore &store = CSkinPackStore::Instance();
+    store.SetFolder(QFileInfo(path).absolutePath());
+    CSkinPackFile pack;
+    const int result = pack.Open(path, store);
+    if (result == CSkinPackFile::Ok)
+        return {};
+    return QStringLiteral("cannot read %1 (error %2: %3)").arg(path).arg(result).arg(pack.ErrorString());
+}
+
+// Why the document `name` of the open pack cannot be loaded here, in the
+// words of `command`: a map in it would start the web engine, which cannot
+// start in this process. Empty when it can be loaded.
+QString WebEngineProblem(const QString &command, const QString &name)
+{
+    const char16_t *text = CSkinPackStore::Instance().Find(CSkinPackStore::Table::Skin, name);
+    if (!text || !SkinDocumentNeedsWebEngine(QStringView(text)))
+        return {};
+    return WebEngineStartProblem(command);
+}
+
+int Render(QStringList args)
+{
+    QSize screen;
+    const qsizetype screenAt = args.indexOf(QStringLiteral("--screen"));
+    if (screenAt >= 0) {
+        static const QRegularExpression size(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+        const QRegularExpressionMatch match = size.match(args.value(screenAt + 1));
+        if (!match.hasMatch() || match.captured(1).toInt() == 0 || match.captured(2).toInt() == 0)
+            return fail(QLatin1String(kUsage), 2);
+        screen = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+        args.remove(screenAt, 2);
+    }
+    if (args.size() != 3)
+        return fail(QLatin1String(kUsage), 2);
+    const QString &packPath = args[0];
+    const QString &name = args[1];
+    const QString &outPath = args[2];
+
+    QuietOutput quiet;
+    if (const QString why = OpenPack(packPath); !why.isEmpty()) {
+        quiet.Release();
+        return fail(QStringLiteral("skin render: %1").arg(why));
+    }
+    if (const QString why = WebEngineProblem(QStringLiteral("skin render"), name); !why.isEmpty()) {
+        quiet.Release();
+        return fail(why);
+    }
+    if (!screen.isEmpty())
+        skin::CMonitor::SetOverrideSize(screen);
+    QImage picture;
+    {
+        skin::CSkinDialog dialog;
+        if (!dialog.LoadSkin(name)) {
+            quiet.Release();
+            return fail(QStringLiteral("skin render: no skin document \"%1\" in %2").arg(name, packPath));
+        }
+        if (dialog.WindowInfo().rect.width() <= 0 || dialog.WindowInfo().rect.height() <= 0) {
+            quiet.Release();
+            return fail(
+                QStringLiteral("skin render: the window of \"%1\" is empty (no size and no background)")
+                    .arg(name));
+        }
+        picture = skin::RenderSkinWindow(dialog);
+    }
+    if (!picture.save(outPath, "PNG")) {
+        quiet.Release();
+        return fail(QStringLiteral("skin render: cannot write %1").arg(outPath));
+    }
+    return 0;
+}
+
+int Lint(const QStringList &args)
+{
+    if (args.isEmpty() || args.size() > 2)
+        return fail(QLatin1String(kUsage), 2);
+    const QString &packPath = args[0];
+    QuietOutput quiet;
+    if (const QString why = OpenPack(packPath); !why.isEmpty()) {
+        quiet.Release();
+        return fail(QStringLiteral("skin lint: %1").arg(why));
+    }
+    const CSkinPackStore &store = CSkinPackStore::Instance();
+    const QStringList names =
+        args.size() == 2 ? QStringList{args[1]} : store.Names(CSkinPackStore::Table::Skin);
+    QString lines;
+    for (const QString &name : names) {
+        const char16_t *text = store.Find(CSkinPackStore::Table::Skin, name);
+        if (!text) {
+            quiet.Release();
+            return fail(QStringLiteral("skin lint: no skin document \"%1\" in %2").arg(name, packPath));
+        }
+        if (const QString why = WebEngineProblem(QStringLiteral("skin lint"), name); !why.isEmpty()) {
+            quiet.Release();
+            return fail(why);
+        }
+        for (const skin::CSkinLint::Issue &issue : skin::CSkinLint::Check(QStringView(text)))
+            lines += QStringLiteral("%1:%2: %3\n").arg(name).arg(issue.offset).arg(issue.reason);
+    }
+    quiet.Release();
+    out(lines);
+    return lines.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int cmdSkin(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("render"))
+        return Render(args.mid(1));
+    if (sub == QLatin1String("lint"))
+        return Lint(args.mid(1));
+    return fail(QLatin1String(kUsage), 2);
+}
+
+} // namespace cli

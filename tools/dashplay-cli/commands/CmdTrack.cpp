@@ -1,0 +1,237 @@
+#include "commands/Commands.h"
+#include "support/Cli.h"
+#include "support/RecordingProbe.h"
+
+#include "drivingdata/CV900Parser.h"
+#include "playback/CDataTrackCollector.h"
+#include "playback/CDataTrackReader.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamWriter>
+
+namespace cli
+{
+
+namespace
+{
+
+using drivingdata::CGps;
+using drivingdata::CSpeedItem;
+using playback::CCollectedTrack;
+
+QString Utc(std::int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+QString Number(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals); // always the C locale
+}
+
+// The speed of a fix after pulse readings were merged in: the reading of the
+// fix's second, or the fix's own speed.
+double SpeedOf(const CCollectedTrack &track, const CGps &fix)
+{
+    for (const CSpeedItem &r : track.speeds)
+        if (r.time == fix.time && r.tag == fix.tag)
+            return r.speed;
+    return fix.speed;
+}
+
+struct Collected {
+    CCollectedTrack track;
+    drivingdata::CGpsArray fixes;
+    std::int64_t durationMs = 0;
+};
+
+QByteArray Json(const Collected &c)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("duration_ms"), double(c.durationMs));
+    o.insert(QStringLiteral("lines"), c.track.lines);
+    o.insert(QStringLiteral("failed_reads"), c.track.failures);
+    QJsonArray samples;
+    for (const auto &s : c.track.samples)
+        samples.append(QJsonObject{{QStringLiteral("tag"), s.tag},
+                                   {QStringLiteral("x"), s.x},
+                                   {QStringLiteral("y"), s.y},
+                                   {QStringLiteral("z"), s.z}});
+    o.insert(QStringLiteral("gsensor"), samples);
+    QJsonArray fixes;
+    for (const CGps &f : c.fixes)
+        fixes.append(QJsonObject{{QStringLiteral("tag"), f.tag},
+                                 {QStringLiteral("time"), Utc(f.time)},
+                                 {QStringLiteral("lat"), drivingdata::ToDegrees(double(f.latitude) * 0.01)},
+                                 {QStringLiteral("lon"), drivingdata::ToDegrees(double(f.longitude) * 0.01)},
+                                 {QStringLiteral("speed_kmh"), double(f.speed)},
+                                 {QStringLiteral("course"), double(f.course)}});
+    o.insert(QStringLiteral("fixes"), fixes);
+    QJsonArray speeds;
+    for (const CSpeedItem &r : c.track.speeds)
+        speeds.append(QJsonObject{{QStringLiteral("tag"), r.tag},
+                                  {QStringLiteral("time"), double(r.time)},
+                                  {QStringLiteral("speed_kmh"), double(r.speed)},
+                                  {QStringLiteral("valid"), r.valid}});
+    o.insert(QStringLiteral("speeds"), speeds);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray Csv(const Collected &c)
+{
+    QByteArray text = "kind,tag_ms,time_utc,lat,lon,speed_kmh,course,x,y,z,valid\n";
+    for (const auto &s : c.track.samples)
+        text += QStringLiteral("gsensor,%1,,,,,,%2,%3,%4,\n").arg(s.tag).arg(s.x).arg(s.y).arg(s.z).toUtf8();
+    for (const CGps &f : c.fixes)
+        text += QStringLiteral("fix,%1,%2,%3,%4,%5,%6,,,,%7\n")
+                    .arg(f.tag)
+                    .arg(Utc(f.time), Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7),
+                         Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7),
+                         Number(SpeedOf(c.track, f), 2), Number(f.course, 2))
+                    .arg(f.valid)
+                    .toUtf8();
+    for (const CSpeedItem &r : c.track.speeds)
+        text += QStringLiteral("speed,%1,%2,,,%3,,,,,%4\n")
+                    .arg(r.tag)
+                    .arg(r.time > 0 ? Utc(r.time) : QString(), Number(r.speed, 2))
+                    .arg(r.valid)
+                    .toUtf8();
+    return text;
+}
+
+// GPX 1.1; speed (m/s) and course in Garmin's TrackPointExtension, which
+// GPX readers such as GPXSee understand.
+QByteArray Gpx(const Collected &c, const QString &name)
+{
+    QByteArray text;
+    QXmlStreamWriter x(&text);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement(QStringLiteral("gpx"));
+    x.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
+    x.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"),
+                     QStringLiteral("gpxtpx"));
+    x.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    x.writeAttribute(QStringLiteral("creator"), QStringLiteral("dashplay"));
+    x.writeStartElement(QStringLiteral("trk"));
+    x.writeTextElement(QStringLiteral("name"), name);
+    x.writeStartElement(QStringLiteral("trkseg"));
+    for (const CGps &f : c.fixes) {
+        x.writeStartElement(QStringLiteral("trkpt"));
+        x.writeAttribute(QStringLiteral("lat"), Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7));
+        x.writeAttribute(QStringLiteral("lon"),
+                         Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7));
+        if (f.time > 0)
+            x.writeTextElement(QStringLiteral("time"), Utc(f.time));
+        x.writeStartElement(QStringLiteral("extensions"));
+        x.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
+        x.writeTextElement(QStringLiteral("gpxtpx:speed"), Number(SpeedOf(c.track, f) / 3.6, 3));
+        x.writeTextElement(QStringLiteral("gpxtpx:course"), Number(f.course, 2));
+        x.writeEndElement();
+        x.writeEndElement();
+        x.writeEndElement();
+    }
+    x.writeEndDocument();
+    return text;
+}
+
+// KML 2.2 with a gx:Track: one <when> (UTC) and one <gx:coord> per fix and
+// the speeds as an array of extended data, as Google Earth reads them.
+QByteArray Kml(const Collected &c, const QString &name)
+{
+    QByteArray text;
+    QXmlStreamWriter x(&text);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement(QStringLiteral("kml"));
+    x.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
+    x.writeNamespace(QStringLiteral("http://www.google.com/kml/ext/2.2"), QStringLiteral("gx"));
+    x.writeStartElement(QStringLiteral("Document"));
+    x.writeTextElement(QStringLiteral("name"), name);
+    x.writeStartElement(QStringLiteral("Schema"));
+    x.writeAttribute(QStringLiteral("id"), QStringLiteral("drive"));
+    x.writeStartElement(QStringLiteral("gx:SimpleArrayField"));
+    x.writeAttribute(QStringLiteral("name"), QStringLiteral("speed"));
+    x.writeAttribute(QStringLiteral("type"), QStringLiteral("float"));
+    x.writeTextElement(QStringLiteral("displayName"), QStringLiteral("Speed (km/h)"));
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeStartElement(QStringLiteral("Placemark"));
+    x.writeTextElement(QStringLiteral("name"), name);
+    x.writeStartElement(QStringLiteral("gx:Track"));
+    for (const CGps &f : c.fixes)
+        x.writeTextElement(QStringLiteral("when"), Utc(f.time));
+    for (const CGps &f : c.fixes)
+        x.writeTextElement(QStringLiteral("gx:coord"),
+                           Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7) + QLatin1Char(' ') +
+                               Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7) +
+                               QStringLiteral(" 0"));
+    x.writeStartElement(QStringLiteral("ExtendedData"));
+    x.writeStartElement(QStringLiteral("SchemaData"));
+    x.writeAttribute(QStringLiteral("schemaUrl"), QStringLiteral("#drive"));
+    x.writeStartElement(QStringLiteral("gx:SimpleArrayData"));
+    x.writeAttribute(QStringLiteral("name"), QStringLiteral("speed"));
+    for (const CGps &f : c.fixes)
+        x.writeTextElement(QStringLiteral("gx:value"), Number(SpeedOf(c.track, f), 2));
+    x.writeEndDocument();
+    return text;
+}
+
+} // namespace
+
+int cmdTrack(const QStringList &args)
+{
+    const QString usage =
+        QStringLiteral("usage: dashplay-cli track FILE [--pulse] [--format json|csv|gpx|kml]");
+    QString path, format = QStringLiteral("json");
+    bool pulse = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pulse")) {
+            pulse = true;
+        } else if (args[i] == QLatin1String("--format") && i + 1 < args.size()) {
+            format = args[++i];
+            if (format != QLatin1String("json") && format != QLatin1String("csv") &&
+                format != QLatin1String("gpx") && format != QLatin1String("kml"))
+                return fail(usage, 2);
+        } else if (args[i].startsWith(QLatin1String("--")) || !path.isEmpty()) {
+            return fail(usage, 2);
+        } else {
+            path = args[i];
+        }
+    }
+    if (path.isEmpty())
+        return fail(usage, 2);
+
+    RecordingFacts facts;
+    QString error;
+    if (!ProbeRecording(path, facts, error))
+        return fail(QStringLiteral("track: %1").arg(error));
+    if (facts.durationMs <= 0)
+        return fail(QStringLiteral("track: %1: the recording has no duration").arg(path));
+    playback::CDataTrackReader reader;
+    if (!reader.Open(path))
+        return fail(QStringLiteral("track: %1: no data track").arg(path));
+
+    drivingdata::CV900Parser parser;
+    parser.SetPulseSwitch(pulse ? 1 : 0);
+    Collected c;
+    c.durationMs = facts.durationMs;
+    c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
+
+    const QString name = QFileInfo(path).fileName();
+    if (format == QLatin1String("csv"))
+        out(Csv(c));
+    else if (format == QLatin1String("gpx"))
+        out(Gpx(c, name));
+    else if (format == QLatin1String("kml"))
+        out(Kml(c, name));
+    else
+        out(Json(c));
+    return 0;
+}
+
+} // namespace cli
