@@ -1,0 +1,58 @@
+#include "export/AvRecording.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace exporting
+{
+
+AvInputPtr OpenRecording(const QString &path, QString &error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("cannot open %1").arg(path);
+        return nullptr;
+    }
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("%1 is not a recording file").arg(path);
+        return nullptr;
+    }
+    // The descriptor's own entry names the inode checked above, whatever
+    // the path names by now.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    AVFormatContext *raw = nullptr;
+    const int rc = avformat_open_input(&raw, self.constData(), av_find_input_format("mov"), nullptr);
+    ::close(fd);
+    if (rc < 0) {
+        error = QStringLiteral("%1 cannot be read as a recording: %2").arg(path, AvErrorText(rc));
+        return nullptr;
+    }
+    return AvInputPtr(raw);
+}
+
+AVStream *DataTrackOf(AVFormatContext *input)
+{
+    for (unsigned i = 0; input && i < input->nb_streams; ++i) {
+        const AVCodecParameters *par = input->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+            (par->codec_id == AV_CODEC_ID_MOV_TEXT || par->codec_tag == MKTAG('t', 'x', '3', 'g') ||
+             par->codec_tag == MKTAG('t', 'e', 'x', 't')))
+            return input->streams[i];
+    }
+    return nullptr;
+}
+
+QString AvErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+} // namespace exporting

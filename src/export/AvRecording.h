@@ -1,0 +1,34 @@
+#pragma once
+
+#include "recordings/repair/AvHandles.h"
+
+#include <QString>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace exporting
+{
+
+using recordings::AvCodecPtr;
+using recordings::AvFramePtr;
+using recordings::AvInputPtr;
+using recordings::AvOutputPtr;
+using recordings::AvPacketPtr;
+
+// Opens a recording the user named for reading with the mov demuxer, without
+// probing the streams (the moov box gives every track's parameters and
+// index). Only a regular file is opened, and a FIFO does not block: the path
+// is opened once without blocking, checked, and the demuxer reads that very
+// file through the descriptor. Null with the reason in error otherwise.
+AvInputPtr OpenRecording(const QString &path, QString &error);
+
+// The recording's data track (the timed text track of data lines); null when
+// it has none.
+AVStream *DataTrackOf(AVFormatContext *input);
+
+// FFmpeg's text for an error code.
+QString AvErrorText(int code);
+
+} // namespace exporting
