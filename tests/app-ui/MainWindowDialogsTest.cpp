@@ -2,6 +2,8 @@
 // opens, and the map window that "map_zoom" shows and its "close" hides.
 #include "MainWindowTestSupport.h"
 
+#include "app/ui/MapWindowHolder.h"
+
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "recordings/dialogs/BrowseForFolder.h"
@@ -139,7 +141,7 @@ TEST_F(MainWindowTest, OfflineTheMapWindowComesAfterAMomentOrOnDemand)
             EXPECT_TRUE(window->MapWindow()->isVisible());
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return window->MapWindow() != nullptr; },
-                                        app::CVANTO900Dlg::kMapWindowDelayMs + 2000));
+                                        app::MapWindowHolder::kDelayMs + 2000));
             EXPECT_FALSE(window->MapWindow()->isVisible());
         }
     }

@@ -1,6 +1,7 @@
 #include "app/CAppRegistry.h"
 #include "app/CRegDWORD.h"
 #include "app/CRegString.h"
+#include "app/MainWindowSettings.h"
 #include "app/ReadTextFile.h"
 
 #include "TestSupport.h"
@@ -318,6 +319,55 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
             EXPECT_EQ(numbers[i], s.number);
         }
     }
+}
+
+TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
+{
+    QString description;
+    ASSERT_GT(ReadTextFile(testsupport::BinPath(u"dashplay.xml"_qs), description), 0);
+    const QString app = u"dashplay"_qs;
+    // A distinct stored value for every setting: each field must read its own.
+    const struct {
+        const char *key;
+        QVariant value;
+    } stored[] = {
+        {"Model", u"V900"_qs},       {"Skin", u"dark.qor"_qs},  {"Version", u"9.9"_qs},
+        {"LastOpen", u"/card"_qs},   {"UsePulse", 1},           {"Signature", u"$sig"_qs},
+        {"Xml/Viewer", u"v.xml"_qs}, {"Xml/Open", u"o.xml"_qs}, {"Xml/About", u"a.xml"_qs},
+        {"Xml/Setup", u"s.xml"_qs},  {"Xml/Map", u"m.xml"_qs},  {"Xml/Auth", u"au.xml"_qs},
+        {"Xml/Change", u"c.xml"_qs}, {"Xml/Set", u"se.xml"_qs}, {"Config/Volume", 250},
+        {"Config/Brightness", -40},  {"Config/SpeedUnit", 1},
+    };
+    for (const auto &s : stored)
+        Store(app, app, QString::fromLatin1(s.key), s.value);
+
+    app::MainWindowSettings settings;
+    {
+        CAppRegistry registry;
+        registry.LoadDescription(description);
+        app::BindMainWindowSettings(registry, settings);
+        EXPECT_EQ(settings.model, u"V900"_qs);
+        EXPECT_EQ(settings.skinPack, u"dark.qor"_qs);
+        EXPECT_EQ(settings.version, u"9.9"_qs);
+        EXPECT_EQ(settings.lastFolder, u"/card"_qs);
+        EXPECT_EQ(settings.usePulse, 1u);
+        EXPECT_EQ(settings.signature, u"$sig"_qs);
+        const app::SkinNames &skins = settings.skins;
+        EXPECT_EQ(QStringList({skins.viewer, skins.open, skins.about, skins.setup, skins.map, skins.auth,
+                               skins.change, skins.set}),
+                  QStringList({u"v.xml"_qs, u"o.xml"_qs, u"a.xml"_qs, u"s.xml"_qs, u"m.xml"_qs, u"au.xml"_qs,
+                               u"c.xml"_qs, u"se.xml"_qs}));
+        EXPECT_EQ(settings.volume, 100u); // a stored volume above 100 reads as 100
+        EXPECT_EQ(settings.brightness, -40);
+        EXPECT_EQ(settings.speedUnit, 1u);
+        settings.lastFolder = u"/other"_qs;
+        settings.brightness = 12;
+        settings.signature = u"$new"_qs;
+    }
+    EXPECT_EQ(Stored(app, app, u"LastOpen"_qs).toString(), u"/other"_qs);
+    EXPECT_EQ(Stored(app, app, u"Config/Brightness"_qs).toInt(), 12);
+    EXPECT_EQ(Stored(app, app, u"Signature"_qs).toString(), u"$new"_qs);
+    EXPECT_EQ(Stored(app, app, u"Config/Volume"_qs).toInt(), 100);
 }
 
 TEST(ReadTextFile, EncodingsAndLineEnds)

@@ -1,7 +1,6 @@
 // The window-free rules of the main window: time texts, the rate slider,
-// the gauge's hold limits, the position label's second, row numbers after a
-// delete, the keys, the command line and the start-up texts.
-#include "app/CatalogueRows.h"
+// the gauge's hold limits, the position label's second, the keys, the
+// command line and the start-up texts.
 #include "app/CommandLine.h"
 #include "app/KeyCommands.h"
 #include "app/PlaybackRate.h"
@@ -98,26 +97,6 @@ TEST(ShownSecond, LabelWrittenOnlyWhenTheSecondChanges)
     EXPECT_FALSE(shown.Reset());
     EXPECT_TRUE(shown.Update(61000, false));
     EXPECT_EQ(shown.Second(), 61);
-}
-
-TEST(CatalogueRows, ValuesAboveTheRemovedEntryMoveDown)
-{
-    // The list shows catalogue entries 0..4 in another order; entry 2 is gone.
-    QList<int> values{4, 0, 3, 1};
-    app::RenumberAfterRemoval(values, 2);
-    EXPECT_EQ(values, (QList<int>{3, 0, 2, 1}));
-    QList<int> none;
-    app::RenumberAfterRemoval(none, 0);
-    EXPECT_TRUE(none.isEmpty());
-}
-
-TEST(CatalogueRows, NextRowAtTheEnd)
-{
-    EXPECT_EQ(app::NextRowAtEnd(0, 3), 1);
-    EXPECT_EQ(app::NextRowAtEnd(1, 3), 2);
-    EXPECT_EQ(app::NextRowAtEnd(2, 3), -1); // the last row ends the run
-    EXPECT_EQ(app::NextRowAtEnd(-1, 3), -1);
-    EXPECT_EQ(app::NextRowAtEnd(0, 0), -1);
 }
 
 TEST(KeyCommands, KeysAndModifiers)

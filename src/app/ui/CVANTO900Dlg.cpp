@@ -1,6 +1,5 @@
 #include "app/ui/CVANTO900Dlg.h"
 
-#include "app/CatalogueRows.h"
 #include "app/KeyCommands.h"
 #include "app/PasswordGate.h"
 #include "app/PlaybackRate.h"
@@ -8,6 +7,9 @@
 #include "app/RecordingDeletion.h"
 #include "app/StartupMessages.h"
 #include "app/TimeText.h"
+#include "app/ui/KeyRouter.h"
+#include "app/ui/MapWindowHolder.h"
+#include "app/ui/PlaybackViews.h"
 #include "app/ui/SkinPasswordPrompts.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CImgButton.h"
@@ -16,8 +18,6 @@
 #include "controls/CXInfoTip.h"
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
-#include "drivingdata/map/SimpleBrowser.h"
-#include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
@@ -36,18 +36,9 @@
 #include "skin/widgets/CControlArray.h"
 #include "skin/widgets/CSkinText.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QTimer>
-#include <QVariant>
 
 #include <algorithm>
 #include <limits>
@@ -65,63 +56,10 @@ const QColor kListHighlight(182, 203, 234);
 const QColor kEventLetter(255, 255, 0);
 const QColor kParkingLetter(0, 255, 0);
 
-// The skin names, in the order of their settings.
-const char *const kSkinSettings[8] = {"\\Xml\\Viewer", "\\Xml\\Open", "\\Xml\\About",  "\\Xml\\Setup",
-                                      "\\Xml\\Map",    "\\Xml\\Auth", "\\Xml\\Change", "\\Xml\\Set"};
-enum SkinName {
-    kViewerSkin = 0,
-    kOpenSkin,
-    kAboutSkin,
-    kSetupSkin,
-    kMapSkin,
-    kAuthSkin,
-    kChangeSkin,
-    kSetSkin
-};
-
-std::int32_t ClampToInt32(std::int64_t value)
-{
-    return std::int32_t(qBound(std::int64_t(std::numeric_limits<std::int32_t>::min()), value,
-                               std::int64_t(std::numeric_limits<std::int32_t>::max())));
-}
-
 // A slider position as an int within [low, high].
 int Bounded(std::intptr_t position, int low, int high)
 {
     return int(std::clamp<std::intptr_t>(position, low, high));
-}
-
-// Widgets that take typed text: the keyboard's commands leave them alone.
-bool TakesText(const QWidget *widget)
-{
-    if (!widget)
-        return false;
-    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
-        qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
-        return true;
-    const auto *combo = qobject_cast<const QComboBox *>(widget);
-    return combo && combo->isEditable();
-}
-
-// Keys a list moves its current row with.
-bool IsListNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsEscapeOrEnter(int key)
-{
-    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -131,15 +69,17 @@ CVANTO900Dlg::CVANTO900Dlg(MainWindowOptions options, QWidget *parent)
       m_icon(QStringLiteral(":/dashplay/dashplay.svg"))
 {
     setObjectName(QStringLiteral("CVANTO900Dlg"));
+    m_keys =
+        std::make_unique<KeyRouter>(*this, [this](KeyCommand command) { return RunKeyCommand(command); });
 }
 
 CVANTO900Dlg::~CVANTO900Dlg()
 {
     m_closing = true;
-    qApp->removeEventFilter(this);
+    m_keys->Stop();
     if (m_player && HasOpenRecording())
         m_player->Stop();
-    delete m_mapDlg.data();
+    m_mapWindow.reset();
     m_config.reset();
     // The parser is a member; the settings go next and write every value
     // back while the variables they point to still live.
@@ -157,7 +97,7 @@ bool CVANTO900Dlg::OnInitDialog()
         m_outcome = StartupOutcome::DescriptionMissing;
         return false;
     }
-    const QString pack = m_options.skinPackPath.isEmpty() ? platform::FindBesideExecutable(m_skinPackName)
+    const QString pack = m_options.skinPackPath.isEmpty() ? platform::FindBesideExecutable(m_stored.skinPack)
                                                           : m_options.skinPackPath;
     // A pack that does not load shows up as a skin that is not found.
     LoadSkinPack(pack);
@@ -178,18 +118,22 @@ bool CVANTO900Dlg::OnInitDialog()
     }
     m_config = std::make_unique<CVarokConfig>();
     ReadNamePatternTexts();
+    m_mapWindow = std::make_unique<MapWindowHolder>(
+        m_stored.skins.map, GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map")));
+    connect(m_mapWindow.get(), &MapWindowHolder::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
+    m_views = std::make_unique<PlaybackViews>(*this, *m_mapWindow);
     WireControls();
     SetUpList();
     SetUpSliders();
-    ApplySpeedUnit();
-    SetUpGraph();
+    m_views->ApplySpeedUnit(m_stored.speedUnit);
+    m_views->SetUpGraph();
     HookUpPlayer();
-    ShowPositionLabel(0, true);
-    ShowDurationLabel(0);
-    ScheduleMapWindow();
+    m_views->ShowPositionLabel(0, true);
+    m_views->ShowDurationLabel(0);
+    m_mapWindow->Schedule();
     if (auto *list = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QStringLiteral("list_file")))
         list->SetCheck(true);
-    qApp->installEventFilter(this);
+    m_keys->Start();
     m_outcome = StartupOutcome::Running;
     if (!m_options.startFolder.isEmpty()) {
         // After the window is up, as the folder dialog's result would come.
@@ -209,24 +153,13 @@ bool CVANTO900Dlg::BindSettings()
     if (ReadTextFile(path, description) == 0)
         return false;
     m_settings->LoadDescription(description);
-    m_settings->BindValue(QStringLiteral("\\Model"), &m_model);
-    m_settings->BindValue(QStringLiteral("\\Skin"), &m_skinPackName);
-    m_settings->BindValue(QStringLiteral("\\Version"), &m_version);
-    m_settings->BindValue(QStringLiteral("\\LastOpen"), &m_lastFolder);
-    m_settings->BindValue(QStringLiteral("\\UsePulse"), &m_usePulse);
-    m_settings->BindValue(QStringLiteral("\\Signature"), &m_signature);
-    for (int i = 0; i < 8; ++i)
-        m_settings->BindValue(QString::fromLatin1(kSkinSettings[i]), &m_skinNames[i]);
-    m_settings->BindValue(QStringLiteral("\\Config\\Volume"), &m_volume);
-    m_settings->BindValue(QStringLiteral("\\Config\\Brightness"), &m_brightness);
-    m_settings->BindValue(QStringLiteral("\\Config\\SpeedUnit"), &m_speedUnit);
-    m_volume = qMin(m_volume, 100u);
+    BindMainWindowSettings(*m_settings, m_stored);
     return true;
 }
 
 bool CVANTO900Dlg::LoadViewerSkin()
 {
-    return !m_skinNames[kViewerSkin].isEmpty() && LoadSkin(m_skinNames[kViewerSkin], true);
+    return !m_stored.skins.viewer.isEmpty() && LoadSkin(m_stored.skins.viewer, true);
 }
 
 void CVANTO900Dlg::WhitenStaticTexts()
@@ -244,10 +177,9 @@ void CVANTO900Dlg::WhitenStaticTexts()
 bool CVANTO900Dlg::CheckPassword()
 {
     if (m_prompts)
-        return RunPasswordGate(m_signature, *m_prompts) == PasswordGateResult::Unlocked;
-    SkinPasswordPrompts prompts(*this, m_skinNames[kAuthSkin], m_skinNames[kChangeSkin],
-                                m_skinNames[kSetSkin]);
-    return RunPasswordGate(m_signature, prompts) == PasswordGateResult::Unlocked;
+        return RunPasswordGate(m_stored.signature, *m_prompts) == PasswordGateResult::Unlocked;
+    SkinPasswordPrompts prompts(*this, m_stored.skins.auth, m_stored.skins.change, m_stored.skins.set);
+    return RunPasswordGate(m_stored.signature, prompts) == PasswordGateResult::Unlocked;
 }
 
 void CVANTO900Dlg::SetPasswordPrompts(std::unique_ptr<PasswordPrompts> prompts)
@@ -321,48 +253,25 @@ void CVANTO900Dlg::SetUpList()
 
 void CVANTO900Dlg::SetUpSliders()
 {
-    if (controls::CBitmapSlider *volume = Slider(QStringLiteral("vol_slider"))) {
+    if (controls::CBitmapSlider *volume = m_views->Slider(QStringLiteral("vol_slider"))) {
         volume->SetValueRange(0, 100);
-        volume->SetValue(int(m_volume));
+        volume->SetValue(int(m_stored.volume));
     }
-    SetLabelText(QStringLiteral("volume"), VolumeText(int(m_volume)));
+    m_views->SetLabelText(QStringLiteral("volume"), VolumeText(int(m_stored.volume)));
     // Every run starts at neutral brightness; the stored value is replaced.
-    m_brightness = 0;
-    if (controls::CBitmapSlider *bright = Slider(QStringLiteral("brt_slider"))) {
+    m_stored.brightness = 0;
+    if (controls::CBitmapSlider *bright = m_views->Slider(QStringLiteral("brt_slider"))) {
         bright->SetValueRange(0, 510);
         bright->SetValue(255);
     }
-    SetLabelText(QStringLiteral("bright"), BrightnessText(m_brightness));
-    if (controls::CBitmapSlider *speed = Slider(QStringLiteral("spd_slider"))) {
+    m_views->SetLabelText(QStringLiteral("bright"), BrightnessText(m_stored.brightness));
+    if (controls::CBitmapSlider *speed = m_views->Slider(QStringLiteral("spd_slider"))) {
         speed->SetValueRange(kRateSliderMin, kRateSliderMax);
         speed->SetValue(kRateSliderNormal);
     }
-    SetLabelText(QStringLiteral("speed"), RateText(m_rate));
-    if (controls::CBitmapSlider *position = Slider(QStringLiteral("play_slider")))
+    m_views->SetLabelText(QStringLiteral("speed"), RateText(m_rate));
+    if (controls::CBitmapSlider *position = m_views->Slider(QStringLiteral("play_slider")))
         position->SetValueRange(0, 0);
-}
-
-void CVANTO900Dlg::ApplySpeedUnit()
-{
-    drivingdata::CSpeedCtrl *gauge = Gauge();
-    if (!gauge)
-        return;
-    gauge->SetUnitIndex(std::int32_t(m_speedUnit));
-    gauge->SetFactor(m_speedUnit != 0 ? drivingdata::CSpeedCtrl::kMilesPerKilometre : 1.0f);
-    gauge->update();
-}
-
-void CVANTO900Dlg::SetUpGraph()
-{
-    drivingdata::CGSensorGraph *graph = Graph();
-    if (!graph)
-        return;
-    // No label box; time labels along the top of the plot.
-    graph->SetStyle((graph->GetStyle() & ~std::uint32_t(0x40004)) | 0x10000);
-    graph->Layout();
-    graph->SetColour(drivingdata::CGSensorGraph::kColourX, QColor(0, 255, 0));
-    graph->SetColour(drivingdata::CGSensorGraph::kColourY, QColor(255, 0, 0));
-    graph->SetColour(drivingdata::CGSensorGraph::kColourZ, QColor(0, 255, 255));
 }
 
 void CVANTO900Dlg::HookUpPlayer()
@@ -371,46 +280,14 @@ void CVANTO900Dlg::HookUpPlayer()
     if (!m_player)
         return;
     m_player->lower();
-    m_parser.SetPulseSwitch(m_usePulse != 0 ? 1 : 0);
-    const int probe = m_player->Initialize(&m_parser, Graph(), Map(), Gauge());
+    m_parser.SetPulseSwitch(m_stored.usePulse != 0 ? 1 : 0);
+    const int probe = m_player->Initialize(&m_parser, m_views->Graph(), m_views->Map(), m_views->Gauge());
     const QString missing = ComponentErrorTextName(probe);
     if (!missing.isEmpty())
         SkinMessageBox(missing, QStringLiteral("err_title"), kMbOk | kMbIconError);
-    m_player->SetVolume(int(m_volume));
+    m_player->SetVolume(int(m_stored.volume));
     m_player->SetApplyPictureAtOpen(true);
     m_channelCount = m_player->GetViewCount();
-}
-
-void CVANTO900Dlg::ScheduleMapWindow()
-{
-    // The hidden map window's page would load beside the main window's and
-    // hold up the start: it is made once the main window's map page is in,
-    // or a moment after the start when that page does not come (offline).
-    if (drivingdata::CMapCtrl *map = Map(); map && map->Browser())
-        connect(map->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, this,
-                &CVANTO900Dlg::CreateMapWindow, Qt::SingleShotConnection);
-    QTimer::singleShot(kMapWindowDelayMs, this, &CVANTO900Dlg::CreateMapWindow);
-}
-
-void CVANTO900Dlg::CreateMapWindow()
-{
-    if (m_mapWindowMade || m_closing)
-        return;
-    m_mapWindowMade = true;
-    auto map = std::make_unique<drivingdata::CMapDlg>(m_skinNames[kMapSkin]);
-    // Without its skin the main window goes on without a map window.
-    if (!map->Create())
-        return;
-    connect(map.get(), &drivingdata::CMapDlg::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
-    map->hide();
-    m_mapDlg = map.release();
-    m_mapShown = 0;
-    // The route of a recording opened before.
-    drivingdata::CMapCtrl *own = Map();
-    if (drivingdata::CMapCtrl *big = MapWindowMap(); own && big && !own->Samples().isEmpty()) {
-        big->CopyPoints(*own);
-        big->DrawTrack();
-    }
 }
 
 // --- Messages of the player control and the seek request ---
@@ -450,36 +327,36 @@ void CVANTO900Dlg::OnStopped()
         m_player->Repaint();
     ShowControl(QStringLiteral("pause"), kKindImgButton, false);
     ShowControl(QStringLiteral("play"), kKindImgButton, true);
-    if (m_autoAdvance == 1 && !m_opening) {
+    switch (m_recordings.Stopped()) {
+    case RecordingList::StopFollowUp::QueueAdvance:
         // The player's timer tick that found the end is still running: the
         // next row opens from the event loop, not inside it.
-        if (!m_advancePosted) {
-            m_advancePosted = true;
-            QMetaObject::invokeMethod(this, &CVANTO900Dlg::NextAtEnd, Qt::QueuedConnection);
-        }
-        return;
+        QMetaObject::invokeMethod(this, &CVANTO900Dlg::NextAtEnd, Qt::QueuedConnection);
+        break;
+    case RecordingList::StopFollowUp::ResetViews:
+        ResetViews();
+        break;
+    case RecordingList::StopFollowUp::None:
+        break;
     }
-    ResetViews();
 }
 
 void CVANTO900Dlg::NextAtEnd()
 {
-    m_advancePosted = false;
-    // A command since the stop (stop, another row, close) has decided.
-    if (m_closing || m_autoAdvance != 1 || !m_player || HasOpenRecording())
-        return;
     controls::CSkinListCtrl *list = List();
-    const int next = list ? NextRowAtEnd(list->GetMarkedRow(), list->GetItemCount()) : -1;
-    if (next < 0) {
+    // A command since the stop (stop, another row, close) has decided.
+    const bool decided = m_closing || !m_player || HasOpenRecording();
+    const int next =
+        m_recordings.AdvanceAtEnd(decided, list ? list->GetMarkedRow() : -1, list ? list->GetItemCount() : 0);
+    if (next == RecordingList::kEndOfList)
         OnStop();
-        return;
-    }
-    OpenRow(next);
+    else if (next >= 0)
+        OpenRow(next);
 }
 
 void CVANTO900Dlg::OnPlaying()
 {
-    m_autoAdvance = 1;
+    m_recordings.StartRunThrough();
     ShowChannelViews();
     if (m_player)
         m_player->show();
@@ -495,25 +372,7 @@ void CVANTO900Dlg::OnPaused()
 
 void CVANTO900Dlg::OnPosition(std::int32_t ms)
 {
-    drivingdata::CGSensorGraph *graph = Graph();
-    drivingdata::CMapCtrl *map = Map();
-    drivingdata::CSpeedCtrl *gauge = Gauge();
-    controls::CBitmapSlider *slider = Slider(QStringLiteral("play_slider"));
-    if (map && !map->Samples().isEmpty()) {
-        if (m_mapShown == 1)
-            if (drivingdata::CMapCtrl *big = MapWindowMap())
-                big->ShowPosition(ms);
-        map->ShowPosition(ms);
-    }
-    if (graph && graph->GetCount() > 0)
-        graph->SetPosition(std::uint32_t(ms));
-    if (slider) {
-        slider->SetValue(ms);
-        slider->repaint();
-    }
-    if (gauge && gauge->GetCount() > 0)
-        gauge->ShowSpeedAt(ms);
-    ShowPositionLabel(ms, false);
+    m_views->ShowPosition(ms);
 }
 
 void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
@@ -533,24 +392,7 @@ void CVANTO900Dlg::PostSeekRequest(std::int32_t ms)
 
 void CVANTO900Dlg::ResetViews()
 {
-    if (drivingdata::CGSensorGraph *graph = Graph()) {
-        graph->ClearSamples();
-        graph->update();
-    }
-    if (drivingdata::CMapCtrl *map = Map())
-        map->ResetTrack();
-    if (drivingdata::CMapCtrl *big = MapWindowMap())
-        big->ResetTrack();
-    if (drivingdata::CSpeedCtrl *gauge = Gauge()) {
-        gauge->ClearReadings();
-        gauge->Blank();
-        gauge->update();
-    }
-    if (controls::CBitmapSlider *slider = Slider(QStringLiteral("play_slider")))
-        slider->SetValueRange(0, 0, true);
-    if (m_shownSecond.Reset())
-        ShowPositionLabel(0, true);
-    SetLabelText(QStringLiteral("d_time"), TimeText(0));
+    m_views->Reset();
     m_fixes.clear();
 }
 
@@ -566,13 +408,7 @@ bool CVANTO900Dlg::OpenRow(int row)
 {
     // A stop inside the open (of the recording that played, or of one that
     // lasts 0 ms) must not start the run-through of the list.
-    const bool wasOpening = m_opening;
-    m_opening = true;
-    struct Restore {
-        bool &flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_opening, wasOpening};
+    const RecordingList::Opening opening(m_recordings);
 
     if (HasOpenRecording())
         m_player->Stop();
@@ -582,16 +418,16 @@ bool CVANTO900Dlg::OpenRow(int row)
     if (row < 0 || row >= list->GetItemCount())
         return false;
     const int entry = list->GetRowValue(row);
-    if (entry < 0 || entry >= m_catalogue.size())
+    if (!m_recordings.HasEntry(entry))
         return false;
-    m_currentFile = m_catalogue.at(entry);
-    m_namePattern.SetPath(m_currentFile);
+    m_recordings.SetCurrent(m_recordings.PathOf(entry));
+    m_namePattern.SetPath(m_recordings.Current());
     ResetViews();
     // A recording that power loss cut short plays from a rebuilt copy.
-    const recordings::PlaybackFiles files =
-        recordings::PrepareForPlayback(m_currentFile, m_namePattern.GetRearPath(), m_namePattern, this);
+    const recordings::PlaybackFiles files = recordings::PrepareForPlayback(
+        m_recordings.Current(), m_namePattern.GetRearPath(), m_namePattern, this);
     if (files.outcome != recordings::PlaybackFiles::Play) {
-        m_autoAdvance = 0;
+        m_recordings.EndRunThrough();
         ShowNothingPlaying();
         if (files.outcome == recordings::PlaybackFiles::Failed)
             MessageBox(files.message, QString::fromLatin1(kInvalidVideoCaption), kMbOk | kMbIconError);
@@ -599,9 +435,9 @@ bool CVANTO900Dlg::OpenRow(int row)
     }
     if (OpenPair(files.front, files.rear)) {
         m_player->Play();
-        if (m_pictureApplied != m_brightness) {
-            m_player->SetPictureValue(m_brightness);
-            m_pictureApplied = m_brightness;
+        if (m_pictureApplied != m_stored.brightness) {
+            m_player->SetPictureValue(m_stored.brightness);
+            m_pictureApplied = m_stored.brightness;
         }
         list->SetMarkedRow(row);
         ShowTitle(m_namePattern.GetFileName());
@@ -613,7 +449,7 @@ bool CVANTO900Dlg::OpenRow(int row)
     }
     // Whatever asked for it, nothing plays now, and the list does not play
     // on: one message, and the run-through of the list ends here.
-    m_autoAdvance = 0;
+    m_recordings.EndRunThrough();
     ShowNothingPlaying();
     MessageBox(QString::fromLatin1(kInvalidVideoText), QString::fromLatin1(kInvalidVideoCaption),
                kMbOk | kMbIconError);
@@ -625,24 +461,8 @@ bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
     const std::int64_t duration = m_player->OpenPair(front, rear, &m_fixes);
     if (duration <= 0)
         return false;
-    ShowDurationLabel(duration);
-    if (controls::CBitmapSlider *slider = Slider(QStringLiteral("play_slider")))
-        slider->SetValueRange(0, ClampToInt32(duration), false);
     m_player->SetRate(PlayerRate(m_rate));
-    // The gauge keeps each reading for as many ticks as a second lasts.
-    if (drivingdata::CSpeedCtrl *gauge = Gauge())
-        gauge->SetHoldLimit(HoldLimitForRate(m_rate));
-    if (drivingdata::CGSensorGraph *graph = Graph()) {
-        graph->SetRange(kGraphRange);
-        graph->SetDuration(ClampToInt32(duration));
-        graph->update();
-    }
-    drivingdata::CMapCtrl *map = Map();
-    drivingdata::CMapCtrl *big = MapWindowMap();
-    if (map && big) {
-        big->CopyPoints(*map);
-        big->DrawTrack();
-    }
+    m_views->ShowOpened(duration, m_rate);
     return true;
 }
 
@@ -681,12 +501,12 @@ void CVANTO900Dlg::FillList()
     if (!list)
         return;
     list->DeleteAllRows();
-    m_catalogue.Sort();
-    for (int i = 0; i < m_catalogue.size();) {
+    m_recordings.Sort();
+    for (int i = 0; i < m_recordings.Count();) {
         if (AddRowFor(i))
             ++i;
         else
-            m_catalogue.removeAt(i);
+            m_recordings.Drop(i);
     }
     if (list->GetItemCount() > 0) {
         list->SetRowSelected(0, true);
@@ -697,7 +517,7 @@ void CVANTO900Dlg::FillList()
 bool CVANTO900Dlg::AddRowFor(int entry)
 {
     controls::CSkinListCtrl *list = List();
-    const RecordingRow texts = RowTexts(m_catalogue.at(entry), m_namePattern);
+    const RecordingRow texts = RowTexts(m_recordings.PathOf(entry), m_namePattern);
     const int row = list->AddRow({QString(), texts.typeLetter, texts.date, texts.fileName});
     if (row < 0)
         return false;
@@ -709,30 +529,34 @@ bool CVANTO900Dlg::AddRowFor(int entry)
     return true;
 }
 
+QList<int> CVANTO900Dlg::RowEntries() const
+{
+    QList<int> entries;
+    if (controls::CSkinListCtrl *list = List())
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            entries.append(list->GetRowValue(r));
+    return entries;
+}
+
 void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open)
 {
-    m_catalogue = CSortStringArray(paths);
+    m_recordings.Replace(paths);
     FillList();
-    if (m_catalogue.isEmpty())
+    if (m_recordings.IsEmpty())
         return;
-    int row = 0;
-    if (controls::CSkinListCtrl *list = List(); list && !open.isEmpty()) {
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            if (m_catalogue.value(list->GetRowValue(r)) == open)
-                row = r;
-        if (row != 0) {
-            list->SetRowSelected(0, false);
-            list->SetRowSelected(row, true);
-            list->SetFocusRow(row);
-            list->EnsureVisible(row);
-        }
+    int row = std::max(0, m_recordings.RowShowing(open, RowEntries()));
+    if (controls::CSkinListCtrl *list = List(); list && row != 0) {
+        list->SetRowSelected(0, false);
+        list->SetRowSelected(row, true);
+        list->SetFocusRow(row);
+        list->EnsureVisible(row);
     }
     OpenRow(row);
 }
 
 bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder)
 {
-    m_lastFolder = folder;
+    m_stored.lastFolder = folder;
     QString extension;
     if (const CSkinText *text = Skin().GetText(QStringLiteral("video_ext")))
         extension = text->text;
@@ -779,7 +603,7 @@ void CVANTO900Dlg::OnPause()
 
 void CVANTO900Dlg::OnStop()
 {
-    m_autoAdvance = 0;
+    m_recordings.EndRunThrough();
     if (!m_player)
         return;
     m_player->Stop();
@@ -819,10 +643,10 @@ void CVANTO900Dlg::OnPrevFile()
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
-    const int marked = list->GetMarkedRow();
-    if (marked > 0) {
-        m_autoAdvance = 0;
-        OpenRow(marked - 1);
+    const int previous = RecordingList::PreviousRow(list->GetMarkedRow());
+    if (previous >= 0) {
+        m_recordings.EndRunThrough();
+        OpenRow(previous);
     }
 }
 
@@ -831,10 +655,10 @@ void CVANTO900Dlg::OnNextFile()
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
-    const int marked = list->GetMarkedRow();
-    if (marked >= 0 && marked + 1 < list->GetItemCount()) {
-        m_autoAdvance = 0;
-        OpenRow(marked + 1);
+    const int next = RecordingList::NextRow(list->GetMarkedRow(), list->GetItemCount());
+    if (next >= 0) {
+        m_recordings.EndRunThrough();
+        OpenRow(next);
     }
 }
 
@@ -843,7 +667,7 @@ void CVANTO900Dlg::OnFileItem(int row, int)
     controls::CSkinListCtrl *list = List();
     if (!list || row < 0 || row >= list->GetItemCount())
         return;
-    m_autoAdvance = 0;
+    m_recordings.EndRunThrough();
     OpenRow(row);
 }
 
@@ -857,34 +681,34 @@ void CVANTO900Dlg::OnChannelChange()
 
 void CVANTO900Dlg::OnOpen()
 {
-    recordings::COpenDlg dialog(m_skinNames[kOpenSkin], m_catalogue, this);
-    dialog.SetCurrentFolder(m_lastFolder);
+    recordings::COpenDlg dialog(m_stored.skins.open, m_recordings.Catalogue(), this);
+    dialog.SetCurrentFolder(m_stored.lastFolder);
     dialog.SetNamePattern(m_namePattern);
     const int result = dialog.DoModal();
-    m_lastFolder = dialog.CurrentFolder();
+    m_stored.lastFolder = dialog.CurrentFolder();
     if (result == kIdCancel)
         return;
     FillList();
-    if (!m_catalogue.isEmpty())
+    if (!m_recordings.IsEmpty())
         OpenRow(0);
 }
 
 void CVANTO900Dlg::OnSetting()
 {
-    sdcard::CSetupDlg dialog(m_skinNames[kSetupSkin], this);
-    dialog.SetCardFolder(m_lastFolder);
+    sdcard::CSetupDlg dialog(m_stored.skins.setup, this);
+    dialog.SetCardFolder(m_stored.lastFolder);
     dialog.SetConfig(m_config.get());
     const int result = dialog.DoModal();
     // A card folder the user never chose (the picker cancelled) keeps the
     // folder the recordings came from.
     if ((result == kIdOk || result == kIdCancel) && !dialog.CardFolder().isEmpty())
-        m_lastFolder = dialog.CardFolder();
+        m_stored.lastFolder = dialog.CardFolder();
 }
 
 void CVANTO900Dlg::OnAbout()
 {
-    lock::CAboutDlg dialog(m_skinNames[kAboutSkin], this);
-    dialog.SetVersion(m_version);
+    lock::CAboutDlg dialog(m_stored.skins.about, this);
+    dialog.SetVersion(m_stored.version);
     dialog.DoModal();
 }
 
@@ -912,11 +736,11 @@ void CVANTO900Dlg::OnDeleteFile()
     if (row < 0)
         return;
     const int entry = list->GetRowValue(row);
-    if (entry < 0 || entry >= m_catalogue.size())
+    if (!m_recordings.HasEntry(entry))
         return;
     if (row == list->GetMarkedRow() && HasOpenRecording())
         OnStop();
-    const QString front = m_catalogue.at(entry);
+    const QString front = m_recordings.PathOf(entry);
     CRecordName pattern = m_namePattern;
     pattern.SetPath(front);
     const QString rear = pattern.GetRearPath();
@@ -926,13 +750,10 @@ void CVANTO900Dlg::OnDeleteFile()
     const DeleteOutcome outcome = DeleteRecordingFiles(front, rear);
     if (outcome != DeleteOutcome::FrontFailed) {
         list->DeleteRow(row);
-        m_catalogue.removeAt(entry);
-        QList<int> values;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            values.append(list->GetRowValue(r));
-        RenumberAfterRemoval(values, entry);
-        for (int r = 0; r < values.size(); ++r)
-            list->SetRowValue(r, values.at(r));
+        QList<int> entries = RowEntries();
+        m_recordings.Remove(entry, entries);
+        for (int r = 0; r < entries.size(); ++r)
+            list->SetRowValue(r, entries.at(r));
     }
     if (outcome != DeleteOutcome::Deleted)
         SkinMessageBox(QStringLiteral("del_fail_msg"), QStringLiteral("del_title"), kMbOk | kMbIconError);
@@ -962,20 +783,12 @@ void CVANTO900Dlg::OnListMap()
 
 void CVANTO900Dlg::OnMapZoom()
 {
-    CreateMapWindow();
-    if (m_mapDlg) {
-        m_mapDlg->show();
-        m_mapDlg->raise();
-        m_mapShown = 1;
-    }
+    m_mapWindow->Show();
     ShowCheckedView(true);
 }
 
 void CVANTO900Dlg::OnMapWindowClosed()
 {
-    if (m_mapDlg)
-        m_mapDlg->hide();
-    m_mapShown = 0;
     ShowCheckedView(false);
 }
 
@@ -988,7 +801,7 @@ void CVANTO900Dlg::OnClose()
 {
     if (m_closing)
         return;
-    m_autoAdvance = 0;
+    m_recordings.EndRunThrough();
     if (m_player) {
         m_player->Stop();
         m_player->hide();
@@ -996,8 +809,8 @@ void CVANTO900Dlg::OnClose()
     if (controls::CSkinListCtrl *list = List())
         list->SetMarkedRow(-1);
     m_closing = true;
-    delete m_mapDlg.data();
-    m_mapShown = 0;
+    m_keys->Stop();
+    m_mapWindow->Destroy();
     done(kIdOk);
 }
 
@@ -1014,44 +827,43 @@ void CVANTO900Dlg::reject()
 
 void CVANTO900Dlg::UpdateSlider(const QString &name)
 {
-    if (controls::CBitmapSlider *slider = Slider(name))
+    if (controls::CBitmapSlider *slider = m_views->Slider(name))
         slider->repaint();
 }
 
 void CVANTO900Dlg::OnVolumeSlider(std::intptr_t position)
 {
-    m_volume = quint32(Bounded(position, 0, 100));
+    m_stored.volume = quint32(Bounded(position, 0, 100));
     if (m_player)
-        m_player->SetVolume(int(m_volume));
+        m_player->SetVolume(int(m_stored.volume));
     UpdateSlider(QStringLiteral("vol_slider"));
-    SetLabelText(QStringLiteral("volume"), VolumeText(int(m_volume)));
+    m_views->SetLabelText(QStringLiteral("volume"), VolumeText(int(m_stored.volume)));
 }
 
 void CVANTO900Dlg::OnBrightSlider(std::intptr_t position)
 {
-    m_brightness = Bounded(position, 0, 510) - 255;
+    m_stored.brightness = Bounded(position, 0, 510) - 255;
     if (HasOpenRecording()) {
-        m_player->SetPictureValue(m_brightness);
-        m_pictureApplied = m_brightness;
+        m_player->SetPictureValue(m_stored.brightness);
+        m_pictureApplied = m_stored.brightness;
     }
     UpdateSlider(QStringLiteral("brt_slider"));
-    SetLabelText(QStringLiteral("bright"), BrightnessText(m_brightness));
+    m_views->SetLabelText(QStringLiteral("bright"), BrightnessText(m_stored.brightness));
 }
 
 void CVANTO900Dlg::OnSpeedSlider(std::intptr_t position)
 {
     const RateChoice choice = RateForSliderPosition(Bounded(position, kRateSliderMin, kRateSliderMax));
     m_rate = choice.rate;
-    controls::CBitmapSlider *slider = Slider(QStringLiteral("spd_slider"));
+    controls::CBitmapSlider *slider = m_views->Slider(QStringLiteral("spd_slider"));
     if (slider && slider->GetValue() != choice.thumb)
         slider->SetValue(choice.thumb);
     if (HasOpenRecording()) {
         m_player->SetRate(PlayerRate(m_rate));
-        if (drivingdata::CSpeedCtrl *gauge = Gauge())
-            gauge->SetHoldLimit(HoldLimitForRate(m_rate));
+        m_views->ApplyRate(m_rate);
     }
     UpdateSlider(QStringLiteral("spd_slider"));
-    SetLabelText(QStringLiteral("speed"), RateText(m_rate));
+    m_views->SetLabelText(QStringLiteral("speed"), RateText(m_rate));
 }
 
 void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
@@ -1059,63 +871,19 @@ void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
     PostSeekRequest(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-// --- Labels ---
-
-void CVANTO900Dlg::SetLabelText(const QString &name, const QString &text)
-{
-    QWidget *label = GetControl(kKindStatic, name);
-    if (!label)
-        return;
-    label->setProperty("text", text);
-    RedrawControl(name, kKindStatic);
-}
-
-void CVANTO900Dlg::ShowDurationLabel(std::int64_t ms)
-{
-    SetLabelText(QStringLiteral("d_time"), TimeText(WholeSeconds(ms)));
-}
-
-void CVANTO900Dlg::ShowPositionLabel(std::int64_t ms, bool force)
-{
-    if (!m_shownSecond.Update(ms, force))
-        return;
-    ++m_positionLabelWrites;
-    SetLabelText(QStringLiteral("p_time"), TimeText(m_shownSecond.Second()));
-}
-
 // --- Keys ---
-
-bool CVANTO900Dlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress || m_closing)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this || !isActiveWindow())
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (IsEscapeOrEnter(key->key()))
-        return true; // neither closes the window nor presses a button
-    const QWidget *focus = QApplication::focusWidget();
-    if (TakesText(focus))
-        return false;
-    if (qobject_cast<const QAbstractItemView *>(focus) && IsListNavigationKey(key->key()))
-        return false;
-    return RunKeyCommand(key);
-}
 
 void CVANTO900Dlg::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEscapeOrEnter(event->key())) {
-        event->accept();
-        return;
-    }
-    if (!RunKeyCommand(event))
+    if (!m_keys->HandleKeyPress(event))
         CSkinDialog::keyPressEvent(event);
 }
 
-bool CVANTO900Dlg::RunKeyCommand(QKeyEvent *event)
+bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)
 {
-    switch (CommandForKey(event->key(), event->modifiers())) {
+    if (m_closing)
+        return false;
+    switch (command) {
     case KeyCommand::PlayPause:
         if (m_player && m_player->GetState() == playback::CQorPlayer::kStatePlaying)
             OnPause();
@@ -1155,29 +923,24 @@ controls::CSkinListCtrl *CVANTO900Dlg::List() const
     return GetControlAs<controls::CSkinListCtrl>(kKindListCtrl, QStringLiteral("file_list"));
 }
 
-controls::CBitmapSlider *CVANTO900Dlg::Slider(const QString &name) const
+qint32 CVANTO900Dlg::ShownSecond() const
 {
-    return GetControlAs<controls::CBitmapSlider>(kKindSlider, name);
+    return m_views ? m_views->ShownSecond() : 0;
 }
 
-drivingdata::CGSensorGraph *CVANTO900Dlg::Graph() const
+int CVANTO900Dlg::PositionLabelWrites() const
 {
-    return GetControlAs<drivingdata::CGSensorGraph>(kKindGraph, QStringLiteral("gsensor"));
+    return m_views ? m_views->PositionLabelWrites() : 0;
 }
 
-drivingdata::CMapCtrl *CVANTO900Dlg::Map() const
+drivingdata::CMapDlg *CVANTO900Dlg::MapWindow() const
 {
-    return GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map"));
+    return m_mapWindow ? m_mapWindow->Window() : nullptr;
 }
 
-drivingdata::CSpeedCtrl *CVANTO900Dlg::Gauge() const
+bool CVANTO900Dlg::IsMapWindowShown() const
 {
-    return GetControlAs<drivingdata::CSpeedCtrl>(kKindSpeed, QStringLiteral("speed"));
-}
-
-drivingdata::CMapCtrl *CVANTO900Dlg::MapWindowMap() const
-{
-    return m_mapDlg ? m_mapDlg->MapCtrl() : nullptr;
+    return m_mapWindow && m_mapWindow->IsShown();
 }
 
 int CVANTO900Dlg::MessageBox(const QString &text, const QString &caption, unsigned flags)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/CAppRegistry.h"
-#include "app/ShownSecond.h"
+#include "app/MainWindowSettings.h"
+#include "app/RecordingList.h"
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/dialogs/CMapDlg.h"
@@ -10,7 +11,7 @@
 #include "skin/widgets/CSkinDialog.h"
 
 #include <QIcon>
-#include <QPointer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,13 +27,6 @@ class CBitmapSlider;
 class CSkinListCtrl;
 } // namespace controls
 
-namespace drivingdata
-{
-class CGSensorGraph;
-class CMapCtrl;
-class CSpeedCtrl;
-} // namespace drivingdata
-
 namespace playback
 {
 class CQorPlayer;
@@ -41,7 +35,11 @@ class CQorPlayer;
 namespace app
 {
 
+class KeyRouter;
+class MapWindowHolder;
 class PasswordPrompts;
+class PlaybackViews;
+enum class KeyCommand;
 
 // Where the main window finds what it needs, and what it skips. Empty paths
 // mean the installed files: the application description named after the
@@ -69,8 +67,14 @@ enum class StartupOutcome {
 // The main window of the player: a skinned dialog whose skin ("\Xml\Viewer")
 // brings the player control, the recordings list, the driving-data views,
 // the transport buttons and sliders. It owns the settings, the recorder's
-// settings object, the data-track parser, the fix sequence, the catalogue
-// and the name pattern; the skin owns the control windows.
+// settings object, the data-track parser, the fix sequence and the name
+// pattern; the skin owns the control windows.
+//
+// Its concerns live in parts of their own: the settings bound in one struct
+// (MainWindowSettings), the catalogue and the run-through of the list
+// (RecordingList), what the views show (PlaybackViews), the map window's life
+// (MapWindowHolder) and the keyboard (KeyRouter). This class wires the skin's
+// controls to its commands and the player's messages to the views.
 //
 // The player control reports to this window with numbered messages, sent
 // synchronously (stopped 0x8001, playing 0x8002, paused 0x8003, position
@@ -83,16 +87,12 @@ class CVANTO900Dlg : public skin::CSkinDialog
 
 public:
     static constexpr int kMsgSeekRequest = 0x8005;
-    static constexpr int kGraphRange = 230;
-    // When the main window's map page has not come by then, the hidden map
-    // window is made anyway.
-    static constexpr int kMapWindowDelayMs = 1500;
 
     explicit CVANTO900Dlg(MainWindowOptions options = {}, QWidget *parent = nullptr);
-    // Stops the player, then tears down in this order: the recorder's
-    // settings object, the parser, the settings (which writes every setting
-    // back), the catalogue, the name pattern, the texts, the fix sequence,
-    // and last the skin with every control window.
+    // Stops the player, then tears down in this order: the map window, the
+    // recorder's settings object, the parser, the settings (which writes
+    // every setting back), the catalogue, the name pattern, the texts, the
+    // fix sequence, and last the skin with every control window.
     ~CVANTO900Dlg() override;
 
     StartupOutcome Outcome() const { return m_outcome; }
@@ -142,26 +142,26 @@ public:
 
     // State, for the tools and tests that drive the window.
     playback::CQorPlayer *Player() const { return m_player; }
-    const CSortStringArray &Catalogue() const { return m_catalogue; }
-    const QString &CurrentFile() const { return m_currentFile; }
-    const QString &LastFolder() const { return m_lastFolder; }
-    const QString &Signature() const { return m_signature; }
+    const CSortStringArray &Catalogue() const { return m_recordings.Catalogue(); }
+    const QString &CurrentFile() const { return m_recordings.Current(); }
+    const QString &LastFolder() const { return m_stored.lastFolder; }
+    const QString &Signature() const { return m_stored.signature; }
     const drivingdata::CGpsArray &Fixes() const { return m_fixes; }
     const CRecordName &NamePattern() const { return m_namePattern; }
     CVarokConfig *Config() const { return m_config.get(); }
     int Rate() const { return m_rate; }
-    qint32 Brightness() const { return m_brightness; }
-    quint32 Volume() const { return m_volume; }
-    quint32 SpeedUnit() const { return m_speedUnit; }
+    qint32 Brightness() const { return m_stored.brightness; }
+    quint32 Volume() const { return m_stored.volume; }
+    quint32 SpeedUnit() const { return m_stored.speedUnit; }
     int ChannelCount() const { return m_channelCount; }
-    bool AutoAdvance() const { return m_autoAdvance != 0; }
-    qint32 ShownSecond() const { return m_shownSecond.Second(); }
+    bool AutoAdvance() const { return m_recordings.AutoAdvance(); }
+    qint32 ShownSecond() const;
     // The map window; none until the main window's map page is in (or
     // "map_zoom" asks for it), and none when its skin does not load.
-    drivingdata::CMapDlg *MapWindow() const { return m_mapDlg; }
-    bool IsMapWindowShown() const { return m_mapShown != 0; }
-    // How many times the time labels were written (their repaints).
-    int PositionLabelWrites() const { return m_positionLabelWrites; }
+    drivingdata::CMapDlg *MapWindow() const;
+    bool IsMapWindowShown() const;
+    // How many times the position label was written (its repaints).
+    int PositionLabelWrites() const;
 
     // Replaces the prompts of the password check (tests); null restores the
     // password dialogs of the skin ("\Xml\Auth", "\Xml\Change", "\Xml\Set").
@@ -170,7 +170,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
 
@@ -185,12 +184,7 @@ private:
     void WireControls();
     void SetUpList();
     void SetUpSliders();
-    void ApplySpeedUnit();
-    void SetUpGraph();
     void HookUpPlayer();
-    void ScheduleMapWindow();
-    // Once; later calls do nothing.
-    void CreateMapWindow();
 
     // Messages of the player control.
     void OnStopped();
@@ -209,6 +203,8 @@ private:
     void ShowChannelViews();
     void FillList();
     bool AddRowFor(int entry);
+    // The catalogue entry of every row, row by row.
+    QList<int> RowEntries() const;
     // The look of nothing playing: the player window hidden, no row marked,
     // the skin's title.
     void ShowNothingPlaying();
@@ -217,20 +213,12 @@ private:
     void PostSeekRequest(std::int32_t ms);
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
-    bool RunKeyCommand(QKeyEvent *event);
+    bool RunKeyCommand(KeyCommand command);
 
-    void SetLabelText(const QString &name, const QString &text);
-    void ShowDurationLabel(std::int64_t ms);
-    void ShowPositionLabel(std::int64_t ms, bool force);
     void ShowCheckedView(bool list);
     void UpdateSlider(const QString &name);
-    drivingdata::CMapCtrl *MapWindowMap() const;
 
     controls::CSkinListCtrl *List() const;
-    controls::CBitmapSlider *Slider(const QString &name) const;
-    drivingdata::CGSensorGraph *Graph() const;
-    drivingdata::CMapCtrl *Map() const;
-    drivingdata::CSpeedCtrl *Gauge() const;
     int MessageBox(const QString &text, const QString &caption, unsigned flags);
 
     MainWindowOptions m_options;
@@ -239,40 +227,25 @@ private:
     // Declared first, destroyed last: the settings write through pointers to
     // these when they are destroyed.
     drivingdata::CGpsArray m_fixes;
-    QString m_lastFolder;
-    QString m_model;
-    QString m_skinNames[8]; // Viewer, Open, About, Setup, Map, Auth, Change, Set
-    QString m_skinPackName;
-    QString m_version;
-    QString m_signature;
-    qint32 m_brightness = 0;
+    MainWindowSettings m_stored;
     int m_rate = 10; // tenths of normal speed, 5 to 20
-    quint32 m_volume = 100;
-    quint32 m_usePulse = 0;
     int m_channelCount = 1;
-    quint32 m_speedUnit = 0;
-    app::ShownSecond m_shownSecond;
-    QString m_currentFile;
     QString m_title; // the skin's window title
     CRecordName m_namePattern;
-    CSortStringArray m_catalogue;
+    RecordingList m_recordings;
     std::unique_ptr<CAppRegistry> m_settings;
     drivingdata::CV900Parser m_parser;
     std::unique_ptr<CVarokConfig> m_config;
 
-    QPointer<drivingdata::CMapDlg> m_mapDlg; // a top-level window of its own, owned
-    int m_mapShown = 0;
-    bool m_mapWindowMade = false;             // made, or tried and failed
+    std::unique_ptr<MapWindowHolder> m_mapWindow;
+    std::unique_ptr<PlaybackViews> m_views;
+    std::unique_ptr<KeyRouter> m_keys;
     playback::CQorPlayer *m_player = nullptr; // owned by the skin
-    int m_autoAdvance = 1;
     QIcon m_icon;
 
     std::unique_ptr<PasswordPrompts> m_prompts;
-    bool m_opening = false;       // OpenRow runs: a stop there ends no recording
-    bool m_advancePosted = false; // NextAtEnd is queued
-    qint32 m_pictureApplied = 0;  // the brightness the player's engines have
-    bool m_closing = false;       // Close ran or the window goes: messages are ignored
-    int m_positionLabelWrites = 0;
+    qint32 m_pictureApplied = 0; // the brightness the player's engines have
+    bool m_closing = false;      // Close ran or the window goes: messages are ignored
 };
 
 } // namespace app

@@ -1,0 +1,31 @@
+#include "app/MainWindowSettings.h"
+
+#include "app/CAppRegistry.h"
+
+namespace app
+{
+
+void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings)
+{
+    registry.BindValue(QStringLiteral("\\Model"), &settings.model);
+    registry.BindValue(QStringLiteral("\\Skin"), &settings.skinPack);
+    registry.BindValue(QStringLiteral("\\Version"), &settings.version);
+    registry.BindValue(QStringLiteral("\\LastOpen"), &settings.lastFolder);
+    registry.BindValue(QStringLiteral("\\UsePulse"), &settings.usePulse);
+    registry.BindValue(QStringLiteral("\\Signature"), &settings.signature);
+    SkinNames &skins = settings.skins;
+    registry.BindValue(QStringLiteral("\\Xml\\Viewer"), &skins.viewer);
+    registry.BindValue(QStringLiteral("\\Xml\\Open"), &skins.open);
+    registry.BindValue(QStringLiteral("\\Xml\\About"), &skins.about);
+    registry.BindValue(QStringLiteral("\\Xml\\Setup"), &skins.setup);
+    registry.BindValue(QStringLiteral("\\Xml\\Map"), &skins.map);
+    registry.BindValue(QStringLiteral("\\Xml\\Auth"), &skins.auth);
+    registry.BindValue(QStringLiteral("\\Xml\\Change"), &skins.change);
+    registry.BindValue(QStringLiteral("\\Xml\\Set"), &skins.set);
+    registry.BindValue(QStringLiteral("\\Config\\Volume"), &settings.volume);
+    registry.BindValue(QStringLiteral("\\Config\\Brightness"), &settings.brightness);
+    registry.BindValue(QStringLiteral("\\Config\\SpeedUnit"), &settings.speedUnit);
+    settings.volume = qMin(settings.volume, 100u);
+}
+
+} // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class CAppRegistry;
+
+namespace app
+{
+
+// The names of the skin descriptions of the player's windows ("\Xml\...").
+struct SkinNames {
+    QString viewer; // the main window
+    QString open;   // the recordings folder dialog
+    QString about;
+    QString setup;  // the recorder's settings dialog
+    QString map;    // the map window
+    QString auth;   // the password entry dialog
+    QString change; // the password change dialog
+    QString set;    // the first-password dialog
+};
+
+// The settings the main window binds. Each field keeps its value here when
+// the description does not describe its setting.
+struct MainWindowSettings {
+    QString model;         // "\Model": the recorder model, for the card's settings
+    QString skinPack;      // "\Skin": the skin pack file, beside the executable
+    QString version;       // "\Version": shown in the about box
+    QString lastFolder;    // "\LastOpen": the recordings folder chosen last
+    quint32 usePulse = 0;  // "\UsePulse": nonzero reads pulse-speed lines too
+    QString signature;     // "\Signature": the password digest; empty before a first password
+    SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
+    quint32 volume = 100;  // "\Config\Volume", 0 to 100
+    qint32 brightness = 0; // "\Config\Brightness", -255 to +255
+    quint32 speedUnit = 0; // "\Config\SpeedUnit": 0 km/h, nonzero mph
+};
+
+// Binds every field of `settings` to its value in `registry`, in the order
+// the settings are described, and reads them at once. `settings` must
+// outlive `registry`: the registry writes through the fields when it is
+// destroyed. A stored volume above 100 reads as 100.
+void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings);
+
+} // namespace app

@@ -1,0 +1,83 @@
+#include "app/ui/MapWindowHolder.h"
+
+#include "drivingdata/dialogs/CMapDlg.h"
+#include "drivingdata/map/CMapCtrl.h"
+#include "drivingdata/map/SimpleBrowser.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace app
+{
+
+MapWindowHolder::MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QObject *parent)
+    : QObject(parent), m_skinName(std::move(skinName)), m_ownMap(ownMap)
+{
+}
+
+MapWindowHolder::~MapWindowHolder()
+{
+    Destroy();
+}
+
+void MapWindowHolder::Schedule()
+{
+    if (m_ownMap && m_ownMap->Browser())
+        connect(m_ownMap->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, this,
+                &MapWindowHolder::Create, Qt::SingleShotConnection);
+    QTimer::singleShot(kDelayMs, this, &MapWindowHolder::Create);
+}
+
+void MapWindowHolder::Create()
+{
+    if (m_made)
+        return;
+    m_made = true;
+    auto window = std::make_unique<drivingdata::CMapDlg>(m_skinName);
+    if (!window->Create())
+        return;
+    connect(window.get(), &drivingdata::CMapDlg::Closed, this, &MapWindowHolder::OnClosed);
+    window->hide();
+    m_window = window.release();
+    m_shown = false;
+    // The route of a recording opened before.
+    drivingdata::CMapCtrl *big = Map();
+    if (m_ownMap && big && !m_ownMap->Samples().isEmpty()) {
+        big->CopyPoints(*m_ownMap);
+        big->DrawTrack();
+    }
+}
+
+bool MapWindowHolder::Show()
+{
+    Create();
+    if (!m_window)
+        return false;
+    m_window->show();
+    m_window->raise();
+    m_shown = true;
+    return true;
+}
+
+void MapWindowHolder::Destroy()
+{
+    m_made = true;
+    m_shown = false;
+    delete m_window.data();
+}
+
+drivingdata::CMapCtrl *MapWindowHolder::Map() const
+{
+    return m_window ? m_window->MapCtrl() : nullptr;
+}
+
+void MapWindowHolder::OnClosed()
+{
+    if (m_window)
+        m_window->hide();
+    m_shown = false;
+    emit Closed();
+}
+
+} // namespace app

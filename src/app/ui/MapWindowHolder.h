@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace drivingdata
+{
+class CMapCtrl;
+class CMapDlg;
+} // namespace drivingdata
+
+namespace app
+{
+
+// The life of the main window's separate map window: made once, hidden,
+// when the main window's own map page is in (its page would otherwise load
+// beside the main window's and hold up the start), or a moment after the
+// start when that page does not come (offline), or at once when the user
+// asks for it; shown by "map_zoom", hidden again by its own close; destroyed
+// with Destroy() or with this object.
+//
+// A window whose skin does not load is not kept: the main window works on
+// without one.
+class MapWindowHolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    // When the main window's map page has not come by then, the map window
+    // is made anyway.
+    static constexpr int kDelayMs = 1500;
+
+    // `skinName` is the map window's skin ("\Xml\Map"); `ownMap` the main
+    // window's map, whose route a window made later copies (may be null).
+    MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QObject *parent = nullptr);
+    ~MapWindowHolder() override;
+
+    // Makes the window once the main window's map page is in, or after
+    // kDelayMs.
+    void Schedule();
+    // Makes the window now, once; later calls and calls after Destroy() do
+    // nothing.
+    void Create();
+    // Shows and raises the window (making it first); false without one.
+    bool Show();
+    // Deletes the window; it is not made again.
+    void Destroy();
+
+    drivingdata::CMapDlg *Window() const { return m_window; }
+    // The window's route map, or null.
+    drivingdata::CMapCtrl *Map() const;
+    // True between Show() and the window's close.
+    bool IsShown() const { return m_shown; }
+
+signals:
+    // The user closed the window; it is hidden already.
+    void Closed();
+
+private:
+    void OnClosed();
+
+    QString m_skinName;
+    QPointer<drivingdata::CMapCtrl> m_ownMap;
+    QPointer<drivingdata::CMapDlg> m_window; // a top-level window of its own, owned
+    bool m_made = false;                     // made, or tried and failed, or destroyed
+    bool m_shown = false;
+};
+
+} // namespace app
