@@ -109,7 +109,9 @@ TEST_P(RebuildCut, GivesBackEveryWholeSampleWithItsBytesAndTime)
         const QString cut = dir.filePath("cut.MP4");
         const QString out = dir.filePath("rebuilt.MP4");
         ASSERT_TRUE(WriteAll(cut, CutAt(bytes, at)));
-        const recordings::RepairReport report = recordings::CRecordingRepair().Rebuild(cut, reference, out);
+        const recordings::RepairReport report =
+            recordings::CRecordingRepair(recordings::CRecordingRepair::Output::Replace)
+                .Rebuild(cut, reference, out);
         ASSERT_TRUE(report.ok) << report.error.toStdString();
         EXPECT_EQ(report.unplacedBytes, 0);
 

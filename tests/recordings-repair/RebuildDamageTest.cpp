@@ -56,7 +56,9 @@ TEST_P(RebuildDamage, CostsOnlyTheSamplesItTouched)
         const QString cut = dir.filePath("cut.MP4");
         const QString out = dir.filePath("rebuilt.MP4");
         ASSERT_TRUE(WriteAll(cut, damaged));
-        const recordings::RepairReport report = recordings::CRecordingRepair().Rebuild(cut, reference, out);
+        const recordings::RepairReport report =
+            recordings::CRecordingRepair(recordings::CRecordingRepair::Output::Replace)
+                .Rebuild(cut, reference, out);
         ASSERT_TRUE(report.ok) << report.error.toStdString();
         EXPECT_LE(report.gaps, 1);
 

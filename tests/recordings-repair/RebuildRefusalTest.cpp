@@ -2,7 +2,13 @@
 
 #include "recordings/repair/CRecordingRepair.h"
 
+#include "SpecialFiles.h"
+
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace repairtest;
 
@@ -84,6 +90,8 @@ TEST_F(RebuildRefusal, OnlyCutShortFilesAreRebuiltAndOnlyFromFinishedOnes)
     ASSERT_TRUE(WriteAll(junk, QByteArray(4096, 'Z')));
     const QString early = s_dir->filePath("early.MP4");
     ASSERT_TRUE(WriteAll(early, ReadAll(s_cut).left(200))); // before the first picture
+    const QString pipe = s_dir->filePath("pipe");
+    ASSERT_TRUE(QFile::exists(pipe) || testsupport::MakeFifo(pipe));
     const struct {
         const char *what;
         QString cut, reference, message;
@@ -98,15 +106,98 @@ TEST_F(RebuildRefusal, OnlyCutShortFilesAreRebuiltAndOnlyFromFinishedOnes)
              .arg(QFileInfo(s_cutRear).fileName())},
         {"reference not a recording", s_cut, junk,
          QStringLiteral("The reference recording junk.MP4 cannot be used: it is not a recording.")},
+        {"cut file a folder", s_dir->path(), s_big,
+         QStringLiteral("%1 is a folder, not a file.").arg(QFileInfo(s_dir->path()).fileName())},
+        {"cut file a named pipe", s_dir->filePath("pipe"), s_big,
+         QStringLiteral("pipe is a named pipe, not a file.")},
+        {"reference a named pipe", s_cut, s_dir->filePath("pipe"),
+         QStringLiteral("The reference recording pipe cannot be used: it is a named pipe, not a file.")},
+        {"reference missing", s_cut, s_dir->filePath("gone.MP4"),
+         QStringLiteral("The reference recording gone.MP4 cannot be used: it does not exist.")},
         {"nothing to play", early, s_mute,
          QStringLiteral("early.MP4 was cut before its first whole picture: there is nothing to play.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
         const recordings::RepairReport r = Rebuild(c.cut, c.reference);
+        EXPECT_LT(clock.elapsed(), 10000); // a named pipe blocks nothing
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.message);
     }
+}
+
+TEST_F(RebuildRefusal, TheOutputIsNeverAnInputAndAFailureLeavesItAsItWas)
+{
+    ASSERT_FALSE(s_cut.isEmpty());
+    QTemporaryDir dir;
+    const QString cut = dir.filePath("cut.MP4");
+    const QString reference = dir.filePath("reference.MP4");
+    ASSERT_TRUE(QFile::copy(s_cut, cut));
+    ASSERT_TRUE(QFile::copy(s_big, reference)); // does not match: the rebuild fails late
+    const QByteArray cutBytes = ReadAll(cut), referenceBytes = ReadAll(reference);
+    ASSERT_TRUE(QFile::link(cut, dir.filePath("link-to-cut")));
+    ASSERT_TRUE(QFile::link(reference, dir.filePath("link-to-reference")));
+    ASSERT_EQ(::link(QFile::encodeName(cut).constData(), QFile::encodeName(dir.filePath("hard")).constData()),
+              0);
+    ASSERT_TRUE(WriteAll(dir.filePath("earlier.MP4"), "an earlier copy"));
+    ASSERT_TRUE(testsupport::MakeFifo(dir.filePath("pipe")));
+    const bool device =
+        ::mknod(QFile::encodeName(dir.filePath("full")).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+
+    using Output = recordings::CRecordingRepair::Output;
+    const struct {
+        const char *out;
+        Output mode;
+        const char *error; // after "The rebuilt copy cannot be written: OUT "
+    } cases[] = {
+        {"cut.MP4", Output::Replace, "is the same file as %1, which is never written to."},
+        {"link-to-cut", Output::Replace, "is the same file as %1, which is never written to."},
+        {"hard", Output::Replace, "is the same file as %1, which is never written to."},
+        {"reference.MP4", Output::Replace, "is the same file as %2, which is never written to."},
+        {"link-to-reference", Output::Replace, "is the same file as %2, which is never written to."},
+        {"earlier.MP4", Output::NewFile, "already exists."},
+        {"pipe", Output::Replace, "is a named pipe; the output must be a new name or a file."},
+        {"full", Output::Replace, "is a character device; the output must be a new name or a file."},
+    };
+    for (const auto &c : cases) {
+        if (QLatin1String(c.out) == QLatin1String("full") && !device)
+            continue;
+        SCOPED_TRACE(c.out);
+        const QString out = dir.filePath(c.out);
+        const recordings::RepairReport r = recordings::CRecordingRepair(c.mode).Rebuild(cut, reference, out);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.outputRefused);
+        EXPECT_EQ(r.error, "The rebuilt copy cannot be written: " + out + ' ' +
+                               QString::fromUtf8(c.error).replace("%1", cut).replace("%2", reference));
+    }
+    // A rebuild that fails after writing began removes only its own file.
+    const recordings::RepairReport late =
+        recordings::CRecordingRepair(Output::Replace).Rebuild(cut, reference, dir.filePath("earlier.MP4"));
+    EXPECT_FALSE(late.ok);
+    EXPECT_FALSE(late.outputRefused);
+    EXPECT_EQ(ReadAll(dir.filePath("earlier.MP4")), "an earlier copy");
+
+    EXPECT_EQ(ReadAll(cut), cutBytes);
+    EXPECT_EQ(ReadAll(reference), referenceBytes);
+    EXPECT_EQ(QFile::symLinkTarget(dir.filePath("link-to-cut")), cut);
+    EXPECT_EQ(QFile::symLinkTarget(dir.filePath("link-to-reference")), reference);
+    if (device) {
+        struct stat info {
+        };
+        EXPECT_EQ(::lstat(QFile::encodeName(dir.filePath("full")).constData(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+    QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList made{"cut.MP4",           "earlier.MP4", "hard",         "link-to-cut",
+                     "link-to-reference", "pipe",        "reference.MP4"};
+    if (device)
+        made << "full";
+    made.sort();
+    EXPECT_EQ(left, made);
 }
 
 } // namespace

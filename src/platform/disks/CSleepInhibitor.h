@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/disks/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QDBusConnection>
 #include <QString>

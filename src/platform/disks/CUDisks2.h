@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/disks/RemovableDrive.h"
-#include "platform/disks/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QDBusConnection>
 #include <QList>

@@ -1,5 +1,7 @@
 #include "recordings/repair/CMp4TopLevel.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -21,8 +23,10 @@ bool IsFourCc(const QByteArray &type)
 
 void CMp4TopLevel::Read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString error;
+    platform::UniqueFd fd = platform::OpenRegularFile(path, error);
+    QFile file;
+    if (!fd.IsValid() || !file.open(fd.Get(), QIODevice::ReadOnly)) {
         *this = CMp4TopLevel();
         return;
     }

@@ -31,7 +31,8 @@ public:
     // Reads the box headers of the device from its start. Never fails: what
     // cannot be read ends the walk, and GetState() tells what was found.
     void Read(QIODevice &device);
-    // Opens and reads a file; State::NotMp4 when it cannot be opened.
+    // Opens and reads a file; State::NotMp4 when it cannot be opened or is
+    // not a regular file.
     void Read(const QString &path);
 
     State GetState() const { return m_state; }

@@ -64,7 +64,8 @@ PlayableFile CPlayableCopy::Prepare(const QString &path, const CRecordingRepair:
 
     RepairReport report;
     for (const QString &reference : references) {
-        report = CRecordingRepair().Rebuild(path, reference, temporary.fileName(), progress);
+        report = CRecordingRepair(CRecordingRepair::Output::Replace)
+                     .Rebuild(path, reference, temporary.fileName(), progress);
         if (report.ok || report.cancelled)
             break;
     }

@@ -6,10 +6,14 @@
 #include "recordings/repair/CRecoveredFileWriter.h"
 #include "recordings/repair/CSampleTimeline.h"
 
+#include "platform/CSafeOutputFile.h"
+#include "platform/UserFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace recordings
 {
@@ -113,12 +117,44 @@ RepairReport CRecordingRepair::Rebuild(const QString &cutPath, const QString &re
     const QString cutName = QFileInfo(cutPath).fileName();
     const QString referenceName = QFileInfo(referencePath).fileName();
 
+    // Nothing is read before both inputs are known to be files: a named pipe
+    // would block the reader, a device never end.
+    const auto notAFile = [](const QString &path) -> std::optional<QString> {
+        QString error;
+        platform::FileKind kind = platform::FileKind::Missing;
+        if (platform::OpenRegularFile(path, error, platform::Links::Follow, &kind).IsValid())
+            return std::nullopt;
+        if (kind == platform::FileKind::Missing)
+            return error.endsWith(QLatin1String("does not exist")) ? QStringLiteral("does not exist")
+                                                                   : QStringLiteral("cannot be read");
+        return QStringLiteral("is %1, not a file").arg(platform::KindName(kind));
+    };
+    if (const auto why = notAFile(cutPath)) {
+        report.error = QStringLiteral("%1 %2.").arg(cutName, *why);
+        return report;
+    }
+    if (const auto why = notAFile(referencePath)) {
+        report.error =
+            QStringLiteral("The reference recording %1 cannot be used: it %2.").arg(referenceName, *why);
+        return report;
+    }
+    platform::CSafeOutputFile output(outPath,
+                                     m_output == Output::Replace
+                                         ? platform::CSafeOutputFile::Existing::Replace
+                                         : platform::CSafeOutputFile::Existing::Refuse,
+                                     {cutPath, referencePath});
+    if (!output.Open()) {
+        report.outputRefused = true;
+        report.outputExists = output.GetRefusal() == platform::CSafeOutputFile::Refusal::Exists;
+        report.error = QStringLiteral("The rebuilt copy cannot be written: %1.").arg(output.Error());
+        return report;
+    }
+
     CMp4TopLevel top;
     top.Read(cutPath);
     switch (top.GetState()) {
     case CMp4TopLevel::State::NotMp4:
-        report.error = QFileInfo::exists(cutPath) ? QStringLiteral("%1 is not a recording.").arg(cutName)
-                                                  : QStringLiteral("%1 does not exist.").arg(cutName);
+        report.error = QStringLiteral("%1 is not a recording.").arg(cutName);
         return report;
     case CMp4TopLevel::State::Complete:
         report.error =
@@ -188,13 +224,12 @@ RepairReport CRecordingRepair::Rebuild(const QString &cutPath, const QString &re
 
     CRecoveredFileWriter writer;
     if (!writer.Write(
-            outPath, profile, cutPath, walk.samples, times,
+            output.TemporaryPath(), profile, cutPath, walk.samples, times,
             [&](qint64 done, qint64 total) {
                 return !progress ||
                        progress(kWalkShare + (1 - kWalkShare) * (total > 0 ? double(done) / total : 1));
             },
             why)) {
-        QFile::remove(outPath);
         report.cancelled = writer.Cancelled();
         report.error =
             writer.Cancelled()
@@ -219,6 +254,11 @@ RepairReport CRecordingRepair::Rebuild(const QString &cutPath, const QString &re
         if (r.samples > 0)
             r.seconds = double(end - first) * av_q2d(tracks[t].timeBase);
         report.tracks.push_back(r);
+    }
+    if (!output.Commit()) {
+        report.error =
+            QStringLiteral("The rebuilt copy of %1 cannot be written: %2.").arg(cutName, output.Error());
+        return report;
     }
     if (progress)
         progress(1.0);

@@ -21,6 +21,10 @@ struct RepairReport {
     bool ok = false;
     bool cancelled = false;
     QString error; // for the user, when not ok
+    // The output path was refused before anything was read; outputExists
+    // when only because a file is there already.
+    bool outputRefused = false;
+    bool outputExists = false;
     std::vector<RepairedTrack> tracks;
     qint64 mediaBytes = 0;    // media data of the cut-short file
     qint64 unplacedBytes = 0; // bytes inside it that fit no sample (damage)
@@ -32,15 +36,31 @@ struct RepairReport {
 // media written, its index missing) from a finished recording of the same
 // camera: the reference teaches the tracks, codec settings and the
 // recorder's chunk pattern; the cut file's media data is walked sample by
-// sample and copied into a new MP4. The cut file is only read.
+// sample and copied into a new MP4. The cut file and the reference are only
+// read, and only when they are regular files.
+//
+// The copy is written beside `outPath` and renamed onto it when whole (see
+// platform::CSafeOutputFile): `outPath` may not be the cut file or the
+// reference, nor anything but a new name or a regular file, and a failure
+// leaves whatever was at `outPath` as it was.
 class CRecordingRepair
 {
 public:
     // Called now and then with the share done (0 to 1); false cancels.
     using Progress = std::function<bool(double done)>;
 
+    enum class Output {
+        NewFile, // a file already at the output path is refused
+        Replace, // a regular file at the output path is replaced
+    };
+
+    explicit CRecordingRepair(Output output = Output::NewFile) : m_output(output) {}
+
     RepairReport Rebuild(const QString &cutPath, const QString &referencePath, const QString &outPath,
                          const Progress &progress = {});
+
+private:
+    Output m_output;
 };
 
 } // namespace recordings

@@ -2,7 +2,7 @@
 
 #include "platform/disks/CSleepInhibitor.h"
 #include "platform/disks/CUDisks2.h"
-#include "platform/disks/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "sdcard/drives/FatVolume.h"
 #include "sdcard/drives/FindRemovableDrives.h"
 

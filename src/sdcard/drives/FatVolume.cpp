@@ -1,6 +1,6 @@
 #include "sdcard/drives/FatVolume.h"
 
-#include "platform/disks/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QProcess>

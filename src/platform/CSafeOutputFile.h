@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/UniqueFd.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform
+{
+
+// A file a command writes at a path the user named, written so that nothing
+// the user had is lost on the way:
+//   - the path must be a new name or a regular file (never a device, a
+//     folder or a link to nothing), and never one of the files the output is
+//     made from (compared by device and inode, links followed, so neither a
+//     link nor a hard link of an input passes);
+//   - an existing file is replaced only when the caller allows it;
+//   - the output is written to a temporary file in the same folder and
+//     renamed over the path only by Commit, so a failure leaves the old file
+//     (or no file) as it was;
+//   - on failure only the temporary file this object created is removed.
+//
+// Use: Open, let the writer write TemporaryPath(), then Commit. Destroying an
+// uncommitted object removes the temporary file.
+class CSafeOutputFile
+{
+public:
+    enum class Existing {
+        Refuse,  // an existing file at the path is an error
+        Replace, // an existing regular file is replaced on Commit
+    };
+    // Why Open or Commit refused; None after success.
+    enum class Refusal {
+        None,
+        Exists,      // the path names a file and Existing::Refuse was given
+        SameAsInput, // the path is one of the inputs
+        NotAFile,    // the path names something other than a regular file
+        Unwritable,  // the folder is missing or cannot be written to
+    };
+
+    explicit CSafeOutputFile(QString path, Existing existing = Existing::Refuse, QStringList inputs = {});
+    ~CSafeOutputFile();
+
+    CSafeOutputFile(const CSafeOutputFile &) = delete;
+    CSafeOutputFile &operator=(const CSafeOutputFile &) = delete;
+
+    // Checks the path against the rules above and creates the temporary
+    // file (with the mode a new file gets, or the replaced file's mode).
+    [[nodiscard]] bool Open();
+    // The temporary file to write; empty before Open.
+    const QString &TemporaryPath() const { return m_temporary; }
+    // Flushes the temporary file to the medium and renames it over the path,
+    // checking the path once more: a file that appeared there meanwhile is
+    // not replaced unless allowed, an input never.
+    [[nodiscard]] bool Commit();
+
+    // A sentence about the path for the user, after a failed Open or Commit.
+    const QString &Error() const { return m_error; }
+    Refusal GetRefusal() const { return m_refusal; }
+    const QString &Path() const { return m_path; }
+
+private:
+    bool Check(bool &exists, unsigned &mode);
+    bool Fail(Refusal refusal, const QString &error);
+    void RemoveTemporary();
+
+    QString m_path;
+    Existing m_existing;
+    QStringList m_inputs;
+    QString m_temporary;
+    UniqueFd m_fd; // the temporary file, kept open to know it is still ours
+    bool m_committed = false;
+    QString m_error;
+    Refusal m_refusal = Refusal::None;
+};
+
+} // namespace platform
