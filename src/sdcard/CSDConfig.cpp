@@ -119,3 +119,9 @@ void CSDConfig::ReportFileError(int osError, const QIODevice &device) const
     if (m_sink && !message.isEmpty())
         m_sink->ShowFileError(message);
 }
+
+void CSDConfig::ReportMessage(const QString &message) const
+{
+    if (m_sink && !message.isEmpty())
+        m_sink->ShowFileError(message);
+}

@@ -98,6 +98,8 @@ protected:
     // Sends the message for an I/O failure (the cause taken from errno and the
     // device's error) to the sink, when the cause has one.
     void ReportFileError(int osError, const QIODevice &device) const;
+    // Sends a message of the caller's own to the sink.
+    void ReportMessage(const QString &message) const;
 
 private:
     Block m_block{};

@@ -1,10 +1,14 @@
 #include "sdcard/CVarokConfig.h"
 
 #include "platform/CaseInsensitivePath.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -13,13 +17,45 @@ QString CVarokConfig::CardPath(const QString &drive, const char *relative)
     return platform::ResolveCaseInsensitive(drive, QString::fromLatin1(relative));
 }
 
+QString CVarokConfig::PlainCardPath(const QString &drive, const char *relative) const
+{
+    const QString path = CardPath(drive, relative);
+    // Every component below the root, the folder and the file itself.
+    QString prefix = drive;
+    while (prefix.size() > 1 && prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    const QStringList below = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = prefix;
+    for (qsizetype i = 0; i < below.size(); ++i) {
+        at = platform::JoinPath(at, below[i]);
+        struct stat info {
+        };
+        if (::lstat(QFile::encodeName(at).constData(), &info) != 0)
+            return path; // missing from here on: nothing to follow
+        const bool last = i + 1 == below.size();
+        const platform::FileKind kind = platform::KindOf(info.st_mode);
+        if (kind == (last ? platform::FileKind::Regular : platform::FileKind::Folder))
+            continue;
+        ReportMessage(QStringLiteral("ERROR: %1 is %2. A recorder's card holds only plain files and folders; "
+                                     "it was left as it is.")
+                          .arg(at, platform::KindName(kind)));
+        return QString();
+    }
+    return path;
+}
+
 bool CVarokConfig::Read(const QString &drive)
 {
     Bytes().fill(0);
     if (drive.isEmpty())
         return false;
-    QFile file(CardPath(drive, kConfigFile));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = PlainCardPath(drive, kConfigFile);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    const platform::UniqueFd fd = platform::OpenRegularFile(path, error, platform::Links::Refuse);
+    QFile file;
+    if (!fd.IsValid() || !file.open(fd.Get(), QIODevice::ReadOnly))
         return false;
     return ReadBlock(file);
 }
@@ -28,7 +64,10 @@ bool CVarokConfig::WriteFile(const QString &drive, const char *relative, const Q
 {
     if (drive.isEmpty())
         return false;
-    QSaveFile file(CardPath(drive, relative));
+    const QString path = PlainCardPath(drive, relative);
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
     // Writing straight into the target would be the only way to a card whose
     // folder refuses new files; a half-written settings file is worse than
     // none, so that is not done.
@@ -71,12 +110,18 @@ bool CVarokConfig::SetSpeedFile(const QString &drive, bool present)
     if (drive.isEmpty())
         return false;
     if (present) {
-        QFile file(CardPath(drive, kSpeedFile));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const QString path = PlainCardPath(drive, kSpeedFile);
+        if (path.isEmpty())
+            return false;
+        // An existing flag file stays as it is; a new one is created empty.
+        const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        return fd.IsValid();
     }
     // Every spelling of the name goes, so that the flag reads as off.
     for (int guard = 0; guard < 64 && HasSpeedFile(drive); ++guard) {
-        if (!QFile::remove(CardPath(drive, kSpeedFile)))
+        const QString path = PlainCardPath(drive, kSpeedFile);
+        if (path.isEmpty() || !QFile::remove(path))
             return false;
     }
     return !HasSpeedFile(drive);
@@ -86,7 +131,10 @@ bool CVarokConfig::HasSpeedFile(const QString &drive) const
 {
     if (drive.isEmpty())
         return false;
-    return QFile::exists(CardPath(drive, kSpeedFile));
+    // Present is present, whatever it is: a link named so counts too.
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(CardPath(drive, kSpeedFile)).constData(), &info) == 0;
 }
 
 QString CVarokConfig::ClockText(const QDateTime &localTime)

@@ -14,6 +14,11 @@
 // Writes never leave a half-written file: the new contents go to a temporary
 // file in the same folder, which then replaces the old one. The "SETTING"
 // folder is never created; without it saving fails.
+//
+// A recorder's card holds only plain files and folders. A card file (or the
+// "SETTING" folder) that is a symbolic link, a named pipe or a device is
+// neither read nor written nor removed: the operation fails with a message
+// that says what it is, and it is left as it is.
 class CVarokConfig : public CSDConfig
 {
 public:
@@ -35,7 +40,7 @@ public:
     bool WriteTime(const QString &drive, const QString &text);
     // Creates the empty speed file when `present`, otherwise deletes it (a
     // missing file is no error). False only for an empty `drive` or a failed
-    // creation or deletion; never a message.
+    // creation or deletion; a message only when the file is not a plain one.
     bool SetSpeedFile(const QString &drive, bool present);
     bool HasSpeedFile(const QString &drive) const;
 
@@ -48,5 +53,9 @@ public:
     static bool IsClockText(const QString &text);
 
 private:
+    // The card file's path when it and the folders below `drive` that lead
+    // to it are plain (or the file is still missing); otherwise empty, after
+    // telling the sink.
+    QString PlainCardPath(const QString &drive, const char *relative) const;
     bool WriteFile(const QString &drive, const char *relative, const QByteArray &bytes);
 };

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -198,4 +202,100 @@ TEST_F(CliCard, ACardWithoutSettingsFails)
     const auto usage = Card({"show"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_TRUE(usage.err.startsWith("usage:"));
+}
+
+// A card file that is a link, a pipe or a folder is neither followed nor
+// read nor replaced: each command fails with one line that says what it is,
+// and the link, its target and the card stay as they were.
+TEST_F(CliCard, LinksAndPipesAmongTheCardFilesAreNeitherReadNorWritten)
+{
+    QTemporaryDir outside;
+    const QString secret = outside.filePath("passwd");
+    WriteFile(secret, "root:x:0:0:root:/root:/bin/bash\n");
+    const QString elsewhere = outside.filePath("SETTING");
+    ASSERT_TRUE(QDir(outside.path()).mkdir("SETTING"));
+    WriteFile(elsewhere + "/config.cfg", block);
+
+    enum class Put { Link, Pipe, Folder };
+    const struct Case {
+        const char *what;
+        const char *name; // below the card's root
+        Put put;
+        QString target;
+        const char *kind;
+        QList<QStringList> commands;
+    } cases[] = {
+        {"settings file a link",
+         "SETTING/config.cfg",
+         Put::Link,
+         secret,
+         "a symbolic link",
+         {{"show"}, {"set", "sensitivity=1"}, {"default"}, {"clock", "2025 02 22 06 45 54"}}},
+        {"settings folder a link",
+         "SETTING",
+         Put::Link,
+         elsewhere,
+         "a symbolic link",
+         {{"show"}, {"set", "sensitivity=1"}}},
+        {"clock file a link",
+         "SETTING/Time.cfg",
+         Put::Link,
+         secret,
+         "a symbolic link",
+         {{"clock", "2025 02 22 06 45 54"}}},
+        {"speed file a link",
+         "speed_cancel.txt",
+         Put::Link,
+         secret,
+         "a symbolic link",
+         {{"set", "speed_flag=1"}, {"set", "speed_flag=0"}}},
+        {"settings file a named pipe", "SETTING/config.cfg", Put::Pipe, {}, "a named pipe", {{"show"}}},
+        {"settings file a folder", "SETTING/config.cfg", Put::Folder, {}, "a folder", {{"show"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir card;
+        ASSERT_TRUE(QDir(card.path()).mkdir("SETTING"));
+        WriteFile(card.filePath("SETTING/config.cfg"), block);
+        const QString path = card.filePath(c.name);
+        if (QFileInfo(path).isDir())
+            ASSERT_TRUE(QDir(path).removeRecursively());
+        else
+            QFile::remove(path);
+        switch (c.put) {
+        case Put::Link:
+            ASSERT_TRUE(QFile::link(c.target, path));
+            break;
+        case Put::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case Put::Folder:
+            ASSERT_TRUE(QDir(card.path()).mkdir(c.name));
+            break;
+        }
+        for (const QStringList &command : c.commands) {
+            QStringList args{command[0], card.path()};
+            args += command.mid(1);
+            SCOPED_TRACE(args.join(' ').toStdString());
+            QElapsedTimer clock;
+            clock.start();
+            const auto r = Card(args);
+            EXPECT_LT(clock.elapsed(), 20000);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(r.err,
+                      ("card: ERROR: " + path + " is " + c.kind +
+                       ". A recorder's card holds only plain files and folders; it was left as it is.\n")
+                          .toUtf8());
+        }
+        if (c.put == Put::Link) {
+            EXPECT_EQ(QFile::symLinkTarget(path), c.target);
+        }
+    }
+    EXPECT_EQ(ReadFile(secret), "root:x:0:0:root:/root:/bin/bash\n");
+    EXPECT_EQ(ReadFile(elsewhere + "/config.cfg"), block);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"passwd", "SETTING"}));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"config.cfg"});
 }

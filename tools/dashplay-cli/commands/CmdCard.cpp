@@ -147,6 +147,7 @@ int Save(CVarokConfig &config, const QString &dir, const QString *clockText, Las
     sink.message.clear();
     const bool clockWritten = !clockText || config.WriteTime(dir, *clockText);
     const QString clockMessage = sink.message;
+    sink.message.clear();
     const bool speedWritten = config.SetSpeedFile(dir, config.SpeedFlag() != 0);
     if (!written)
         return fail(QStringLiteral("card: ") +
@@ -159,6 +160,8 @@ int Save(CVarokConfig &config, const QString &dir, const QString *clockText, Las
             (clockMessage.isEmpty()
                  ? QStringLiteral("cannot write %1").arg(CVarokConfig::CardPath(dir, CVarokConfig::kTimeFile))
                  : clockMessage));
+    if (!speedWritten && !sink.message.isEmpty())
+        return fail(QStringLiteral("card: ") + sink.message);
     if (!speedWritten)
         return fail(QStringLiteral("card: cannot %1 %2")
                         .arg(config.SpeedFlag() ? QStringLiteral("create") : QStringLiteral("delete"),
