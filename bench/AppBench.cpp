@@ -17,11 +17,12 @@
 //
 // The window runs without its password check, on settings in a temporary
 // folder; the map is told the computer is online (no network service here).
+#include "app/kinds/DomainControlKinds.h"
 #include "app/ui/CVANTO900Dlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "platform/network/InternetConnection.h"
 #include "playback/player/CQorPlayer.h"
-#include "skin/widgets/ControlKind.h"
+#include "skin/model/ControlKind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,6 +216,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    app::RegisterDomainKinds();
     const QStringList args = QCoreApplication::arguments().mid(1);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());

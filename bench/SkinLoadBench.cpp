@@ -4,13 +4,14 @@
 // the difference), and a reload into a dialog that has the skin already.
 #include "BenchSupport.h"
 
+#include "app/kinds/DomainControlKinds.h"
 #include "controls/BitmapFile.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CEditEx.h"
 #include "controls/CImgButton.h"
 #include "controls/CSkinListCtrl.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QApplication>
 #include <QImage>
@@ -199,5 +200,6 @@ BENCHMARK(BM_SkinReload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    app::RegisterDomainKinds();
     return bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -2,7 +2,7 @@
 // about 1 MB. Both parse in one run; the ratio of their throughputs is printed
 // at the end. Throughput counts the document's UTF-8 bytes for both (the
 // document is ASCII, so that is also its number of UTF-16 code units).
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QString>
 

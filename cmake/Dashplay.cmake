@@ -1,11 +1,21 @@
-# dashplay_subsystem(NAME [DEPS target...])
+# dashplay_subsystem(NAME [FOLDERS folder...] [DEPS target...])
 # One library per subsystem folder, built from every .cpp file directly in the
-# folder that calls it. Widget code of a subsystem lives in a subfolder with a
-# library of its own, so the format and model code stays free of Qt Widgets.
+# folder that calls it, or in the FOLDERS given (relative to it) instead. Widget
+# code of a subsystem lives in a subfolder with a library of its own, so the
+# format and model code stays free of Qt Widgets.
 function(dashplay_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS .)
+  endif()
+  set(sources)
+  set(headers)
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    file(GLOB folder_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND sources ${folder_sources})
+    list(APPEND headers ${folder_headers})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -54,20 +64,6 @@ function(dashplay_tests)
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${dir}."
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300 RUN_SERIAL ${serial})
-    endif()
-  endforeach()
-endfunction()
-
-# dashplay_subfolders()
-# Adds every direct subfolder of the calling folder that has a CMakeLists.txt
-# (widget libraries, dialogs), so a new subfolder needs no edit of its parent.
-function(dashplay_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
     endif()
   endforeach()
 endfunction()

@@ -1,7 +1,7 @@
 // Parses arbitrary text with the XML parser and writes the tree back. The
 // first byte picks the text's encoding and the parse settings; the rest is the
 // text (UTF-16LE code units, or UTF-8).
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QString>
 

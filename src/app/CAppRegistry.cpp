@@ -2,7 +2,7 @@
 
 #include "app/CRegDWORD.h"
 #include "app/CRegString.h"
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QSettings>
 

@@ -4,7 +4,7 @@
 // framework is pointed at a folder that holds only some of its plug-ins.
 #include "MainWindowTestSupport.h"
 
-#include "skin/widgets/CSkinText.h"
+#include "skin/model/CSkinText.h"
 
 #include <gst/gst.h>
 

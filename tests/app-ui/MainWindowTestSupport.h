@@ -12,8 +12,8 @@
 #include "platform/network/InternetConnection.h"
 #include "playback/player/CQorPlayer.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/ControlKind.h"
 
 #include "SampleFiles.h"
 #include "TestSupport.h"

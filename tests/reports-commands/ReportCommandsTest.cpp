@@ -9,10 +9,10 @@
 
 #include "drivingdata/CV900Parser.h"
 #include "playback/player/CQorPlayer.h"
-#include "skin/widgets/CSkin.h"
-#include "skin/widgets/CSkinText.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/CSkin.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -381,7 +381,7 @@ TEST_F(ReportCommandsTest, ReportOfARecordingWithoutFixes)
     Commands().Report();
 
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(server.connections, 0); // no position, nothing to look up
+    EXPECT_EQ(server.connections, 0);                                  // no position, nothing to look up
     EXPECT_EQ(player->GetState(), playback::CQorPlayer::kStatePaused); // it was playing
     const QJsonObject cells = testsupport::CheckWorkbook(Path(QStringLiteral("crash.xlsx")))
                                   .value(QStringLiteral("cells"))

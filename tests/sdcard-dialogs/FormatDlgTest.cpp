@@ -6,8 +6,8 @@
 #include "sdcard/dialogs/CSelDriveDlg.h"
 #include "sdcard/dialogs/FormatCommand.h"
 #include "sdcard/drives/FindRemovableDrives.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/dialogs/StandardMessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "sdcard/CardMessageSink.h"
 #include "sdcard/dialogs/CSetupDlg.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/ControlKind.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The value syntax of skin attributes and element placement.
 #include "SkinTestSupport.h"
 
-#include "skin/widgets/SkinAttributes.h"
+#include "skin/loader/SkinAttributes.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "skin/CSkinPackWriter.h"
-#include "skin/widgets/CSkinLint.h"
+#include "skin/loader/CSkinLint.h"
 
 #include <QImage>
 

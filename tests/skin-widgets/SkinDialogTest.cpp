@@ -8,9 +8,9 @@
 #include "controls/CImgButton.h"
 #include "controls/CSkinListCtrl.h"
 #include "controls/CXInfoTip.h"
-#include "skin/widgets/CMonitor.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/loader/CMonitor.h"
+#include "skin/model/ControlKind.h"
 
 #include <QComboBox>
 #include <QDateEdit>

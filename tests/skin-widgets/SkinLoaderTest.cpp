@@ -7,13 +7,12 @@
 #include "controls/CImgButton.h"
 #include "controls/CSheetCtrlEx.h"
 #include "controls/CSkinListCtrl.h"
-#include "drivingdata/map/CMapCtrl.h"
-#include "drivingdata/views/CSpeedCtrl.h"
-#include "playback/player/CQorPlayer.h"
-#include "playback/player/CQorViewer.h"
-#include "skin/widgets/CMonitor.h"
-#include "skin/widgets/CSkinPropPage.h"
-#include "skin/widgets/ControlKind.h"
+#include "skin/dialogs/CSkinPropPage.h"
+#include "skin/loader/CControlKindTable.h"
+#include "skin/loader/CControlRequest.h"
+#include "skin/loader/CMonitor.h"
+#include "skin/loader/CSkinLint.h"
+#include "skin/model/ControlKind.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -274,66 +273,36 @@ TEST_F(SkinLoader, ComboDateAndTime)
     EXPECT_TRUE(clock->displayFormat().contains(QLatin1String("ss")));
 }
 
-TEST_F(SkinLoader, MapPageFromThePackOrAUrl)
+// The loader makes kinds only through the kind table: a kind nothing
+// registered is reported and leaves no control; a registered maker gets the
+// element's name and rectangle and its window is placed there.
+TEST_F(SkinLoader, KindsAreMadeThroughTheKindTable)
 {
-    CSkinPackStore::Instance().Put(CSkinPackStore::Table::Page, QStringLiteral("Map.html"),
-                                   std::vector<char16_t>(u"<html>route</html>", u"<html>route</html>" + 18));
-    folder.Solid(QStringLiteral("nogps.png"), QSize(8, 8), 0xFF112233);
-    dialog.Load(QStringLiteral(R"(<skin width="300" height="100">
-        <control name="page" type="map" src="map.HTML" drawline="true" width="100" height="100">
-          <image type="nogps" src="nogps.png"/><image type="other" src="nogps.png"/></control>
-        <control name="web" type="map" src="https://maps.example.org/x"/>
-        <control name="none" type="map" src="nothing.html"/></skin>)"));
-    auto map = [&](const char *name) {
-        return static_cast<drivingdata::CMapCtrl *>(dialog.GetControl(kKindMap, QString::fromLatin1(name)));
-    };
-    EXPECT_EQ(map("page")->GetPageMode(), drivingdata::CMapCtrl::PageMode::Html);
-    EXPECT_EQ(map("page")->PageText(), QStringLiteral("<html>route</html>"));
-    EXPECT_TRUE(map("page")->IsDrawLine());
-    EXPECT_TRUE(map("page")->HasNoGpsPicture());
-    EXPECT_EQ(map("web")->GetPageMode(), drivingdata::CMapCtrl::PageMode::Url);
-    EXPECT_EQ(map("none")->GetPageMode(), drivingdata::CMapCtrl::PageMode::None);
-}
+    const QString xml = QStringLiteral(R"(<skin width="300" height="100">
+        <control name="route" type="map" x="10" y="20" width="100" height="50" visible="true"/></skin>)");
+    const ControlKindEntry *before = CControlKindTable::Find(kKindMap);
+    ASSERT_EQ(before, nullptr) << "the map kind belongs to the program above the skin engine";
+    dialog.Load(xml);
+    EXPECT_EQ(dialog.GetControl(kKindMap, QStringLiteral("route")), nullptr);
+    const std::vector<CSkinLint::Issue> issues = CSkinLint::Check(xml);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_TRUE(issues.front().reason.contains(QLatin1String("\"route\" could not be made")))
+        << issues.front().reason.toStdString();
 
-TEST_F(SkinLoader, SpeedGaugeDigitsAndUnits)
-{
-    folder.Solid(QStringLiteral("digits.png"), QSize(110, 20), 0xFFFFFFFF);
-    folder.Solid(QStringLiteral("units.png"), QSize(60, 20), 0xFFFFFFFF);
-    dialog.Load(QStringLiteral(R"(<skin width="300" height="100">
-        <control name="speed" type="speed" backcolor="#262A31" width="100" height="30">
-          <number src="digits.png" width="10" height="20"/><unit src="units.png" width="30" height="20"/>
-        </control></skin>)"));
-    auto *speed =
-        static_cast<drivingdata::CSpeedCtrl *>(dialog.GetControl(kKindSpeed, QStringLiteral("speed")));
-    ASSERT_NE(speed, nullptr);
-    EXPECT_TRUE(speed->HasDigitPictures());
-    EXPECT_EQ(speed->DigitSize(), QSize(10, 20));
-    EXPECT_EQ(speed->UnitSize(), QSize(30, 20));
-    EXPECT_EQ(speed->GetBackground(), QColor(0x26, 0x2A, 0x31));
-}
-
-TEST_F(SkinLoader, PlayerViewsPlacedWithThePlayersAlignment)
-{
-    dialog.Load(QStringLiteral(R"(<skin width="800" height="600">
-        <group x="100" y="50" width="600" height="400">
-          <control name="player" type="qorplayer" separate="true" align="right" width="400" height="300" visible="true">
-            <view name="front" width="300" height="200" visible="true"/>
-            <view name="rear" x="-10" y="5" width="100" height="80"/>
-            <view name="third" width="10" height="10"/>
-          </control></group></skin>)"));
-    auto *player =
-        static_cast<playback::CQorPlayer *>(dialog.GetControl(kKindQorPlayer, QStringLiteral("player")));
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->geometry(), QRect(300, 50, 400, 300));
-    EXPECT_TRUE(player->IsSeparate());
-    ASSERT_EQ(player->GetViewCount(), 2);
-    QRect front, rear;
-    ASSERT_TRUE(player->GetViewRect(0, front));
-    ASSERT_TRUE(player->GetViewRect(1, rear));
-    EXPECT_EQ(front, QRect(700 - 300, 50, 300, 200));
-    EXPECT_EQ(rear, QRect(700 - 100 - 10, 55, 100, 80));
-    EXPECT_TRUE(player->IsViewVisible(0));
-    EXPECT_FALSE(player->IsViewVisible(1));
+    static QString seenName;
+    CControlKindTable::Register(kKindMap, ControlKindEntry{[](CControlRequest &request) -> QWidget * {
+                                    seenName = request.Name();
+                                    return request.Create(
+                                        [](QWidget *parent, quint32) { return new QWidget(parent); });
+                                }});
+    TestDialog second;
+    second.Load(xml);
+    CControlKindTable::Register(kKindMap, ControlKindEntry{});
+    QWidget *route = second.GetControl(kKindMap, QStringLiteral("route"));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(seenName, QStringLiteral("route"));
+    EXPECT_EQ(route->geometry(), QRect(10, 20, 100, 50));
+    EXPECT_TRUE(route->isVisibleTo(&second));
 }
 
 TEST_F(SkinLoader, SheetPagesShareTheOwnersSkin)

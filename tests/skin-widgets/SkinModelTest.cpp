@@ -3,9 +3,9 @@
 #include "SkinTestSupport.h"
 
 #include "controls/CImgButton.h"
-#include "skin/widgets/CControlIdPool.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/CControlIdPool.h"
+#include "skin/model/ControlKind.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,61 +65,6 @@ TEST(ControlIdPool, SamePairSameNumberNewPairNextNumber)
     EXPECT_EQ(pool.NumberFor(QStringLiteral("close"), &a), 0xE100u);
     EXPECT_EQ(pool.NumberFor(QStringLiteral("Close"), &a), 0xE102u);
     EXPECT_EQ(pool.NextNumber(), 0xE103u);
-}
-
-// One skin of every kind that needs no outside component.
-const char kEveryKind[] = R"(<skin width="400" height="300">
-  <control name="play"/>
-  <control name="mute" type="imgcheckbox"/>
-  <control name="path" type="editbox"/>
-  <control name="label" type="static">Hello</control>
-  <control name="list" type="listctrl"/>
-  <control name="speed" type="speed"/>
-  <control name="volume" type="slider"/>
-  <control name="map" type="map"/>
-  <control name="graph" type="graph"/>
-  <control name="sheet" type="sheet"/>
-  <control name="fast" type="radio">Fast</control>
-  <control name="frame" type="groupbox">Video</control>
-  <control name="ok" type="button">OK</control>
-  <control name="beep" type="checkbox">Beep</control>
-  <control name="lang" type="combobox"><list>en</list></control>
-  <control name="day" type="date"/>
-  <control name="clock" type="time"/>
-  <control name="player" type="qorplayer"/>
-  <control name="Play" type="button">capital</control>
-</skin>)";
-
-TEST(SkinModel, EveryKindIsFoundByKindAndName)
-{
-    TestDialog dialog;
-    dialog.Load(QString::fromUtf8(kEveryKind));
-    const char *names[] = {"play",  "mute", "path",  "label", "list", "speed", "volume", "map",   "graph",
-                           "sheet", "fast", "frame", "ok",    "beep", "lang",  "day",    "clock", "player"};
-    for (int kind = 0; kind < kKindCount; ++kind) {
-        const QString name = QString::fromLatin1(names[kind]);
-        QWidget *control = dialog.GetControl(kind, name);
-        ASSERT_NE(control, nullptr) << names[kind];
-        EXPECT_EQ(control->parentWidget(), &dialog);
-        const quint32 number = dialog.GetControlId(kind, name);
-        EXPECT_GE(number, FirstControlNumber(ContainerOfKind(kind))) << names[kind];
-        EXPECT_EQ(dialog.GetControl(kKindCount, name), nullptr);
-        EXPECT_EQ(dialog.GetControlId(kKindCount, name), 0u);
-        EXPECT_EQ(dialog.GetControl(-1, name), nullptr);
-    }
-    // Shared name spaces: kind 1 finds the kind-0 button, kind 12 the radio
-    // button, kind 16 the date picker; other containers do not.
-    EXPECT_EQ(dialog.GetControl(kKindImgCheckBox, QStringLiteral("play")),
-              dialog.GetControl(0, QStringLiteral("play")));
-    EXPECT_NE(dynamic_cast<QRadioButton *>(dialog.GetControl(kKindButton, QStringLiteral("fast"))), nullptr);
-    EXPECT_NE(dialog.GetControl(kKindTime, QStringLiteral("day")), nullptr);
-    EXPECT_EQ(dialog.GetControl(kKindEditBox, QStringLiteral("play")), nullptr);
-    // Names are case-sensitive.
-    EXPECT_NE(dialog.GetControl(kKindButton, QStringLiteral("Play")),
-              dialog.GetControl(0, QStringLiteral("play")));
-    EXPECT_EQ(dialog.GetControl(kKindEditBox, QStringLiteral("Path")), nullptr);
-    EXPECT_NE(dialog.GetControlAs<controls::CImgButton>(kKindImgButton, QStringLiteral("play")), nullptr);
-    EXPECT_EQ(dialog.GetControlAs<controls::CImgButton>(kKindButton, QStringLiteral("ok")), nullptr);
 }
 
 TEST(SkinModel, NumbersDifferAcrossDialogsAndRepeatForOneDialog)

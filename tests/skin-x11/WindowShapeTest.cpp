@@ -1,8 +1,8 @@
 // A shaped skin is a top-level window whose shape is the background bitmap
 // without the transparent colour: only a real X server applies it.
-#include "../skin-widgets/SkinTestSupport.h"
+#include "SkinTestSupport.h"
 
-#include "skin/widgets/ControlKind.h"
+#include "skin/model/ControlKind.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "recordings/CRecordName.h"
 #include "recordings/NamePatternTexts.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/CSkinLint.h"
-#include "skin/widgets/CSkinText.h"
-#include "skin/widgets/ControlKind.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/loader/CSkinLint.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
 
 #include "TestSupport.h"
 

@@ -7,9 +7,9 @@
 #include "controls/CEditEx.h"
 #include "controls/CImgButton.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/ControlKind.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,8 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 
+#include "app/kinds/DomainControlKinds.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -91,6 +93,8 @@ int main(int argc, char **argv)
         }
         break;
     }
+    // Skins hold the views and the player.
+    app::RegisterDomainKinds();
     QStringList args = QCoreApplication::arguments().mid(2);
     return command->run(args);
 }

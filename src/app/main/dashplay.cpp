@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/kinds/DomainControlKinds.h"
 #include "app/ui/CVANTO900App.h"
 #include "platform/graphics/Compositing.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     if (!line.error.isEmpty() || line.help || line.version)
         return AnswerWithoutWindow(line);
 
+    app::RegisterDomainKinds();
     app::MainWindowOptions options;
     if (!CheckFolder(line.folder))
         return 2;

@@ -33,8 +33,8 @@
 #include "sdcard/dialogs/CSetupDlg.h"
 #include "sdcard/dialogs/FormatCommand.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/CControlArray.h"
-#include "skin/widgets/CSkinText.h"
+#include "skin/model/CControlArray.h"
+#include "skin/model/CSkinText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "recordings/CRecordName.h"
 #include "recordings/CSortStringArray.h"
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QIcon>
 #include <QList>

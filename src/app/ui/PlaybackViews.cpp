@@ -8,8 +8,8 @@
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/ControlKind.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/model/ControlKind.h"
 
 #include <QVariant>
 

@@ -2,8 +2,8 @@
 
 #include "lock/dialogs/CAuthDlg.h"
 #include "lock/dialogs/CSetDlg.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/dialogs/StandardMessageBox.h"
 
 namespace app
 {

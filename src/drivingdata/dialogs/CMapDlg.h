@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
 

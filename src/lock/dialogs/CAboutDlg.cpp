@@ -1,6 +1,6 @@
 #include "lock/dialogs/CAboutDlg.h"
 
-#include "skin/widgets/CSkinStatic.h"
+#include "skin/dialogs/CSkinStatic.h"
 
 namespace lock
 {

@@ -2,7 +2,7 @@
 
 #include "recordings/CRecordName.h"
 #include "recordings/CSortStringArray.h"
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
 

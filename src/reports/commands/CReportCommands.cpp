@@ -8,10 +8,10 @@
 
 #include "platform/InstallPaths.h"
 #include "playback/player/CQorPlayer.h"
-#include "skin/widgets/CSkin.h"
-#include "skin/widgets/CSkinText.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/CSkin.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
 
 #include <QDir>
 #include <QFileInfo>

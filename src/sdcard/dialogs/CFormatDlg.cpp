@@ -3,8 +3,8 @@
 #include "controls/CTextProgressCtrl.h"
 #include "platform/MessageEvent.h"
 #include "sdcard/drives/CFormatWorker.h"
-#include "skin/widgets/CSkin.h"
-#include "skin/widgets/CSkinText.h"
+#include "skin/model/CSkin.h"
+#include "skin/model/CSkinText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "sdcard/dialogs/CSelDriveDlg.h"
 
-#include "skin/widgets/CSkin.h"
-#include "skin/widgets/CSkinText.h"
+#include "skin/model/CSkin.h"
+#include "skin/model/CSkinText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

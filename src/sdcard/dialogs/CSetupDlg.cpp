@@ -3,9 +3,9 @@
 #include "controls/CEditEx.h"
 #include "platform/MessageEvent.h"
 #include "sdcard/dialogs/LambdaDelegate.h"
-#include "skin/widgets/CSkinText.h"
-#include "skin/widgets/ControlKind.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/CardMessageSink.h"
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
 

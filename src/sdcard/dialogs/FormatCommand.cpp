@@ -3,7 +3,7 @@
 #include "sdcard/dialogs/CFormatDlg.h"
 #include "sdcard/dialogs/CSelDriveDlg.h"
 #include "sdcard/drives/FindRemovableDrives.h"
-#include "skin/widgets/CSkinDialog.h"
+#include "skin/dialogs/CSkinDialog.h"
 
 #include <QApplication>
 

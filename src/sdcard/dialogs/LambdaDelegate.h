@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skin/widgets/Delegate.h"
+#include "skin/routing/Delegate.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QFileInfo>
 #include <QHash>

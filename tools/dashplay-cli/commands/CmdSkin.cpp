@@ -5,10 +5,10 @@
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/widgets/CMonitor.h"
-#include "skin/widgets/CSkinDialog.h"
-#include "skin/widgets/CSkinLint.h"
-#include "skin/widgets/SkinRender.h"
+#include "skin/loader/CMonitor.h"
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/loader/CSkinLint.h"
+#include "skin/loader/SkinRender.h"
 
 #include <QFileInfo>
 #include <QImage>

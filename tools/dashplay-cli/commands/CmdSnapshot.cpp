@@ -22,8 +22,8 @@
 #include "platform/InstallPaths.h"
 #include "reports/commands/CapturePaths.h"
 #include "reports/commands/Snapshot.h"
-#include "skin/widgets/CSkinText.h"
-#include "skin/widgets/ControlKind.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/CXmlNode.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 
 #include "playback/player/CQorPlayer.h"
 #include "recordings/FolderScan.h"
-#include "skin/widgets/CSkinText.h"
+#include "skin/model/CSkinText.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/CVANTO900Dlg.h"
-#include "skin/widgets/StandardMessageBox.h"
+#include "skin/dialogs/StandardMessageBox.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,126 @@
+#include "skin/dialogs/CBitmapDialog.h"
+
+#include "controls/BitmapFile.h"
+#include "controls/RegionFromBitmap.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace skin
+{
+
+CBitmapDialog::CBitmapDialog(QWidget *parent) : QDialog(parent)
+{
+    // Skinned windows bring their own title bar: no frame from the window system.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+}
+
+CBitmapDialog::~CBitmapDialog() = default;
+
+bool CBitmapDialog::SetBackground(const QString &path)
+{
+    return SetBackground(controls::LoadBitmapFile(path));
+}
+
+bool CBitmapDialog::SetBackground(const QImage &bitmap)
+{
+    m_background = bitmap;
+    if (m_shaped)
+        ApplyShape();
+    update();
+    return !m_background.isNull();
+}
+
+void CBitmapDialog::ClearBackground()
+{
+    m_background = QImage();
+    if (m_shaped)
+        ApplyShape();
+    update();
+}
+
+void CBitmapDialog::SetTransparentColor(unsigned colour)
+{
+    m_shaped = true;
+    m_shapeColour = colour & 0xFFFFFF;
+    ApplyShape();
+    update();
+}
+
+void CBitmapDialog::ClearTransparentColor()
+{
+    m_shaped = false;
+    m_shape = QRegion();
+    clearMask();
+    update();
+}
+
+void CBitmapDialog::ApplyShape()
+{
+    m_shape = controls::RegionFromBitmap(m_background, 0xFF000000u | m_shapeColour);
+    // An empty region would mean "no mask" to Qt: a window without a single
+    // pixel keeps one outside itself instead.
+    setMask(m_shape.isEmpty() ? QRegion(-1, -1, 1, 1) : m_shape);
+}
+
+void CBitmapDialog::accept()
+{
+    done(kIdOk);
+}
+
+void CBitmapDialog::reject()
+{
+    done(kIdCancel);
+}
+
+void CBitmapDialog::PaintBackground(QPainter &painter)
+{
+    painter.fillRect(rect(), palette().color(backgroundRole()));
+    if (!m_background.isNull())
+        painter.drawImage(0, 0, m_background);
+}
+
+void CBitmapDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    PaintBackground(painter);
+}
+
+void CBitmapDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_dragRect.contains(event->position().toPoint())) {
+        m_dragPending = true;
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CBitmapDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_dragPending) {
+        m_dragPending = false;
+        // The window system moves the window when it can; where it cannot
+        // (no window manager support) the dialog follows the pointer itself.
+        QWindow *handle = isWindow() ? windowHandle() : nullptr;
+        if (!handle || !handle->startSystemMove()) {
+            m_manualDrag = isWindow();
+            if (m_manualDrag)
+                move(event->globalPosition().toPoint() - m_dragOffset);
+        }
+    } else if (m_manualDrag && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CBitmapDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragPending = false;
+        m_manualDrag = false;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace skin

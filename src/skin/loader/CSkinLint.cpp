@@ -1,0 +1,217 @@
+#include "skin/loader/CSkinLint.h"
+
+#include "skin/dialogs/CSkinDialog.h"
+#include "skin/model/CSkin.h"
+#include "skin/xml/CXmlNode.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace skin
+{
+
+namespace
+{
+
+// The index past `end` of the text, or the text's size when it does not occur.
+qsizetype After(QStringView text, qsizetype from, QStringView end)
+{
+    const qsizetype at = text.indexOf(end, from);
+    return at < 0 ? text.size() : at + end.size();
+}
+
+// Collects the elements of a tree in pre-order.
+void PreOrder(const CXmlNode &node, std::vector<const CXmlNode *> &out)
+{
+    if (node.NodeKind() != CXmlNode::Kind::Element)
+        return;
+    out.push_back(&node);
+    for (const auto &child : node.Children())
+        PreOrder(*child, out);
+}
+
+} // namespace
+
+std::vector<qsizetype> CSkinLint::ElementOffsets(QStringView text)
+{
+    std::vector<qsizetype> offsets;
+    qsizetype i = 0;
+    while ((i = text.indexOf(u'<', i)) >= 0) {
+        const QStringView rest = text.mid(i);
+        if (rest.startsWith(u"<!--")) {
+            i = After(text, i + 4, u"-->");
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            i = After(text, i + 9, u"]]>");
+        } else if (rest.startsWith(u"<?")) {
+            i = After(text, i + 2, u"?>");
+        } else if (rest.startsWith(u"</") || rest.startsWith(u"<!")) {
+            i = After(text, i + 2, u">");
+        } else {
+            offsets.push_back(i);
+            // The rest of the start tag; quoted values may hold '>' and
+            // escaped quotes.
+            QChar quote;
+            for (++i; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (!quote.isNull()) {
+                    if (c == u'\\')
+                        ++i;
+                    else if (c == quote)
+                        quote = QChar();
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'>') {
+                    ++i;
+                    break;
+                }
+            }
+        }
+    }
+    return offsets;
+}
+
+std::vector<CSkinLint::Issue> CSkinLint::Check(QStringView text)
+{
+    CSkinLint lint(text);
+    CSkinDialog dialog;
+    dialog.Skin().SetDiagnostics(&lint);
+    // Radio and check-box grouping as if this were the first skin.
+    CSkin::SetPreviousControlKind(0);
+    dialog.LoadSkinText(text);
+    dialog.Skin().SetDiagnostics(nullptr);
+    lint.TakeFindings(); // a document without an element: the parse error only
+    std::stable_sort(lint.m_issues.begin(), lint.m_issues.end(),
+                     [](const Issue &a, const Issue &b) { return a.offset < b.offset; });
+    lint.m_issues.erase(std::unique(lint.m_issues.begin(), lint.m_issues.end()), lint.m_issues.end());
+    return lint.m_issues;
+}
+
+void CSkinLint::DocumentParsed(const CXmlNode *root)
+{
+    // Pages load copies of their elements: those come mapped to this tree.
+    if (!m_root)
+        m_root = root;
+}
+
+void CSkinLint::DocumentLoaded(const CXmlNode *root)
+{
+    if (root != m_root)
+        return;
+    CheckRadioGroups();
+    CheckUnread(*root);
+    TakeFindings();
+    m_root = nullptr; // it goes now
+}
+
+void CSkinLint::ParseError(qsizetype offset, const QString &message)
+{
+    m_findings.push_back(
+        {nullptr, QString(),
+         QStringLiteral("parse error: %1 (the rest of the document is not loaded)").arg(message),
+         std::max<qsizetype>(0, offset)});
+}
+
+void CSkinLint::Report(const CXmlNode *element, const QString &attribute, const QString &reason)
+{
+    if (attribute.isEmpty())
+        m_explained.insert(element);
+    m_findings.push_back({element, attribute, reason});
+}
+
+void CSkinLint::AttributeRead(const CXmlNode *element, const QString &attribute)
+{
+    m_read[element].insert(attribute);
+}
+
+void CSkinLint::ElementVisited(const CXmlNode *element)
+{
+    m_visited.insert(element);
+}
+
+void CSkinLint::ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
+                              QWidget *window)
+{
+    const QPair<int, QString> key(static_cast<int>(container), name);
+    const auto it = m_controls.constFind(key);
+    if (it != m_controls.constEnd() && *it != element)
+        Report(element, QStringLiteral("name"),
+               QStringLiteral("a second %1 control named \"%2\": both are one control")
+                   .arg(ContainerName(container), name));
+    else
+        m_controls.insert(key, element);
+    if (auto *radio = qobject_cast<QRadioButton *>(window))
+        m_radios.emplace_back(element, radio);
+}
+
+void CSkinLint::CheckRadioGroups()
+{
+    for (const auto &[element, radio] : m_radios)
+        if (!radio->group() || radio->group()->buttons().size() < 2)
+            Report(element, QString(), QStringLiteral("a radio button alone in its group"));
+}
+
+void CSkinLint::CheckUnread(const CXmlNode &element)
+{
+    if (!m_visited.contains(&element))
+        return;
+    const QSet<QString> read = m_read.value(&element);
+    QSet<QString> seen;
+    for (const CXmlAttribute &attribute : element.Attributes()) {
+        if (!read.contains(attribute.name))
+            Report(&element, attribute.name,
+                   QStringLiteral("unknown attribute \"%1\" on <%2>").arg(attribute.name, element.Name()));
+        else if (seen.contains(attribute.name))
+            Report(&element, attribute.name,
+                   QStringLiteral("attribute \"%1\" given twice: the first counts").arg(attribute.name));
+        seen.insert(attribute.name);
+    }
+    for (const auto &child : element.Children()) {
+        if (child->NodeKind() != CXmlNode::Kind::Element)
+            continue;
+        if (m_visited.contains(child.get()))
+            CheckUnread(*child);
+        else if (!m_explained.contains(child.get()))
+            Report(child.get(), QString(),
+                   QStringLiteral("unknown element <%1> in <%2>").arg(child->Name(), element.Name()));
+    }
+}
+
+qsizetype CSkinLint::OffsetOf(const QHash<const CXmlNode *, qsizetype> &starts, const CXmlNode *element,
+                              const QString &attribute) const
+{
+    const qsizetype start = starts.value(element, 0);
+    if (attribute.isEmpty())
+        return start;
+    // The attribute within the start tag: its name followed by '='.
+    const qsizetype tagEnd = m_text.indexOf(u'>', start);
+    for (qsizetype at = m_text.indexOf(attribute, start); at > 0 && (tagEnd < 0 || at < tagEnd);
+         at = m_text.indexOf(attribute, at + 1)) {
+        qsizetype after = at + attribute.size();
+        while (after < m_text.size() && m_text[after].isSpace())
+            ++after;
+        if (m_text[at - 1].isSpace() && after < m_text.size() && m_text[after] == u'=')
+            return at;
+    }
+    return start;
+}
+
+void CSkinLint::TakeFindings()
+{
+    QHash<const CXmlNode *, qsizetype> starts;
+    if (m_root) {
+        std::vector<const CXmlNode *> order;
+        PreOrder(*m_root, order);
+        const std::vector<qsizetype> offsets = ElementOffsets(m_text);
+        for (size_t i = 0; i < order.size() && i < offsets.size(); ++i)
+            starts.insert(order[i], offsets[i]);
+    }
+    for (const Finding &finding : m_findings)
+        m_issues.push_back(
+            {finding.element ? OffsetOf(starts, finding.element, finding.attribute) : finding.offset,
+             finding.reason});
+    m_findings.clear();
+}
+
+} // namespace skin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "skin/loader/SkinAttributes.h"
+#include "skin/loader/SkinWindowInfo.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringView>
+
+class CXmlNode;
+class QWidget;
+
+namespace skin
+{
+
+class CSkin;
+class CSkinDiagnostics;
+class CSkinDialog;
+class CSkinElement;
+
+// One run of the skin loader: fills a CSkin's model and a window from a skin
+// description, and the window settings from its root element. Whatever it
+// reads, skips or cannot use is told to the skin's diagnostics when set.
+class CSkinLoader
+{
+public:
+    CSkinLoader(CSkin &skin, CSkinDialog &window, SkinWindowInfo &info);
+
+    // Parses `text` and loads what the parser made of it; false when it made
+    // no element.
+    bool Load(QStringView text);
+
+private:
+    void LoadRoot(const CXmlNode &root);
+    void Walk(const CXmlNode &element, const QRect &parent);
+    void LoadArea(const CXmlNode &node, const QRect &parent);
+    void LoadImage(const CXmlNode &node, const QRect &parent);
+    void LoadText(const CXmlNode &node, const QRect &parent);
+    void LoadGroup(const CXmlNode &node, const QRect &parent);
+    void LoadControl(const CXmlNode &node, const QRect &parent);
+    void LoadFont(const CXmlNode &root);
+
+    // A skin bitmap by the path the skin gives; a path that does not load is
+    // reported on `node` (attribute `attribute`). Null when it does not load.
+    QImage LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path);
+    // Loads a sheet page element into `page`.
+    void LoadPage(const CXmlNode &page, QWidget *sheet);
+    void Report(const CXmlNode &node, const QString &attribute, const QString &reason);
+
+    friend class CControlRequest;
+
+    CSkin &m_skin;
+    CSkinDialog &m_window;
+    SkinWindowInfo &m_info;
+    CSkinDiagnostics *m_diagnostics;
+};
+
+} // namespace skin
