@@ -2,6 +2,7 @@
 
 // Sample recordings for the export tests and what their data tracks hold.
 
+#include "SampleFiles.h"
 #include "TestSupport.h"
 #include "drivingdata/CV900Parser.h"
 #include "playback/CDataTrackCollector.h"
@@ -9,27 +10,31 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+// Readable QStrings in test failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace exporttest
 {
 
-// Runs make-sample into a new folder below root; the written paths, front
-// file first (the test fails when make-sample does).
+// Writes the recordings make-sample would write into a new folder below
+// root; the paths written, front file first (the test fails when that fails).
 inline QStringList MakeSample(const QString &root, const QString &name, const QStringList &options)
 {
     const QString dir = QDir(root).filePath(name);
     QDir().mkpath(dir);
-    const auto r = testsupport::RunCli(QStringList{QStringLiteral("make-sample"), dir} + options, {}, 300000);
-    EXPECT_EQ(r.status, 0) << r.err.constData();
     QStringList files;
-    for (const QByteArray &line : r.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            files << QString::fromUtf8(line.trimmed());
+    for (const QString &path : testsupport::MakeSampleFiles(QStringList{dir} + options))
+        files << (QDir::isAbsolutePath(path) ? path : QDir(dir).filePath(QFileInfo(path).fileName()));
     return files;
 }
 
@@ -62,6 +67,30 @@ inline playback::CCollectedTrack Collect(const QString &path, drivingdata::CGpsA
     if (!reader.Open(path))
         return {};
     return playback::CDataTrackCollector::Collect(parser, reader, 0, fixes);
+}
+
+} // namespace exporttest
+
+namespace exporttest
+{
+
+// The frame number in a picture's frame code (docs/recording-format.md), read
+// at the same relative places in a scaled picture; -1 for a rear picture.
+inline int FrameNumber(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    const double block = w / 17.0;
+    const int y = h - std::max(12, h / 12) / 2;
+    int n = 0;
+    for (int i = 0; i < 17; ++i) {
+        const QRgb px = image.pixel(int(block * i + block / 2), y);
+        const bool white = (qRed(px) + qGreen(px) + qBlue(px)) / 3 >= 128;
+        if (i == 0 && white)
+            return -1;
+        if (i > 0)
+            n = n * 2 + (white ? 1 : 0);
+    }
+    return n;
 }
 
 } // namespace exporttest

@@ -1,7 +1,7 @@
 #include "reports/commands/CReportCommands.h"
 
 #include "reports/CReportWorkbook.h"
-#include "reports/LocalTimeText.h"
+#include "reports/ReportCells.h"
 #include "reports/commands/CapturePaths.h"
 #include "reports/commands/CommandUi.h"
 #include "reports/commands/Snapshot.h"
@@ -25,17 +25,6 @@ namespace reports
 {
 namespace
 {
-
-// The cells of the report (0-based row, column) and what goes into them.
-struct CellSpot {
-    int row, column;
-};
-constexpr CellSpot kReportYear{1, 42};  // AQ2
-constexpr CellSpot kReportMonth{1, 46}; // AU2
-constexpr CellSpot kReportDay{1, 49};   // AX2
-constexpr CellSpot kFixDate{11, 7};     // H12
-constexpr CellSpot kFixTime{11, 22};    // W12
-constexpr CellSpot kAddress{13, 7};     // H14
 
 // The wait cursor from construction to destruction.
 class WaitCursor
@@ -200,18 +189,12 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
         return false;
     }
 
-    const std::int64_t now = std::time(nullptr);
-    book.SetCellText(kReportYear.row, kReportYear.column, LocalTimeText(now, "%Y"));
-    book.SetCellText(kReportMonth.row, kReportMonth.column, LocalTimeText(now, "%m"));
-    book.SetCellText(kReportDay.row, kReportDay.column, LocalTimeText(now, "%d"));
-
     const std::int64_t position =
         std::clamp<std::int64_t>(player->GetPositionMs(), 0, std::numeric_limits<std::uint32_t>::max());
     const drivingdata::CGps fix = drivingdata::SampleAt(m_fixes, std::uint32_t(position));
-    book.SetCellText(kFixDate.row, kFixDate.column, LocalTimeText(fix.time, "%Y-%m-%d"));
-    book.SetCellText(kFixTime.row, kFixTime.column, LocalTimeText(fix.time, "%H:%M:%S"));
 
     // A recording without fixes has no position to look up.
+    QString address;
     const QString url = m_addressUrl.value_or(Text("address_url"));
     if (!url.isEmpty() && !m_fixes.isEmpty()) {
         drivingdata::AddressLookupOptions options;
@@ -219,11 +202,9 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
         options.onFailure = m_addressFailure ? m_addressFailure : [this](const QString &failure) {
             ShowBox(m_window, failure, QStringLiteral("Error"), skin::kMbOk | skin::kMbIconError);
         };
-        // No address leaves the template's empty field as it is.
-        const QString address = drivingdata::LookUpAddress(url, fix, options);
-        if (!address.isEmpty())
-            book.SetCellText(kAddress.row, kAddress.column, address);
+        address = drivingdata::LookUpAddress(url, fix, options);
     }
+    FillReportCells(book, std::time(nullptr), fix.time, address);
 
     if (!book.InsertPicture(picture, kPictureThreshold) || !book.Save(workbookPath)) {
         message = QStringLiteral("The report could not be saved as %1:\n%2")

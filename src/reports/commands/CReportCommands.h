@@ -2,6 +2,7 @@
 
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/address/AddressLookup.h"
+#include "reports/ReportCells.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ class CReportCommands
 public:
     // The report picture's fitting rule: boxes wider than this get the
     // picture's height set, others its width.
-    static constexpr double kPictureThreshold = 1.38;
+    static constexpr double kPictureThreshold = kReportPictureThreshold;
 
     CReportCommands(QWidget *mainWindow, const skin::CSkin &skin, const drivingdata::CGpsArray &fixes);
 

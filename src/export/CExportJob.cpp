@@ -1,0 +1,544 @@
+#include "export/CExportJob.h"
+
+#include "export/AvRecording.h"
+#include "export/CClipWriter.h"
+#include "export/CVideoDecoder.h"
+#include "export/CVideoWriter.h"
+#include "export/ExportNames.h"
+#include "export/JoltFinder.h"
+#include "export/RouteGpx.h"
+#include "export/Sha256Sums.h"
+
+#include "drivingdata/CV900Parser.h"
+#include "drivingdata/address/AddressLookup.h"
+#include "platform/InstallPaths.h"
+#include "playback/CDataTrackCollector.h"
+#include "playback/CDataTrackReader.h"
+#include "reports/CReportWorkbook.h"
+#include "reports/ReportCells.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace exporting
+{
+
+namespace
+{
+
+using drivingdata::CGps;
+
+// Moves a file or folder to a name that must not exist yet; never replaces.
+bool MoveNoReplace(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                       QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// What the recording's data track holds, as the player collects it.
+struct Recording {
+    std::int64_t durationMs = 0;
+    playback::CCollectedTrack track;
+    drivingdata::CGpsArray fixes;
+};
+
+bool ReadRecording(const QString &path, Recording &r, QString &error)
+{
+    AvInputPtr in = OpenRecording(path, error);
+    if (!in)
+        return false;
+    r.durationMs = in->duration > 0 ? av_rescale_q(in->duration, AV_TIME_BASE_Q, AVRational{1, 1000}) : 0;
+    playback::CDataTrackReader reader;
+    if (!reader.Open(path))
+        return true; // no data track: a clip of pictures and sound
+    drivingdata::CV900Parser parser;
+    r.track = playback::CDataTrackCollector::Collect(parser, reader, r.durationMs, &r.fixes);
+    return true;
+}
+
+// One picture track of the recording: the file and its index among the file's video tracks.
+struct Camera {
+    QString name; // "front" or "rear"
+    QString file;
+    int videoIndex = 0;
+};
+
+std::vector<Camera> CamerasOf(const ExportRequest &request)
+{
+    std::vector<Camera> cameras{{QStringLiteral("front"), request.recording, 0}};
+    if (!request.rearFile.isEmpty()) {
+        cameras.push_back({QStringLiteral("rear"), request.rearFile, 0});
+    } else {
+        QString ignored;
+        AvInputPtr in = OpenRecording(request.recording, ignored);
+        int videos = 0;
+        for (unsigned i = 0; in && i < in->nb_streams; ++i)
+            videos += in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (videos > 1)
+            cameras.push_back({QStringLiteral("rear"), request.recording, 1});
+    }
+    return cameras;
+}
+
+// The recorder's clock against GPS time: the mean of each valid fix's time
+// less the recorder's clock at its line (the clock of the file name plus the
+// line's media time), in seconds. False when there is no clock or no fix.
+bool ClockOffset(const QString &recording, const drivingdata::CGpsArray &fixes, double &offset, int &count)
+{
+    const QDateTime clock = RecorderClockOf(QFileInfo(recording).fileName());
+    count = 0;
+    if (!clock.isValid())
+        return false;
+    double sum = 0;
+    for (const CGps &f : fixes) {
+        if (!f.valid || f.time <= 0)
+            continue;
+        sum += double(f.time) - (double(clock.toSecsSinceEpoch()) + f.tag / 1000.0);
+        ++count;
+    }
+    if (count == 0)
+        return false;
+    offset = sum / count;
+    return true;
+}
+
+class JobRun
+{
+public:
+    JobRun(const ExportRequest &request, const CExportJob::Progress &progress, ExportOutcome &outcome,
+           QString &error)
+        : m_request(request), m_progress(progress), m_outcome(outcome), m_error(error)
+    {
+    }
+
+    bool Run();
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    bool Fail(const QString &message)
+    {
+        if (m_error.isEmpty())
+            m_error = message;
+        return false;
+    }
+    bool Report(int permille, const QString &step)
+    {
+        if (m_progress && !m_progress(std::clamp(permille, 0, 1000), step)) {
+            m_cancelled = true;
+            return Fail(QStringLiteral("cancelled"));
+        }
+        return true;
+    }
+    // A stretch of the work: share `from` to `to` of the whole.
+    std::function<bool(std::int64_t, std::int64_t)> Stage(int from, int to, const QString &step)
+    {
+        return [=, this](std::int64_t done, std::int64_t total) {
+            return Report(from + int(total > 0 ? (to - from) * done / total : 0), step);
+        };
+    }
+
+    bool CheckRequest();
+    bool MakeStaging();
+    bool WriteClips(const QString &folder, int from, int to);
+    bool WriteVideo(const QString &folder, int from, int to);
+    bool WritePackageExtras(const QString &folder);
+    bool WriteStills(const QString &folder, QImage &frontMoment, QImage &rearMoment);
+    bool WriteReport(const QString &folder, const QImage &front, const QImage &rear);
+    bool WriteManifest(const QString &folder);
+    bool HashOriginals();
+    bool MoveIntoPlace(const QStringList &names);
+
+    const ExportRequest &m_request;
+    const CExportJob::Progress &m_progress;
+    ExportOutcome &m_outcome;
+    QString &m_error;
+    bool m_cancelled = false;
+
+    Recording m_recording;
+    std::vector<Camera> m_cameras;
+    std::optional<Jolt> m_jolt;
+    std::unique_ptr<QTemporaryDir> m_staging;
+    QString m_outDir;
+    bool m_outDirExists = false;
+    QStringList m_clipFiles; // names in the staging folder
+    QString m_videoFile;
+    struct Original {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+        QByteArray sha256;
+    };
+    std::vector<Original> m_originals;
+};
+
+bool JobRun::CheckRequest()
+{
+    if (m_request.recording.isEmpty())
+        return Fail(QStringLiteral("no recording given"));
+    if (!ReadRecording(m_request.recording, m_recording, m_error))
+        return false;
+    if (!m_request.rearFile.isEmpty()) {
+        QString problem;
+        if (!OpenRecording(m_request.rearFile, problem))
+            return Fail(problem);
+    }
+    const std::int64_t end = m_recording.durationMs > 0 ? m_recording.durationMs : m_request.toMs;
+    if (m_request.fromMs < 0 || m_request.toMs <= m_request.fromMs)
+        return Fail(QStringLiteral("the range must run forward from 0 (from %1 s to %2 s)")
+                        .arg(SecondsText(m_request.fromMs), SecondsText(m_request.toMs)));
+    if (m_request.fromMs >= end)
+        return Fail(QStringLiteral("the range starts at %1 s, after the recording's end at %2 s")
+                        .arg(SecondsText(m_request.fromMs), SecondsText(end)));
+    m_outcome.toMs = std::min(m_request.toMs, end);
+    m_cameras = CamerasOf(m_request);
+
+    QStringList files{m_request.recording};
+    if (!m_request.rearFile.isEmpty())
+        files << m_request.rearFile;
+    m_outcome.startMs = CClipWriter::KeyFrameStart(files, m_request.fromMs, m_error);
+    if (m_outcome.startMs < 0)
+        return false;
+
+    const std::vector<Jolt> jolts = FindJolts(m_recording.track.samples);
+    for (const Jolt &j : jolts)
+        if (j.timeMs >= m_request.fromMs && j.timeMs <= m_outcome.toMs &&
+            (!m_jolt || j.strengthG > m_jolt->strengthG))
+            m_jolt = j;
+    m_outcome.joltFound = m_jolt.has_value();
+    m_outcome.momentMs = m_jolt ? m_jolt->timeMs : (m_request.fromMs + m_outcome.toMs) / 2;
+    return true;
+}
+
+bool JobRun::MakeStaging()
+{
+    m_outDir = QDir::cleanPath(QFileInfo(m_request.outDir).absoluteFilePath());
+    const QFileInfo out(m_outDir);
+    m_outDirExists = out.exists();
+    if (m_outDirExists && !out.isDir())
+        return Fail(QStringLiteral("%1 is no folder").arg(m_request.outDir));
+    // The staging folder lies on the same file system as the outputs, so
+    // they are moved into place by renaming.
+    const QString parent = m_outDirExists ? m_outDir : QFileInfo(m_outDir).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        return Fail(QStringLiteral("the folder %1 does not exist").arg(parent));
+    m_staging =
+        std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral(".dashplay-export-XXXXXX")));
+    if (!m_staging->isValid())
+        return Fail(QStringLiteral("cannot write in %1").arg(parent));
+    return true;
+}
+
+bool JobRun::WriteClips(const QString &folder, int from, int to)
+{
+    // One clip a file: a two-track file gives one clip with both pictures.
+    QStringList files{m_request.recording};
+    if (!m_request.rearFile.isEmpty())
+        files << m_request.rearFile;
+    const int share = (to - from) / int(files.size());
+    for (int k = 0; k < files.size(); ++k) {
+        const QString name = ClipFileName(QFileInfo(files[k]).fileName(), m_outcome.startMs, m_outcome.toMs);
+        CClipWriter writer;
+        const int at = from + k * share;
+        if (!writer.Write(files[k], QDir(folder).filePath(name), m_outcome.startMs, m_outcome.toMs,
+                          Stage(at, at + share, QStringLiteral("clip")), m_error)) {
+            m_cancelled = m_cancelled || writer.Cancelled();
+            return false;
+        }
+        m_clipFiles << name;
+    }
+    return true;
+}
+
+bool JobRun::WriteVideo(const QString &folder, int from, int to)
+{
+    VideoRequest v;
+    v.front = {m_cameras[0].file, m_cameras[0].videoIndex};
+    if (m_cameras.size() > 1)
+        v.rear = VideoSource{m_cameras[1].file, m_cameras[1].videoIndex};
+    v.fromMs = m_outcome.startMs;
+    v.toMs = m_outcome.toMs;
+    v.recorderClock = RecorderClockOf(QFileInfo(m_request.recording).fileName());
+    v.samples = m_recording.track.samples;
+    v.fixes.assign(m_recording.fixes.begin(), m_recording.fixes.end());
+    v.speeds = m_recording.track.speeds;
+    v.mph = m_request.mph;
+    m_videoFile =
+        QFileInfo(ClipFileName(QFileInfo(m_request.recording).fileName(), m_outcome.startMs, m_outcome.toMs))
+            .completeBaseName() +
+        QStringLiteral("_video.mp4");
+    CVideoWriter writer;
+    if (!writer.Write(v, QDir(folder).filePath(m_videoFile), Stage(from, to, QStringLiteral("video")),
+                      m_error)) {
+        m_cancelled = m_cancelled || writer.Cancelled();
+        return false;
+    }
+    return true;
+}
+
+bool JobRun::WriteStills(const QString &folder, QImage &frontMoment, QImage &rearMoment)
+{
+    const std::int64_t end = m_recording.durationMs > 0 ? m_recording.durationMs - 1 : m_outcome.toMs;
+    for (const Camera &camera : m_cameras) {
+        CVideoDecoder decoder;
+        if (!decoder.Open(camera.file, camera.videoIndex, m_error))
+            return false;
+        for (const std::int64_t offset : {-1000, 0, 1000}) {
+            const std::int64_t at = std::clamp<std::int64_t>(m_outcome.momentMs + offset, 0, end);
+            const QImage still = decoder.FrameAt(at);
+            const QString name = QStringLiteral("%1_%2s.jpg").arg(camera.name, SecondsText(at));
+            if (still.isNull() || !still.save(QDir(folder).filePath(name), "JPG", 92))
+                return Fail(
+                    QStringLiteral("cannot save the %1 picture at %2 s").arg(camera.name, SecondsText(at)));
+            if (offset == 0)
+                (camera.name == QLatin1String("front") ? frontMoment : rearMoment) = still;
+        }
+    }
+    return true;
+}
+
+// The report's picture: front and rear side by side at the moment, as the
+// main window shows them.
+QImage ReportPicture(const QImage &front, const QImage &rear)
+{
+    if (rear.isNull())
+        return front;
+    const int height = std::max(front.height(), rear.height());
+    const QImage f = front.scaledToHeight(height, Qt::SmoothTransformation);
+    const QImage r = rear.scaledToHeight(height, Qt::SmoothTransformation);
+    QImage both(f.width() + r.width(), height, QImage::Format_RGB888);
+    QPainter p(&both);
+    p.drawImage(0, 0, f);
+    p.drawImage(f.width(), 0, r);
+    return both;
+}
+
+bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImage &rear)
+{
+    const QString picture = m_staging->filePath(QStringLiteral("report-picture.jpg")); // outside the package
+    if (!ReportPicture(front, rear).save(picture, "JPG", 90))
+        return Fail(QStringLiteral("cannot save the report's picture"));
+    reports::CReportWorkbook book;
+    const QString templatePath = m_request.reportTemplate.isEmpty()
+                                     ? platform::FindBesideExecutable(QStringLiteral("Report.src"))
+                                     : m_request.reportTemplate;
+    if (!book.OpenWorkbook(templatePath))
+        return Fail(QStringLiteral("cannot read the report template: %1").arg(book.ErrorString()));
+    const CGps fix = drivingdata::SampleAt(m_recording.fixes, std::uint32_t(m_outcome.momentMs));
+    QString address;
+    if (!m_request.addressUrl.isEmpty() && !m_recording.fixes.isEmpty()) {
+        drivingdata::AddressLookupOptions options;
+        options.onFailure = [this](const QString &m) {
+            m_outcome.warnings << QStringLiteral("address lookup: ") + m;
+        };
+        address = drivingdata::LookUpAddress(m_request.addressUrl, fix, options);
+    }
+    reports::FillReportCells(book, std::time(nullptr), fix.time, address);
+    if (!book.InsertPicture(picture, reports::kReportPictureThreshold) ||
+        !book.Save(QDir(folder).filePath(QStringLiteral("report.xlsx"))))
+        return Fail(QStringLiteral("cannot write the report: %1").arg(book.ErrorString()));
+    return true;
+}
+
+bool JobRun::HashOriginals()
+{
+    QStringList files{m_request.recording};
+    if (!m_request.rearFile.isEmpty())
+        files << m_request.rearFile;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        Original o{info.absoluteFilePath(), info.size(), info.lastModified().toUTC(), {}};
+        o.sha256 = FileSha256(file, [this] { return Report(900, QStringLiteral("checksums")); });
+        if (o.sha256.isEmpty())
+            return m_cancelled ? false : Fail(QStringLiteral("cannot read %1").arg(file));
+        m_originals.push_back(o);
+    }
+    return true;
+}
+
+QJsonObject FileEntry(const QString &path, const QString &name, const QByteArray &sha256)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("size"), double(QFileInfo(path).size())},
+            {QStringLiteral("sha256"), QString::fromLatin1(sha256)}};
+}
+
+bool JobRun::WriteManifest(const QString &folder)
+{
+    QDir dir(folder);
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll(QStringLiteral("SHA256SUMS"));
+    names.removeAll(QStringLiteral("manifest.json"));
+
+    QJsonObject manifest;
+    manifest.insert(QStringLiteral("program"), QStringLiteral("dashplay"));
+    manifest.insert(QStringLiteral("version"), QStringLiteral(DASHPLAY_VERSION));
+    manifest.insert(QStringLiteral("exported_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    manifest.insert(QStringLiteral("range"),
+                    QJsonObject{{QStringLiteral("from_ms"), double(m_request.fromMs)},
+                                {QStringLiteral("to_ms"), double(m_outcome.toMs)},
+                                {QStringLiteral("key_frame_start_ms"), double(m_outcome.startMs)},
+                                {QStringLiteral("start_moved"), m_outcome.startMs != m_request.fromMs}});
+    QJsonObject moment{{QStringLiteral("time_ms"), double(m_outcome.momentMs)},
+                       {QStringLiteral("kind"), m_jolt ? QStringLiteral("jolt") : QStringLiteral("middle")}};
+    if (m_jolt)
+        moment.insert(QStringLiteral("strength_g"), m_jolt->strengthG);
+    manifest.insert(QStringLiteral("moment"), moment);
+
+    QJsonObject clock;
+    const QDateTime fileClock = RecorderClockOf(QFileInfo(m_request.recording).fileName());
+    clock.insert(QStringLiteral("file_name_clock"),
+                 fileClock.isValid() ? QJsonValue(fileClock.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                                     : QJsonValue());
+    double offset = 0;
+    int fixes = 0;
+    const bool known = ClockOffset(m_request.recording, m_recording.fixes, offset, fixes);
+    clock.insert(QStringLiteral("gps_minus_recorder_s"), known ? QJsonValue(offset) : QJsonValue());
+    clock.insert(QStringLiteral("fixes"), fixes);
+    manifest.insert(QStringLiteral("recorder_clock"), clock);
+
+    QJsonArray originals;
+    for (const Original &o : m_originals)
+        originals.append(QJsonObject{{QStringLiteral("path"), o.path},
+                                     {QStringLiteral("size"), double(o.size)},
+                                     {QStringLiteral("modified"), o.modified.toString(Qt::ISODateWithMs)},
+                                     {QStringLiteral("sha256"), QString::fromLatin1(o.sha256)}});
+    manifest.insert(QStringLiteral("originals"), originals);
+
+    QByteArray sums = "# files of this package\n";
+    QJsonArray files;
+    for (const QString &name : names) {
+        const QByteArray hash =
+            FileSha256(dir.filePath(name), [this] { return Report(950, QStringLiteral("checksums")); });
+        if (hash.isEmpty())
+            return m_cancelled ? false : Fail(QStringLiteral("cannot read back %1").arg(name));
+        files.append(FileEntry(dir.filePath(name), name, hash));
+        sums += Sha256SumsLine(hash, name);
+    }
+    manifest.insert(QStringLiteral("files"), files);
+    const QByteArray json = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+    if (!WriteFile(dir.filePath(QStringLiteral("manifest.json")), json))
+        return Fail(QStringLiteral("cannot write the manifest"));
+    sums += Sha256SumsLine(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex(),
+                           QStringLiteral("manifest.json"));
+    sums += "\n# the original recording files\n";
+    for (const Original &o : m_originals)
+        sums += Sha256SumsLine(o.sha256, o.path);
+    if (!WriteFile(dir.filePath(QStringLiteral("SHA256SUMS")), sums))
+        return Fail(QStringLiteral("cannot write the checksums"));
+    return true;
+}
+
+bool JobRun::WritePackageExtras(const QString &folder)
+{
+    std::vector<CGps> route;
+    for (const CGps &f : m_recording.fixes)
+        if (f.tag >= m_outcome.startMs && f.tag < m_outcome.toMs)
+            route.push_back(f);
+    if (!WriteFile(QDir(folder).filePath(QStringLiteral("route.gpx")),
+                   RouteGpx(route, QFileInfo(m_request.recording).completeBaseName())))
+        return Fail(QStringLiteral("cannot write the route"));
+    if (!Report(860, QStringLiteral("pictures")))
+        return false;
+    QImage front, rear;
+    if (!WriteStills(folder, front, rear))
+        return false;
+    if (!Report(880, QStringLiteral("report")) || !WriteReport(folder, front, rear))
+        return false;
+    return HashOriginals() && WriteManifest(folder);
+}
+
+bool JobRun::MoveIntoPlace(const QStringList &names)
+{
+    if (!m_outDirExists) {
+        // The whole staging folder becomes the output folder.
+        QFile::remove(m_staging->filePath(QStringLiteral("report-picture.jpg")));
+        if (!MoveNoReplace(m_staging->path(), m_outDir))
+            return Fail(QStringLiteral("cannot make %1").arg(m_request.outDir));
+        m_staging->setAutoRemove(false);
+    } else {
+        QStringList moved;
+        for (const QString &name : names) {
+            if (!MoveNoReplace(m_staging->filePath(name), QDir(m_outDir).filePath(name))) {
+                for (const QString &back : moved)
+                    MoveNoReplace(QDir(m_outDir).filePath(back), m_staging->filePath(back));
+                return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(name)));
+            }
+            moved << name;
+        }
+    }
+    for (const QString &name : names)
+        m_outcome.written << QDir(m_outDir).filePath(name);
+    return true;
+}
+
+bool JobRun::Run()
+{
+    if (!Report(0, QStringLiteral("reading")) || !CheckRequest() || !MakeStaging())
+        return false;
+    const QString packageName =
+        PackageFolderName(QFileInfo(m_request.recording).fileName(), m_outcome.momentMs);
+    QString folder = m_staging->path();
+    if (m_request.package) {
+        folder = m_staging->filePath(packageName);
+        if (!QDir().mkdir(folder))
+            return Fail(QStringLiteral("cannot write in %1").arg(m_staging->path()));
+    }
+    // Nothing is built for names that are taken already.
+    const auto taken = [this](const QString &name) {
+        return m_outDirExists && QFileInfo::exists(QDir(m_outDir).filePath(name));
+    };
+    if (m_request.package && taken(packageName))
+        return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(packageName)));
+
+    const int clipEnd = m_request.video ? 150 : (m_request.package ? 700 : 1000);
+    if (!WriteClips(folder, 0, clipEnd))
+        return false;
+    if (m_request.video && !WriteVideo(folder, clipEnd, m_request.package ? 850 : 1000))
+        return false;
+    QStringList names = m_request.package ? QStringList{packageName} : m_clipFiles;
+    if (!m_request.package && m_request.video)
+        names << m_videoFile;
+    for (const QString &name : names)
+        if (taken(name))
+            return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(name)));
+    if (m_request.package && !WritePackageExtras(folder))
+        return false;
+    if (!Report(1000, QStringLiteral("done")))
+        return false;
+    return MoveIntoPlace(names);
+}
+
+} // namespace
+
+bool CExportJob::Run(const ExportRequest &request, const Progress &progress, ExportOutcome &outcome,
+                     QString &error)
+{
+    outcome = {};
+    error.clear();
+    JobRun run(request, progress, outcome, error);
+    const bool ok = run.Run();
+    m_cancelled = run.Cancelled();
+    if (!ok)
+        outcome.written.clear();
+    return ok;
+}
+
+} // namespace exporting
