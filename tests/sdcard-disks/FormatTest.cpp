@@ -2,10 +2,13 @@
 #include "TestSupport.h"
 
 #include "sdcard/drives/CFormatWorker.h"
+#include "sdcard/drives/FatVolume.h"
 #include "sdcard/drives/FindRemovableDrives.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,29 +236,90 @@ private:
     QString m_device;
 };
 
-TEST_F(FormatTest, CliFormatsABlockDeviceTheUserMayWrite)
+// Everything that may not be formatted is refused before a byte is written:
+// one line on stderr, the exit status 1, every marker byte in place.
+TEST_F(FormatTest, CliRefusesWhatMayNotBeFormattedBeforeWritingAByte)
 {
-    // A small device keeps the device's own zeroing cheap; mkfs.fat only
-    // warns that 32 KiB clusters give few of them.
-    const QString small = m_dir.filePath("small.img");
-    {
-        QFile image(small);
-        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(image.resize(100 << 20));
-        image.seek(50 << 20);
-        image.write(QByteArray(64 << 10, '\xA5'));
+    const QByteArray marker(4096, '\xA5');
+    const auto makeImage = [&](const QString &name, qint64 size) {
+        const QString path = m_dir.filePath(name);
+        QFile image(path);
+        EXPECT_TRUE(image.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(image.resize(size));
+        image.write(marker.left(int(qMin<qint64>(size, marker.size()))));
+        if (size > 2 * marker.size()) {
+            image.seek(size / 2);
+            image.write(marker);
+        }
+        return path;
+    };
+    const auto intact = [&](const QString &path, qint64 size) {
+        EXPECT_EQ(QFileInfo(path).size(), size) << path.toStdString();
+        EXPECT_EQ(ReadAt(path, 0, marker.size()), marker.left(int(qMin<qint64>(size, marker.size()))));
+        if (size > 2 * marker.size()) {
+            EXPECT_EQ(ReadAt(path, size / 2, marker.size()), marker);
+        }
+    };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+
+    const struct {
+        const char *what;
+        qint64 size; // of an image made for the case; 0: none
+        QString target;
+        const char *says;
+    } cases[] = {
+        {"14 bytes", 14, m_dir.filePath("tiny.img"), "too few for FAT32"},
+        {"100 MiB", 100 << 20, m_dir.filePath("small.img"), "too few for FAT32"},
+        // mkfs.fat's rounding leaves fewer than 65,525 clusters here.
+        {"just short of FAT32", 2147700736, m_dir.filePath("short.img"), "too few for FAT32"},
+        {"a named pipe", 0, m_dir.filePath("pipe"), "is a named pipe, not an image file"},
+        {"a folder", 0, m_dir.filePath("folder"), "is a folder, not an image file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size > 0)
+            makeImage(QFileInfo(c.target).fileName(), c.size);
+        QElapsedTimer clock;
+        clock.start();
+        const testsupport::ProcessResult r =
+            testsupport::RunCli({"card", "format", c.target, "--yes"}, {}, 30000);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("card: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("mkfs.fat")) << r.err.toStdString();
+        if (c.size > 0)
+            intact(c.target, c.size);
     }
-    const LoopDevice loop(small);
+
+    // A block device that the drive search does not offer as removable (a
+    // loop device, as a fixed disk is) is never formatted, nor is an image
+    // that backs one.
+    const QString looped = makeImage("looped.img", kImageSize);
+    const LoopDevice loop(looped);
     if (loop.Device().isEmpty())
         GTEST_SKIP() << "no loop devices here";
+    for (const QString &target : {loop.Device(), looped}) {
+        SCOPED_TRACE(target.toStdString());
+        const testsupport::ProcessResult r = testsupport::RunCli({"card", "format", target, "--yes"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(target == looped ? "in use as a loop device" : "is not a removable drive"))
+            << r.err.toStdString();
+        intact(looped, kImageSize);
+    }
+}
 
-    const testsupport::ProcessResult done = testsupport::RunCli({"card", "format", loop.Device(), "--yes"});
-    EXPECT_EQ(done.status, 0) << done.err.toStdString();
-    EXPECT_TRUE(FsckClean(loop.Device()));
-    const FatInfo info = ReadFatInfo(loop.Device());
-    EXPECT_EQ(info.type, "FAT32   ");
-    EXPECT_EQ(info.sectorSize * info.clusterSectors, 32768);
-    EXPECT_EQ(ReadAt(loop.Device(), 50 << 20, 64 << 10), QByteArray(64 << 10, '\0'));
+TEST(FatVolume, MkfsOutputBecomesOneLineWithoutItsBanner)
+{
+    EXPECT_EQ(sdcard::fatvolume::MkfsMessage("mkfs.fat 4.2 (2021-01-31)\nmkfs.fat: unable to open /x: "
+                                             "Read-only file system\n"),
+              "mkfs.fat: unable to open /x: Read-only file system");
+    EXPECT_EQ(sdcard::fatvolume::MkfsMessage("mkfs.fat 4.2 (2021-01-31)\nfirst\n\n  second  \n"),
+              "first; second");
+    EXPECT_EQ(sdcard::fatvolume::MkfsMessage("mkfs.fat 4.2 (2021-01-31)\n"), "");
 }
 
 // The UDisks2 stand-in with one card reader holding `image`.

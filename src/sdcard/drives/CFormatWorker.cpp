@@ -1,11 +1,14 @@
 #include "sdcard/drives/CFormatWorker.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/disks/CSleepInhibitor.h"
 #include "platform/disks/CUDisks2.h"
-#include "platform/UniqueFd.h"
 #include "sdcard/drives/FatVolume.h"
 #include "sdcard/drives/FindRemovableDrives.h"
 
+#include "platform/UserFile.h"
+
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -69,6 +72,29 @@ qint64 PartitionStart(int fd, const fatvolume::Geometry &geometry)
     return start.readAll().trimmed().toLongLong() * 512 / geometry.sectorSize;
 }
 
+// Whether an image file backs a loop device: formatting it would pull the
+// file system from under whatever uses that device.
+bool AttachedToLoopDevice(int fd)
+{
+    struct stat image {
+    };
+    if (::fstat(fd, &image) != 0)
+        return false;
+    QDirIterator loops(QStringLiteral("/sys/block"), {QStringLiteral("loop*")}, QDir::Dirs);
+    while (loops.hasNext()) {
+        QFile backing(loops.next() + QStringLiteral("/loop/backing_file"));
+        if (!backing.open(QIODevice::ReadOnly))
+            continue;
+        struct stat file {
+        };
+        const QByteArray name = backing.readAll().trimmed();
+        if (::stat(name.constData(), &file) == 0 && file.st_dev == image.st_dev &&
+            file.st_ino == image.st_ino)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CFormatWorker::CFormatWorker(DriveSources sources) : m_sources(std::move(sources)) {}
@@ -97,12 +123,20 @@ bool CFormatWorker::FormatDrive(const platform::RemovableDrive &chosen, const Pr
     m_mountedRoot.clear();
     if (!Recheck(chosen))
         return false;
+    // The service path cannot probe the device before erasing it; the size
+    // the drive search found decides (the device's own is asked again where
+    // the device is opened here).
+    fatvolume::Geometry geometry;
+    geometry.size = chosen.size;
+    geometry.blockDevice = true;
+    QString error;
+    if (chosen.size > 0 && !fatvolume::Fat32Fits(geometry, error))
+        return Fail(QStringLiteral("%1 is not formatted: %2").arg(chosen.root, error));
     const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
     if (!chosen.FromUDisks())
         return FormatWithoutService(chosen, progress);
 
     const platform::CUDisks2 service(m_sources.bus);
-    QString error;
     if (!service.Unmount(chosen.blockObject, error))
         return Fail(QStringLiteral("unmounting %1: %2").arg(chosen.root, error));
     const bool formatted = service.FormatTakesMkfsArgs() ? FormatThroughService(chosen, progress)
@@ -142,8 +176,11 @@ bool CFormatWorker::FormatOpenedDevice(const platform::RemovableDrive &drive, co
     if (!device.IsValid())
         return Fail(QStringLiteral("opening %1: %2").arg(drive.device, error));
     fatvolume::Geometry geometry;
-    if (!fatvolume::Probe(device.Get(), geometry, error) ||
-        !fatvolume::ZeroFill(device.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
+    if (!fatvolume::Probe(device.Get(), geometry, error))
+        return Fail(QStringLiteral("%1: %2").arg(drive.device, error));
+    if (!fatvolume::Fat32Fits(geometry, error))
+        return Fail(QStringLiteral("%1 is not formatted: %2").arg(drive.device, error));
+    if (!fatvolume::ZeroFill(device.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
         return Fail(QStringLiteral("erasing %1: %2").arg(drive.device, error));
     const qint64 hidden = service.PartitionOffset(drive.blockObject) / geometry.sectorSize;
     if (!fatvolume::MakeFat32OnDescriptor(device.Get(), geometry, hidden, error))
@@ -160,7 +197,7 @@ bool CFormatWorker::FormatWithoutService(const platform::RemovableDrive &drive, 
     QString error;
     if (!RunProgram(QStringLiteral("umount"), {drive.device}, error))
         return Fail(QStringLiteral("unmounting %1: %2").arg(drive.root, error));
-    const bool formatted = FormatPath(drive.device, progress);
+    const bool formatted = FormatDevice(drive.device, progress);
     const QString keep = m_error;
     if (RunProgram(QStringLiteral("mount"), {drive.device}, error))
         m_mountedRoot = drive.root;
@@ -174,17 +211,51 @@ bool CFormatWorker::FormatWithoutService(const platform::RemovableDrive &drive, 
 bool CFormatWorker::FormatPath(const QString &path, const Progress &progress)
 {
     m_error.clear();
-    const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
+    m_mountedRoot.clear();
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (S_ISREG(info.st_mode))
+        return FormatDevice(path, progress);
+    if (!S_ISBLK(info.st_mode))
+        return Fail(QStringLiteral("%1 is %2, not an image file or a card's device")
+                        .arg(path, platform::KindName(platform::KindOf(info.st_mode))));
+    // A device is formatted only as the drive selection would: when it is
+    // offered as a removable drive, so that a fixed disk is never erased.
+    for (const platform::RemovableDrive &drive : FindRemovableDrives(m_sources)) {
+        struct stat offered {
+        };
+        if (::stat(QFile::encodeName(drive.device).constData(), &offered) == 0 && S_ISBLK(offered.st_mode) &&
+            offered.st_rdev == info.st_rdev)
+            return FormatDrive(drive, progress);
+    }
+    return Fail(
+        QStringLiteral("%1 is not a removable drive (see \"card drives\"); only those and image files "
+                       "are formatted")
+            .arg(path));
+}
+
+bool CFormatWorker::FormatDevice(const QString &path, const Progress &progress)
+{
+    m_error.clear();
     // O_EXCL on a block device fails while anything has it mounted.
-    platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_EXCL));
+    platform::UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_EXCL | O_NONBLOCK));
     if (!fd.IsValid() && errno == EINVAL)
-        fd.Reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+        fd.Reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (!fd.IsValid())
         return Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // Every check comes before the first byte is written.
     fatvolume::Geometry geometry;
     QString error;
     if (!fatvolume::Probe(fd.Get(), geometry, error))
         return Fail(QStringLiteral("%1: %2").arg(path, error));
+    if (!fatvolume::Fat32Fits(geometry, error))
+        return Fail(QStringLiteral("%1 is not formatted: %2").arg(path, error));
+    if (!geometry.blockDevice && AttachedToLoopDevice(fd.Get()))
+        return Fail(QStringLiteral("%1 is not formatted: it is in use as a loop device").arg(path));
+    const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
     if (!fatvolume::ZeroFill(fd.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
         return Fail(QStringLiteral("erasing %1: %2").arg(path, error));
     // An image file is given to mkfs.fat as it is. A device stays ours

@@ -29,8 +29,10 @@ public:
     // unmounted first and mounted again afterwards (MountedRoot).
     bool FormatDrive(const platform::RemovableDrive &chosen, const Progress &progress);
 
-    // Formats an image file or a block device that the caller may write and
-    // that nothing has mounted.
+    // Formats an image file that the caller may write, or a block device
+    // that FindRemovableDrives offers (as FormatDrive does). Every check
+    // (kind, size for FAT32, not mounted or in use, removable) comes before
+    // the first byte is written.
     bool FormatPath(const QString &path, const Progress &progress);
 
     // What went wrong, for a developer; empty after success.
@@ -43,6 +45,9 @@ private:
     bool FormatThroughService(const platform::RemovableDrive &drive, const Progress &progress);
     bool FormatOpenedDevice(const platform::RemovableDrive &drive, const Progress &progress);
     bool FormatWithoutService(const platform::RemovableDrive &drive, const Progress &progress);
+    // Image file or block device, opened here; the caller has checked that
+    // a device may be formatted.
+    bool FormatDevice(const QString &path, const Progress &progress);
     bool Fail(const QString &error);
 
     DriveSources m_sources;

@@ -3,7 +3,9 @@
 #include "platform/UniqueFd.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +30,12 @@ namespace
 constexpr int kProgressSteps = 200;
 constexpr qint64 kWriteChunk = 1 << 20;
 constexpr int kMkfsTimeoutMs = 10 * 60 * 1000;
+// mkfs.fat reserves 32 sectors at least; each FAT holds 4 bytes a cluster
+// and two more entries; the data begins on a cluster boundary.
+constexpr qint64 kMinReservedSectors = 32;
+// Below this size mkfs.fat's own rounding decides whether the minimum is
+// met, so it is asked on a scratch image; above it there is room to spare.
+constexpr qint64 kSureFat32Bytes = 2304LL << 20;
 
 QString Errno(const char *what)
 {
@@ -182,23 +191,45 @@ QString MkfsProgram()
     return program;
 }
 
-bool MakeFat32(const QString &target, const Geometry &geometry, qint64 hiddenSectors, QString &error)
+namespace
+{
+
+qint64 RoundUp(qint64 value, qint64 step)
+{
+    return (value + step - 1) / step * step;
+}
+
+// The smallest medium that the FAT32 rules allow, mkfs.fat's rounding aside.
+qint64 SmallestFat32(int sectorSize)
+{
+    const qint64 fat = RoundUp((kMinFat32Clusters + 2) * 4, sectorSize);
+    const qint64 metadata = RoundUp(kMinReservedSectors * sectorSize + 2 * fat, kClusterBytes);
+    return metadata + kMinFat32Clusters * kClusterBytes;
+}
+
+QStringList MkfsArguments(const Geometry &geometry, qint64 hiddenSectors, const QString &target)
+{
+    // No label (-n) gives the boot sector's "NO NAME", FAT's empty label.
+    return {QStringLiteral("-F"),
+            QStringLiteral("32"),
+            QStringLiteral("-s"),
+            QString::number(kClusterBytes / geometry.sectorSize),
+            QStringLiteral("-S"),
+            QString::number(geometry.sectorSize),
+            QStringLiteral("-h"),
+            QString::number(hiddenSectors),
+            target};
+}
+
+// Runs mkfs.fat; false with its message when it fails. `output` gets what it
+// printed either way.
+bool RunMkfs(const QStringList &args, QByteArray &output, QString &error)
 {
     const QString program = MkfsProgram();
     if (program.isEmpty()) {
         error = QStringLiteral("mkfs.fat is not installed (dosfstools)");
         return false;
     }
-    // No label (-n) gives the boot sector's "NO NAME", FAT's empty label.
-    const QStringList args{QStringLiteral("-F"),
-                           QStringLiteral("32"),
-                           QStringLiteral("-s"),
-                           QString::number(kClusterBytes / geometry.sectorSize),
-                           QStringLiteral("-S"),
-                           QString::number(geometry.sectorSize),
-                           QStringLiteral("-h"),
-                           QString::number(hiddenSectors),
-                           target};
     QProcess mkfs;
     mkfs.setProcessChannelMode(QProcess::MergedChannels);
     mkfs.start(program, args, QIODevice::ReadOnly);
@@ -208,13 +239,71 @@ bool MakeFat32(const QString &target, const Geometry &geometry, qint64 hiddenSec
         mkfs.waitForFinished();
         return false;
     }
+    output = mkfs.readAll();
     if (mkfs.exitStatus() != QProcess::NormalExit || mkfs.exitCode() != 0) {
-        error = QString::fromLocal8Bit(mkfs.readAll()).trimmed();
+        error = MkfsMessage(output);
         if (error.isEmpty())
             error = QStringLiteral("mkfs.fat failed");
         return false;
     }
     return true;
+}
+
+QString TooSmall(const Geometry &geometry)
+{
+    return QStringLiteral("it holds %1 bytes, too few for FAT32 with 32 KiB clusters, which the recorder "
+                          "needs (at least %2 clusters: about %3 GB)")
+        .arg(geometry.size)
+        .arg(QLocale::c().toString(kMinFat32Clusters))
+        .arg(
+            QLocale::c().toString(std::ceil(double(SmallestFat32(geometry.sectorSize)) / 1e7) / 100, 'f', 2));
+}
+
+} // namespace
+
+bool Fat32Fits(const Geometry &geometry, QString &error)
+{
+    if (geometry.size < SmallestFat32(geometry.sectorSize)) {
+        error = TooSmall(geometry);
+        return false;
+    }
+    if (geometry.size >= kSureFat32Bytes)
+        return true;
+    // Close to the minimum: mkfs.fat writes a scratch image of the same size
+    // (sparse, a few hundred kilobytes of file system) and says whether its
+    // cluster count makes FAT32.
+    QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/dashplay-fat-check-XXXXXX.img"));
+    if (!scratch.open() || !scratch.resize(geometry.size)) {
+        error = QStringLiteral("scratch image: %1").arg(scratch.errorString());
+        return false;
+    }
+    scratch.close();
+    QByteArray output;
+    if (!RunMkfs(MkfsArguments(geometry, 0, scratch.fileName()), output, error))
+        return false;
+    if (output.contains("WARNING")) {
+        error = TooSmall(geometry);
+        return false;
+    }
+    return true;
+}
+
+QString MkfsMessage(const QByteArray &output)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        static const QRegularExpression banner(QStringLiteral("^mkfs\\.fat \\d"));
+        if (!text.isEmpty() && !banner.match(text).hasMatch())
+            lines << text;
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+bool MakeFat32(const QString &target, const Geometry &geometry, qint64 hiddenSectors, QString &error)
+{
+    QByteArray output; // a success has nothing to say
+    return RunMkfs(MkfsArguments(geometry, hiddenSectors, target), output, error);
 }
 
 bool MakeFat32OnDescriptor(int fd, const Geometry &geometry, qint64 hiddenSectors, QString &error)

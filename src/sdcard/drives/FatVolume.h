@@ -26,6 +26,18 @@ struct Geometry {
 // neither or cannot be asked.
 bool Probe(int fd, Geometry &geometry, QString &error);
 
+// FAT32 counts at least this many clusters; with fewer a reader takes the
+// file system for FAT16 and the recorder refuses the card.
+constexpr qint64 kMinFat32Clusters = 65525;
+
+// Whether a valid FAT32 with 32 KiB clusters fits the medium; otherwise
+// false and the reason for the user. Asked before anything is written.
+bool Fat32Fits(const Geometry &geometry, QString &error);
+
+// mkfs.fat's output as one line for a failure message: its banner (the
+// program's name and version) left out, lines joined by "; ".
+QString MkfsMessage(const QByteArray &output);
+
 // Zeroes the first `size` bytes: holes punched in an image file (no time,
 // no disk), the device's own zeroing for a block device, and plain writes
 // where neither is offered; then waits until the zeros are on the medium.
