@@ -59,9 +59,16 @@ const std::string &Document()
     return doc;
 }
 
-void BM_CXmlNode(benchmark::State &state)
+// The size of the largest shipped skin description (the main window's).
+const std::string &SkinSizedDocument()
 {
-    const QString text = QString::fromUtf8(Document().data(), qsizetype(Document().size()));
+    static const std::string doc = SkinDocument(16 << 10);
+    return doc;
+}
+
+void ParseWithCXmlNode(benchmark::State &state, const std::string &document)
+{
+    const QString text = QString::fromUtf8(document.data(), qsizetype(document.size()));
     for (auto _ : state) {
         CXmlParseState parse;
         CXmlNode root;
@@ -70,23 +77,46 @@ void BM_CXmlNode(benchmark::State &state)
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root.Children().size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Document().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document.size()));
+}
+
+void ParseWithPugixml(benchmark::State &state, const std::string &document)
+{
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result =
+            doc.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_utf8);
+        if (!result)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child().internal_object());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document.size()));
+}
+
+void BM_CXmlNode(benchmark::State &state)
+{
+    ParseWithCXmlNode(state, Document());
 }
 BENCHMARK(BM_CXmlNode)->Unit(benchmark::kMillisecond);
 
 void BM_Pugixml(benchmark::State &state)
 {
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result =
-            doc.load_buffer(Document().data(), Document().size(), pugi::parse_default, pugi::encoding_utf8);
-        if (!result)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(doc.first_child().internal_object());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Document().size()));
+    ParseWithPugixml(state, Document());
 }
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMillisecond);
+
+// A document of a real skin's size, where a parse is a few small allocations.
+void BM_CXmlNodeSkinSized(benchmark::State &state)
+{
+    ParseWithCXmlNode(state, SkinSizedDocument());
+}
+BENCHMARK(BM_CXmlNodeSkinSized)->Unit(benchmark::kMicrosecond);
+
+void BM_PugixmlSkinSized(benchmark::State &state)
+{
+    ParseWithPugixml(state, SkinSizedDocument());
+}
+BENCHMARK(BM_PugixmlSkinSized)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's throughput for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter

@@ -52,80 +52,14 @@ template <typename... Chars> inline Pos FindAny(Pos p, Pos end, Chars... cs)
 const QString kCommentName = QStringLiteral("#COMMENT");
 const QString kCDataName = QStringLiteral("#CDATA");
 
-// The texts of one parse are cut from a few large blocks instead of being
-// allocated one by one. Qt's array data lets a string begin anywhere in its
-// block, so each text is an ordinary QString holding a reference to its
-// block: the block lives while any text cut from it lives (copies included),
-// and a text that is changed later detaches, or grows in place only once it
-// is the block's last user. A block carries a large reserve of references
-// while it is being filled, so that no text costs an atomic increment; the
-// part of the reserve not handed out is given back when the block is full or
-// the parse ends.
-class StringPool
+// A text of the document as a string of its own; an empty run gives an
+// empty (not null) text.
+QString CopyText(const char16_t *begin, qsizetype size)
 {
-public:
-    explicit StringPool(qsizetype textSize)
-        : m_blockUnits(std::clamp<qsizetype>(textSize + 1, kMinBlockUnits, kMaxBlockUnits))
-    {
-    }
-    ~StringPool() { Retire(); }
-    StringPool(const StringPool &) = delete;
-    StringPool &operator=(const StringPool &) = delete;
-
-    QString Make(const char16_t *begin, qsizetype size)
-    {
-        if (size == 0)
-            return QStringLiteral("");    // empty, not null, allocates nothing
-        const qsizetype units = size + 1; // with its terminating NUL, as every QString has
-        if (units > m_blockUnits / 2)
-            return QString(reinterpret_cast<const QChar *>(begin), size);
-        if (m_left < units)
-            NewBlock();
-        char16_t *const text = m_next;
-        std::memcpy(text, begin, size_t(size) * sizeof(char16_t));
-        text[size] = u'\0';
-        m_next += units;
-        m_left -= units;
-        ++m_handedOut;
-        return QString(QStringPrivate(m_block, text, size));
-    }
-
-private:
-    using Block = QTypedArrayData<char16_t>;
-
-    void NewBlock()
-    {
-        Retire();
-        auto [block, data] = Block::allocate(m_blockUnits);
-        if (!block)
-            qBadAlloc();
-        block->ref_.storeRelaxed(1 + kReserve); // the pool's own reference and the reserve
-        m_block = block;
-        m_next = data;
-        m_left = block->allocatedCapacity();
-        m_handedOut = 0;
-    }
-
-    void Retire()
-    {
-        if (!m_block)
-            return;
-        m_block->ref_.fetchAndAddOrdered(-(kReserve - m_handedOut));
-        // Drops the pool's own reference: the block goes once no text of it is left.
-        QStringPrivate own(std::exchange(m_block, nullptr), m_next, 0);
-    }
-
-    // A block is filled by one parse; every text takes at least two units.
-    static constexpr qsizetype kMinBlockUnits = 256;
-    static constexpr qsizetype kMaxBlockUnits = 32 * 1024;
-    static constexpr int kReserve = 1 << 29;
-
-    const qsizetype m_blockUnits;
-    Block *m_block = nullptr;
-    char16_t *m_next = nullptr;
-    qsizetype m_left = 0;
-    int m_handedOut = 0;
-};
+    if (size == 0)
+        return QStringLiteral("");
+    return QString(reinterpret_cast<const QChar *>(begin), size);
+}
 
 } // namespace
 
@@ -136,9 +70,8 @@ class CXmlParser
 {
 public:
     CXmlParser(QStringView text, CXmlParseState &state)
-        : m_begin(text.utf16()), m_end(m_begin + TextSize(text)), m_state(state), m_strings(m_end - m_begin),
-          m_escape(state.escape), m_table(state.decodeReferences ? state.entities : nullptr),
-          m_lead(m_table ? m_table->Lead() : 0)
+        : m_begin(text.utf16()), m_end(m_begin + TextSize(text)), m_state(state), m_escape(state.escape),
+          m_table(state.decodeReferences ? state.entities : nullptr), m_lead(m_table ? m_table->Lead() : 0)
     {
     }
 
@@ -217,7 +150,7 @@ private:
         return p;
     }
 
-    QString CopyRaw(Pos from, Pos to) { return m_strings.Make(from, to - from); }
+    QString CopyRaw(Pos from, Pos to) { return CopyText(from, to - from); }
     // Value copy: trim, drop escapes, decode references, as the state says.
     QString CopyValue(Pos from, Pos to, unsigned char seen);
     Pos ReadText(CXmlNode &node, Pos q, const QString &message);
@@ -245,7 +178,6 @@ private:
     const Pos m_begin;
     const Pos m_end;
     CXmlParseState &m_state;
-    StringPool m_strings;
     // The settings, read once: they hold still during a parse.
     const char16_t m_escape;              // 0: none
     const CXmlEntityTable *const m_table; // nullptr: no decoding
@@ -270,7 +202,7 @@ QString CXmlParser::CopyValue(Pos b, Pos e, unsigned char seen)
     if (m_table == nullptr)
         seen &= ~kSawLead;
     if (seen == 0)
-        return m_strings.Make(b, e - b);
+        return CopyText(b, e - b);
 
     // Escapes go first, then references are decoded in the unescaped text.
     if (m_scratch.size() < size_t(e - b))
@@ -292,7 +224,7 @@ QString CXmlParser::CopyValue(Pos b, Pos e, unsigned char seen)
     // The scan skips the character after an escape: a reference may start there.
     if (m_table)
         size = m_table->DecodeInPlace(out, size);
-    return m_strings.Make(out, size);
+    return CopyText(out, size);
 }
 
 Pos CXmlParser::SkipOther(Pos p, CXmlNode *parent)

@@ -2,7 +2,6 @@
 
 #include "skin/xml/CXmlAttribute.h"
 #include "skin/xml/CXmlParseState.h"
-#include "skin/xml/CXmlSlab.h"
 #include "skin/xml/CXmlWriteOptions.h"
 
 #include <QList>
@@ -31,15 +30,8 @@ public:
         CData,   // name "#CDATA", value = raw contents
     };
 
-    // Nodes and their lists live in CXmlSlab blocks: a tree is made and freed
-    // all at once. The texts of one parse share a few blocks of storage too: a
-    // text copied out of the tree is an ordinary QString, but it keeps its
-    // block (at most 64 KB) alive until it is changed or destroyed.
-    using NodeList = std::vector<std::unique_ptr<CXmlNode>, CXmlSlabAllocator<std::unique_ptr<CXmlNode>>>;
-    using AttributeList = std::vector<CXmlAttribute, CXmlSlabAllocator<CXmlAttribute>>;
-
-    static void *operator new(std::size_t size) { return CXmlSlab::Allocate(size); }
-    static void operator delete(void *p) noexcept { CXmlSlab::Free(p); }
+    using NodeList = std::vector<std::unique_ptr<CXmlNode>>;
+    using AttributeList = std::vector<CXmlAttribute>;
 
     CXmlNode() = default;
     ~CXmlNode();
