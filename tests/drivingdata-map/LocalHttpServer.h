@@ -29,6 +29,14 @@ public:
         m_pages.insert(path, {body, type});
     }
 
+    // Answers requests for paths it was not given with this page instead of
+    // 404.
+    void SetOtherPages(const QByteArray &body, const QByteArray &type)
+    {
+        m_other = Page{body, type};
+        m_answersAll = true;
+    }
+
     // Answers every request this much later.
     void SetDelay(int ms) { m_delayMs = ms; }
 
@@ -59,9 +67,10 @@ private:
             const QString path = words.size() > 1 ? QString::fromLatin1(words[1]) : QString();
             m_buffers.remove(socket);
             m_requests.append(path);
-            const auto page = m_pages.constFind(path);
+            const auto given = m_pages.constFind(path);
+            const Page *page = given != m_pages.cend() ? &*given : m_answersAll ? &m_other : nullptr;
             QByteArray answer;
-            if (page == m_pages.cend()) {
+            if (!page) {
                 answer = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             } else {
                 answer = "HTTP/1.0 200 OK\r\nContent-Type: " + page->type +
@@ -80,4 +89,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
     int m_delayMs = 0;
+    Page m_other;
+    bool m_answersAll = false;
 };

@@ -2,7 +2,10 @@
 // map control as the player feeds it. Tile servers are out of reach here: the
 // page must work without its tiles.
 
+#include "LocalHttpServer.h"
 #include "MapTestSupport.h"
+
+#include <QBuffer>
 
 #include <QDesktopServices>
 #include <QFile>
@@ -297,6 +300,67 @@ TEST_F(MapPageTest, LooksLikeTheDarkSkin)
         for (int x = 0; x < shot.width() && !accent; ++x)
             accent = QColor(shot.pixel(x, y)).name() == QLatin1String("#3d9bff");
     EXPECT_TRUE(accent);
+}
+
+// The shipped page with its tiles from a local server instead.
+QString MapPageWithTilesFrom(const LocalHttpServer &server)
+{
+    QString page = MapPage();
+    const QString named =
+        QStringLiteral("<meta name=\"tile-server\" content=\"https://tile.openstreetmap.org\">");
+    if (!page.contains(named))
+        return {};
+    return page.replace(named, QStringLiteral("<meta name=\"tile-server\" content=\"%1\">")
+                                   .arg(server.Url(QString()).toString(QUrl::RemovePath)));
+}
+
+TEST(MapPageTilesTest, ANoticeSaysTilesAreMissingUntilTheyCome)
+{
+    maptest::ConnectionOverride online(true);
+    LocalHttpServer server; // every tile a 404 for now
+    const QString page = MapPageWithTilesFrom(server);
+    ASSERT_FALSE(page.isEmpty()) << "the page names its tile server";
+    CMapCtrl map;
+    map.resize(480, 320);
+    map.SetDrawLine(true);
+    map.show();
+    map.SetPageHtml(page);
+    ASSERT_TRUE(maptest::WaitUntil([&] { return map.IsBrowserShown(); }, 5000));
+    ASSERT_TRUE(maptest::WaitForFunction(map.Browser(), QStringLiteral("MapState")));
+    map.AddPoint(0, 37.5665, 126.978);
+    map.AddPoint(1000, 37.5700, 126.9850);
+    map.DrawTrack();
+    map.ShowPosition(1000);
+    const auto noticeShown = [&] {
+        return EvalText(map.Browser(), QStringLiteral("String(MapState().tilesNotice)")) ==
+               QLatin1String("true");
+    };
+    const auto noticeText = [&] {
+        return EvalText(map.Browser(), QStringLiteral("document.getElementById('tiles-notice').innerText"));
+    };
+    ASSERT_TRUE(maptest::WaitUntil(noticeShown, 6000));
+    EXPECT_EQ(noticeText(),
+              QStringLiteral("Map tiles are not available: offline or the tile server cannot be reached"));
+    EXPECT_FALSE(server.Requests().isEmpty()) << "the tiles were asked for";
+    // The route and the position are drawn all the same.
+    EXPECT_EQ(EvalText(map.Browser(), QStringLiteral("String(MapState().route.length)")),
+              QStringLiteral("2"));
+    EXPECT_NE(EvalText(map.Browser(), QStringLiteral("String(MapState().current)")), QStringLiteral("null"));
+
+    // The server answers again: the tiles of the next view come, the notice
+    // goes.
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(0xE0, 0xDC, 0xD0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    server.SetOtherPages(png, "image/png");
+    EvalText(map.Browser(), QStringLiteral("RouteMap.setZoom(RouteMap.getZoom() - 1, {animate: false}), ''"));
+    EXPECT_TRUE(maptest::WaitUntil([&] { return !noticeShown(); }, 6000));
+    EXPECT_NE(EvalText(map.Browser(),
+                       QStringLiteral("String(document.querySelectorAll('.leaflet-tile-loaded').length)")),
+              QStringLiteral("0"));
 }
 
 } // namespace

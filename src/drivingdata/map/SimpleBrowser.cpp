@@ -1,6 +1,7 @@
 #include "drivingdata/map/SimpleBrowser.h"
 
 #include "drivingdata/map/BrowserPage.h"
+#include "drivingdata/map/WrittenPagePolicy.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -218,7 +219,9 @@ void SimpleBrowser::StartWrite(const QString &text)
 {
     m_writeState = WriteState::Loading;
     m_page->ExpectWrite(WrittenPageBaseUrl());
-    m_page->setHtml(text, WrittenPageBaseUrl());
+    // What a page of a skin pack may reach is its policy's business, not
+    // the page's own.
+    m_page->setHtml(WithWrittenPagePolicy(text), WrittenPageBaseUrl());
 }
 
 void SimpleBrowser::OnLoadStarted()

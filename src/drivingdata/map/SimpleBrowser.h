@@ -23,7 +23,9 @@ class BrowserPage;
 // The page is kept in a box: no native object is exposed to it, it cannot
 // leave its own address in the main frame (a link the user follows opens in
 // the desktop's browser instead), and a written page has a web origin of its
-// own, never one that reaches local files.
+// own, never one that reaches local files, and a Content-Security-Policy
+// that lets it load images from its tile server and connect nowhere else
+// (WrittenPagePolicy).
 class SimpleBrowser : public QWidget
 {
     Q_OBJECT
