@@ -1,34 +1,20 @@
 #include "export/AvRecording.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/UserFile.h"
 
 namespace exporting
 {
 
 AvInputPtr OpenRecording(const QString &path, QString &error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = QStringLiteral("cannot open %1").arg(path);
+    const platform::UniqueFd fd = platform::OpenRegularFile(path, error);
+    if (!fd.IsValid())
         return nullptr;
-    }
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("%1 is not a recording file").arg(path);
-        return nullptr;
-    }
     // The descriptor's own entry names the inode checked above, whatever
     // the path names by now.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.Get());
     AVFormatContext *raw = nullptr;
     const int rc = avformat_open_input(&raw, self.constData(), av_find_input_format("mov"), nullptr);
-    ::close(fd);
     if (rc < 0) {
         error = QStringLiteral("%1 cannot be read as a recording: %2").arg(path, AvErrorText(rc));
         return nullptr;

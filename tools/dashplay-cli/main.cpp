@@ -46,6 +46,9 @@ const Command kCommands[] = {
     {"skin", cli::cmdSkin, Needs::Widgets,
      "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
     {"snapshot", cli::cmdSnapshot, Needs::Widgets, "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]"},
+    {"export", cli::cmdExport, Needs::Gui,
+     "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "
+     "[--mph]"},
 };
 
 int usage()

@@ -22,5 +22,6 @@ int cmdTrack(const QStringList &args);
 int cmdReport(const QStringList &args);
 int cmdSkin(const QStringList &args);
 int cmdSnapshot(const QStringList &args);
+int cmdExport(const QStringList &args);
 
 } // namespace cli

@@ -1,0 +1,28 @@
+#include "export/RearFile.h"
+
+#include "export/ExportNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace exporting
+{
+
+namespace
+{
+constexpr int kChannelAt = 17; // YYYYMMDD_HHMMSS_K then the channel
+}
+
+QString RecorderRearFileOf(const QString &frontPath)
+{
+    const QFileInfo info(frontPath);
+    QString name = info.fileName();
+    if (!RecorderClockOf(name).isValid() || name.size() <= kChannelAt ||
+        name.at(kChannelAt).toUpper() != QLatin1Char('F'))
+        return {};
+    name[kChannelAt] = name.at(kChannelAt) == QLatin1Char('f') ? QLatin1Char('r') : QLatin1Char('R');
+    const QFileInfo rear(info.dir().filePath(name));
+    return rear.isFile() && !rear.isSymLink() ? rear.filePath() : QString();
+}
+
+} // namespace exporting
