@@ -96,6 +96,22 @@ CRegBase *CAppRegistry::FindValue(const QString &suffix) const
     return found == m_values.end() ? nullptr : found->second.get();
 }
 
+QString CAppRegistry::StoreLocation() const
+{
+    return m_stores.empty() ? QString() : m_stores.front()->fileName();
+}
+
+bool CAppRegistry::WriteNow(const QString &suffix)
+{
+    CRegBase *value = FindValue(suffix);
+    if (!value || !value->Store())
+        return false;
+    value->Write();
+    QSettings *store = value->Store();
+    store->sync();
+    return store->status() == QSettings::NoError;
+}
+
 bool CAppRegistry::BindValue(const QString &suffix, QString *variable)
 {
     CRegBase *value = FindValue(suffix);

@@ -47,6 +47,16 @@ public:
     bool BindValue(const QString &suffix, qint32 *variable);
     bool BindValue(const QString &suffix, quint32 *variable);
 
+    // Writes the value at base path + `suffix` now and flushes its store to
+    // disk (the file is written beside and renamed over), instead of only
+    // when the registry is destroyed. False when no such value is described
+    // or the store could not be written.
+    bool WriteNow(const QString &suffix);
+
+    // Where the settings are kept (the settings file); empty before
+    // LoadDescription.
+    QString StoreLocation() const;
+
     // "Software\" before LoadDescription, "Software\<company>\<application>" after.
     const QString &BasePath() const { return m_basePath; }
     // The value object at base path + `suffix`, or nullptr.

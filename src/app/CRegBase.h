@@ -39,6 +39,8 @@ public:
     virtual bool Bind(quint32 *variable);
     virtual bool Bind(QString *variable);
 
+    // The store the value lives in; may be null.
+    QSettings *Store() const { return m_store; }
     const QString &ValueName() const { return m_valueName; }
     const QString &KeyPath() const { return m_keyPath; } // backslash-separated
     // The key of this value in the store: group/name.

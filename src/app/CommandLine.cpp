@@ -17,14 +17,14 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         } else if (options && argument.startsWith(u'-') && argument.size() > 1) {
             result.error = QStringLiteral("unknown option %1").arg(argument);
             return result;
-        } else if (!result.folder.isEmpty()) {
-            result.error = QStringLiteral("more than one folder given: %1").arg(argument);
+        } else if (!result.path.isEmpty()) {
+            result.error = QStringLiteral("more than one folder or file given: %1").arg(argument);
             return result;
         } else if (argument.isEmpty()) {
-            result.error = QStringLiteral("the folder is an empty text");
+            result.error = QStringLiteral("the folder or file is an empty text");
             return result;
         } else {
-            result.folder = argument;
+            result.path = argument;
         }
     }
     return result;
@@ -43,12 +43,13 @@ bool AnsweredWithoutWindow(const QStringList &arguments)
 
 QString UsageText(const QString &program)
 {
-    return QStringLiteral("usage: %1 [FOLDER]\n"
+    return QStringLiteral("usage: %1 [FOLDER | FILE]\n"
                           "\n"
                           "Plays the recordings of a two-camera car recorder: front and rear pictures,\n"
                           "the route on a map, the speed and the G-sensor curves in step.\n"
                           "\n"
                           "  FOLDER      list the recordings below FOLDER and play the first\n"
+                          "  FILE        list the recordings beside FILE and play FILE\n"
                           "  --help      print this text and exit\n"
                           "  --version   print the version and exit\n"
                           "\n"

@@ -8,11 +8,12 @@ namespace app
 
 // What the player was asked for on its command line:
 //   dashplay [FOLDER]     start, and list and play the recordings below FOLDER
+//   dashplay [FILE]       start, list the recordings of FILE's folder and play FILE
 //   dashplay --help       print the usage and exit
 //   dashplay --version    print the version and exit
-// "--" ends the options, so a folder may start with "-".
+// "--" ends the options, so a path may start with "-".
 struct CommandLine {
-    QString folder;
+    QString path; // the folder or recording named; what it is is the caller's to find out
     bool help = false;
     bool version = false;
     QString error; // non-empty: the arguments are wrong; the text says why

@@ -10,6 +10,17 @@ namespace app
 inline constexpr const char *kErrorCaption = "Error";
 inline constexpr const char *kDescriptionMissingText = "Fail to load xml file.\nReinstall program, please.";
 inline constexpr const char *kSkinMissingText = "Fail to load skin(qor) file.\nReinstall program, please.";
+// A skin pack the user named by an absolute "\Skin" path (%1) that does not
+// load, with the reason (%2) and the settings file holding the setting (%3).
+inline constexpr const char *kUserSkinPackFailedText =
+    "The skin pack %1 named by the Skin setting could not be loaded:\n%2\n\n"
+    "Correct the Skin line of %3, or remove it to use the installed skin.";
+// A skin pack (%1) that loaded while the pictures its skin names are not
+// beside it (in %2): its windows would be drawn black.
+inline constexpr const char *kSkinPicturesMissingText =
+    "The skin pack %1 was loaded, but its pictures were not found in %2, so its windows cannot be "
+    "drawn.\n\nKeep the pack's pictures beside it, or correct the Skin line of %3 (remove it to use "
+    "the installed skin).";
 // A recording that does not open, with its caption.
 inline constexpr const char *kInvalidVideoText = "Invalid video file.";
 inline constexpr const char *kInvalidVideoCaption = "File Error";

@@ -115,7 +115,7 @@ TEST_F(Install, InstalledPlayerAnswersWithoutAWindow)
     const Finished missing =
         RunProgram(Installed(u"bin/dashplay"_qs), {m_home.filePath(u"none"_qs)}, UserEnvironment(), 10000);
     EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(missing.err.startsWith("dashplay: not a folder:"));
+    EXPECT_TRUE(missing.err.startsWith("dashplay: not a folder or a file:"));
 }
 
 TEST_F(Install, InstalledToolFindsTheSkinInTheInstalledLayout)

@@ -448,13 +448,19 @@ TEST_F(MainWindowPlayback, KeysPlayStepAndChangeRecording)
     QTest::keyClick(m_window.get(), Qt::Key_PageDown);
     EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
 
-    // The list keeps its own navigation keys; Space still plays or pauses.
+    // The list keeps its arrows; Page Up and Page Down open recordings even
+    // there, and Space still plays or pauses.
     controls::CSkinListCtrl *list = List(*m_window);
     list->setFocus();
     list->SetFocusRow(1);
-    QTest::keyClick(list, Qt::Key_PageDown);
+    QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
-    EXPECT_NE(list->GetFocusRow(), 1);
+    EXPECT_EQ(list->GetFocusRow(), 2);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(List(*m_window)->GetMarkedRow(), 2);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePaused);
 }

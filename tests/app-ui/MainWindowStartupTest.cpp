@@ -181,6 +181,40 @@ TEST_F(MainWindowStartup, SkinMissingEndsWithItsMessage)
     }
 }
 
+// A pack the user names by its full path: one that does not load, and one
+// that loads without the pictures beside it (which would draw every window
+// black), each say so, naming the pack, and the start ends.
+TEST_F(MainWindowStartup, SkinPackNamedByPathThatCannotBeUsedSaysSo)
+{
+    const QString elsewhere = m_files.filePath(u"elsewhere"_qs);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString broken = WriteFile(m_files, u"elsewhere/broken.qor"_qs, "not a skin pack");
+    const QString bare = elsewhere + u"/default.qor"_qs; // the shipped pack without its pictures
+    ASSERT_TRUE(QFile::copy(testsupport::BinPath(u"default.qor"_qs), bare));
+    const struct {
+        const char *what;
+        QString pack;
+        const char *says;
+    } cases[] = {
+        {"a pack that does not load", broken, "could not be loaded"},
+        {"a pack without its pictures", bare, "its pictures were not found"},
+    };
+    for (const auto &c : cases) {
+        m_boxes.shown.clear();
+        CSkinPackStore::Instance().Clear();
+        Store(u"Skin"_qs, c.pack);
+        app::MainWindowOptions options = ShippedFiles();
+        options.skinPackPath.clear(); // the "Skin" setting decides
+        auto window = Start(options);
+        EXPECT_EQ(window->Outcome(), StartupOutcome::SkinMissing) << c.what;
+        ASSERT_EQ(m_boxes.shown.size(), 1u) << c.what;
+        EXPECT_TRUE(m_boxes.shown[0].text.contains(c.pack)) << m_boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(m_boxes.shown[0].text.contains(QLatin1String(c.says)))
+            << m_boxes.shown[0].text.toStdString();
+        EXPECT_EQ(m_boxes.shown[0].caption, u"Error"_qs);
+    }
+}
+
 TEST_F(MainWindowStartup, FirstStartSetsAPassword)
 {
     {
@@ -190,6 +224,8 @@ TEST_F(MainWindowStartup, FirstStartSetsAPassword)
         EXPECT_EQ(script.Seen(), QStringList{u"lock::CSetDlg"_qs});
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(m_boxes.shown.empty());
+        // Stored at once, while the window runs: a kill now keeps it.
+        EXPECT_TRUE(CheckPassword(Stored(u"Signature"_qs).toString(), u"s3cret"_qs).accepted);
         ASSERT_TRUE(Click(*window, "close"));
     }
     const QString stored = Stored(u"Signature"_qs).toString();

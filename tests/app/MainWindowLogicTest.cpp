@@ -128,7 +128,7 @@ TEST(CommandLine, FolderHelpVersionAndErrors)
 {
     const struct {
         QStringList arguments;
-        const char *folder;
+        const char *path;
         bool help, version;
         bool error;
     } cases[] = {
@@ -146,7 +146,7 @@ TEST(CommandLine, FolderHelpVersionAndErrors)
     for (const auto &c : cases) {
         const app::CommandLine line = app::ParseCommandLine(c.arguments);
         const QString what = c.arguments.join(u' ');
-        EXPECT_EQ(line.folder, QString::fromLatin1(c.folder)) << what.toStdString();
+        EXPECT_EQ(line.path, QString::fromLatin1(c.path)) << what.toStdString();
         EXPECT_EQ(line.help, c.help) << what.toStdString();
         EXPECT_EQ(line.version, c.version) << what.toStdString();
         EXPECT_EQ(!line.error.isEmpty(), c.error) << what.toStdString();
@@ -155,7 +155,7 @@ TEST(CommandLine, FolderHelpVersionAndErrors)
     EXPECT_TRUE(app::AnsweredWithoutWindow({u"--frobnicate"_qs}));
     EXPECT_FALSE(app::AnsweredWithoutWindow({u"-platform"_qs, u"offscreen"_qs, u"/card"_qs}));
     EXPECT_FALSE(app::AnsweredWithoutWindow({u"--"_qs, u"--help"_qs}));
-    EXPECT_TRUE(app::UsageText(u"dashplay"_qs).startsWith(u"usage: dashplay [FOLDER]\n"_qs));
+    EXPECT_TRUE(app::UsageText(u"dashplay"_qs).startsWith(u"usage: dashplay [FOLDER | FILE]\n"_qs));
 }
 
 TEST(StartupMessages, ComponentTextsAndDescriptionName)

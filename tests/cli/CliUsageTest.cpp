@@ -24,7 +24,7 @@ TEST(Player, AnswersHelpVersionAndWrongArgumentsWithoutAWindow)
 
     const auto help = testsupport::Run(player, {QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: dashplay [FOLDER]")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.startsWith("usage: dashplay [FOLDER | FILE]")) << help.out.toStdString();
 
     const auto wrong = testsupport::Run(player, {QStringLiteral("--no-such-option")});
     EXPECT_EQ(wrong.status, 2);

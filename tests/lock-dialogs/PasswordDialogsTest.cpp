@@ -36,14 +36,16 @@ QString Button(const char *name, int x)
         .arg(x);
 }
 
-QString Skin(const QString &controls)
+QString Skin(const QString &controls, const QString &texts = {})
 {
     return QStringLiteral(R"(<skin width="300" height="200"><text name="app_title">dashplay</text>)"
-                          R"(<text name="check_string">Check the passwords.</text>%1</skin>)")
-        .arg(controls);
+                          R"(<text name="check_string">Check the passwords.</text>%1%2</skin>)")
+        .arg(texts, controls);
 }
 
 const QString kCheck = QStringLiteral("Check the passwords.");
+// The first-password dialog's own text, of its two boxes only.
+const QString kSetCheck = QStringLiteral("Type the new password in both boxes.");
 
 class PasswordDialogs : public ::testing::Test
 {
@@ -56,7 +58,8 @@ protected:
                      Button("change", 160)));
         PutSkin(QStringLiteral("t_set.xml"),
                 Skin(EditBox("n_pw", 40, R"(password="********")") + EditBox("c_pw", 70) + Button("ok", 10) +
-                     Button("cancel", 60) + Button("close", 110)));
+                         Button("cancel", 60) + Button("close", 110),
+                     QStringLiteral(R"(<text name="set_check_string">%1</text>)").arg(kSetCheck)));
         PutSkin(QStringLiteral("t_change.xml"),
                 Skin(EditBox("pw", 10) + EditBox("n_pw", 40) + EditBox("c_pw", 70) + Button("change", 10) +
                      Button("cancel", 60) + Button("close", 110)));
@@ -101,7 +104,7 @@ TEST_F(PasswordDialogs, FirstPasswordNeedsBothBoxesEqualAndNonEmpty)
             Type(dialog, QStringLiteral("c_pw"), a.confirmation);
             Click(dialog, QStringLiteral("ok"));
             ASSERT_EQ(messages.messages.size(), before + 1) << a.what;
-            EXPECT_EQ(messages.messages.back().text, kCheck) << a.what;
+            EXPECT_EQ(messages.messages.back().text, kSetCheck) << a.what;
             EXPECT_EQ(messages.messages.back().caption, QStringLiteral("dashplay")) << a.what;
             EXPECT_EQ(messages.messages.back().flags, unsigned(kMbOk)) << a.what;
             // The dialog stays with the fields as typed.

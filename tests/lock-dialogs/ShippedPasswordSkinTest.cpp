@@ -48,7 +48,9 @@ TEST_F(ShippedPasswordSkin, FirstPasswordThenEntryThenChange)
         Click(set, QStringLiteral("ok"));
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].caption, QStringLiteral("dashplay"));
-        EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Check the password")));
+        // Of its own two fields only.
+        EXPECT_TRUE(
+            messages.messages[0].text.startsWith(QStringLiteral("Type the new password in both fields")));
         Type(set, QStringLiteral("c_pw"), QStringLiteral("first"));
         Click(set, QStringLiteral("ok"));
     });

@@ -118,7 +118,7 @@ const std::vector<Window> &Windows()
           {kKindImgButton, "ok"},
           {kKindImgButton, "cancel"},
           {kKindImgButton, "close"}},
-         {"title", "app_title", "check_string"}},
+         {"title", "app_title", "check_string", "set_check_string"}},
         {"auth.xml",
          {360, 244},
          {{kKindEditBox, "pw"},

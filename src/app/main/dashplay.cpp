@@ -39,13 +39,30 @@ int AnswerWithoutWindow(const app::CommandLine &line)
     return Print(stdout, QStringLiteral("dashplay %1\n").arg(QStringLiteral(DASHPLAY_VERSION)));
 }
 
-// A folder that is not one ends the program before any window shows.
-bool CheckFolder(const QString &folder)
+// A path that names neither a folder nor a regular file (a recording) ends
+// the program before any window shows.
+bool CheckPath(const QString &path)
 {
-    if (folder.isEmpty() || QFileInfo(folder).isDir())
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir() || info.isFile())
         return true;
-    Print(stderr, QStringLiteral("dashplay: not a folder: %1\n").arg(folder));
+    Print(stderr, QStringLiteral("dashplay: not a folder or a file: %1\n").arg(path));
     return false;
+}
+
+// A folder starts listed; a file starts with its folder listed and itself
+// playing.
+void StartWith(const QString &path, app::MainWindowOptions &options)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        options.startFolder = QDir::cleanPath(info.absoluteFilePath());
+        return;
+    }
+    options.startFile = QDir::cleanPath(info.absoluteFilePath());
+    options.startFolder = QDir::cleanPath(info.absolutePath());
 }
 
 } // namespace
@@ -56,7 +73,7 @@ int main(int argc, char **argv)
     if (app::AnsweredWithoutWindow(raw))
         return AnswerWithoutWindow(app::ParseCommandLine(raw));
     if (const app::CommandLine early = app::ParseCommandLine(raw);
-        early.error.isEmpty() && !CheckFolder(early.folder))
+        early.error.isEmpty() && !CheckPath(early.path))
         return 2;
 
     // The map's web engine shares its OpenGL contexts with the widgets.
@@ -70,9 +87,8 @@ int main(int argc, char **argv)
 
     app::RegisterDomainKinds();
     app::MainWindowOptions options;
-    if (!CheckFolder(line.folder))
+    if (!CheckPath(line.path))
         return 2;
-    if (!line.folder.isEmpty())
-        options.startFolder = QDir::cleanPath(QFileInfo(line.folder).absoluteFilePath());
+    StartWith(line.path, options);
     return application.Run(options);
 }

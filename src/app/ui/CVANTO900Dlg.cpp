@@ -32,11 +32,13 @@
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/dialogs/CSetupDlg.h"
 #include "sdcard/dialogs/FormatCommand.h"
+#include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
 #include "skin/model/CControlArray.h"
 #include "skin/model/CSkinText.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPalette>
 
@@ -97,13 +99,7 @@ bool CVANTO900Dlg::OnInitDialog()
         m_outcome = StartupOutcome::DescriptionMissing;
         return false;
     }
-    const QString pack = m_options.skinPackPath.isEmpty() ? platform::FindBesideExecutable(m_stored.skinPack)
-                                                          : m_options.skinPackPath;
-    // A pack that does not load shows up as a skin that is not found.
-    LoadSkinPack(pack);
     if (!LoadViewerSkin()) {
-        MessageBox(QString::fromLatin1(kSkinMissingText), QString::fromLatin1(kErrorCaption),
-                   kMbOk | kMbIconError);
         m_outcome = StartupOutcome::SkinMissing;
         return false;
     }
@@ -138,7 +134,8 @@ bool CVANTO900Dlg::OnInitDialog()
     if (!m_options.startFolder.isEmpty()) {
         // After the window is up, as the folder dialog's result would come.
         QMetaObject::invokeMethod(
-            this, [this] { ListFolderAndPlay(m_options.startFolder); }, Qt::QueuedConnection);
+            this, [this] { ListFolderAndPlay(m_options.startFolder, m_options.startFile); },
+            Qt::QueuedConnection);
     }
     return true;
 }
@@ -159,7 +156,38 @@ bool CVANTO900Dlg::BindSettings()
 
 bool CVANTO900Dlg::LoadViewerSkin()
 {
-    return !m_stored.skins.viewer.isEmpty() && LoadSkin(m_stored.skins.viewer, true);
+    const QString pack = m_options.skinPackPath.isEmpty() ? platform::FindBesideExecutable(m_stored.skinPack)
+                                                          : m_options.skinPackPath;
+    CSkinPackFile file;
+    const bool packLoaded = file.Open(pack, CSkinPackStore::Instance()) == CSkinPackFile::Ok;
+    CSkinPackStore::Instance().SetFolder(QFileInfo(pack).absolutePath());
+    // A pack the user named by its full path is the user's to mend: the
+    // message says which and why, where the installed one's says reinstall.
+    const bool named = m_options.skinPackPath.isEmpty() && QFileInfo(m_stored.skinPack).isAbsolute();
+    const QString caption = QString::fromLatin1(kErrorCaption);
+    if (!m_stored.skins.viewer.isEmpty() && LoadSkin(m_stored.skins.viewer, true)) {
+        // (A skin put in the store by hand has no pack to judge by.)
+        if (!packLoaded || SkinPicturesFound())
+            return true;
+        MessageBox(QString::fromLatin1(kSkinPicturesMissingText)
+                       .arg(pack, QFileInfo(pack).absolutePath(), m_settings->StoreLocation()),
+                   caption, kMbOk | kMbIconError);
+        return false;
+    }
+    if (named && !packLoaded)
+        MessageBox(QString::fromLatin1(kUserSkinPackFailedText)
+                       .arg(pack, file.ErrorString(), m_settings->StoreLocation()),
+                   caption, kMbOk | kMbIconError);
+    else
+        MessageBox(QString::fromLatin1(kSkinMissingText), caption, kMbOk | kMbIconError);
+    return false;
+}
+
+bool CVANTO900Dlg::SkinPicturesFound()
+{
+    // The background picture stands for all: the pictures lie together.
+    const QString background = WindowInfo().backgroundSource;
+    return background.isEmpty() || QFileInfo(Skin().ResolvePath(background)).isFile();
 }
 
 void CVANTO900Dlg::WhitenStaticTexts()
@@ -176,10 +204,19 @@ void CVANTO900Dlg::WhitenStaticTexts()
 
 bool CVANTO900Dlg::CheckPassword()
 {
-    if (m_prompts)
-        return RunPasswordGate(m_stored.signature, *m_prompts) == PasswordGateResult::Unlocked;
-    SkinPasswordPrompts prompts(*this, m_stored.skins.auth, m_stored.skins.change, m_stored.skins.set);
-    return RunPasswordGate(m_stored.signature, prompts) == PasswordGateResult::Unlocked;
+    const QString before = m_stored.signature;
+    PasswordGateResult result;
+    if (m_prompts) {
+        result = RunPasswordGate(m_stored.signature, *m_prompts);
+    } else {
+        SkinPasswordPrompts prompts(*this, m_stored.skins.auth, m_stored.skins.change, m_stored.skins.set);
+        result = RunPasswordGate(m_stored.signature, prompts);
+    }
+    // A password set or changed is kept at once: a crash or a kill before
+    // the normal end must not leave the player without it.
+    if (m_stored.signature != before)
+        m_settings->WriteNow(QStringLiteral("\\Signature"));
+    return result == PasswordGateResult::Unlocked;
 }
 
 void CVANTO900Dlg::SetPasswordPrompts(std::unique_ptr<PasswordPrompts> prompts)
@@ -554,7 +591,7 @@ void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open)
     OpenRow(row);
 }
 
-bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder)
+bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder, const QString &open)
 {
     m_stored.lastFolder = folder;
     QString extension;
@@ -562,7 +599,20 @@ bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder)
         extension = text->text;
     CSortStringArray found;
     ScanFolder(folder, extension, m_namePattern, found);
-    ListAndPlay(found);
+    QString play = open;
+    if (!open.isEmpty() && !found.contains(open)) {
+        // A rear file plays as the recording of its front file.
+        CRecordName pattern = m_namePattern;
+        const auto front = std::find_if(found.cbegin(), found.cend(), [&](const QString &path) {
+            pattern.SetPath(path);
+            return pattern.GetRearPath() == open;
+        });
+        if (front != found.cend())
+            play = *front;
+        else
+            found.append(open);
+    }
+    ListAndPlay(found, play);
     return !found.isEmpty();
 }
 
@@ -744,8 +794,8 @@ void CVANTO900Dlg::OnDeleteFile()
     CRecordName pattern = m_namePattern;
     pattern.SetPath(front);
     const QString rear = pattern.GetRearPath();
-    if (SkinMessageBox(QStringLiteral("del_file_msg"), QStringLiteral("del_title"),
-                       kMbOkCancel | kMbIconWarning) != kIdOk)
+    if (NamedMessageBox(QStringLiteral("del_file_msg"), QStringLiteral("del_title"),
+                        QFileInfo(front).fileName(), kMbOkCancel | kMbIconWarning) != kIdOk)
         return;
     const DeleteOutcome outcome = DeleteRecordingFiles(front, rear);
     if (outcome != DeleteOutcome::FrontFailed) {
@@ -783,7 +833,8 @@ void CVANTO900Dlg::OnListMap()
 
 void CVANTO900Dlg::OnMapZoom()
 {
-    m_mapWindow->Show();
+    if (m_mapWindow->Show())
+        m_keys->SetCompanion(m_mapWindow->Window());
     ShowCheckedView(true);
 }
 
@@ -941,6 +992,23 @@ drivingdata::CMapDlg *CVANTO900Dlg::MapWindow() const
 bool CVANTO900Dlg::IsMapWindowShown() const
 {
     return m_mapWindow && m_mapWindow->IsShown();
+}
+
+int CVANTO900Dlg::NamedMessageBox(const QString &textName, const QString &captionName, const QString &name,
+                                  unsigned flags)
+{
+    const CSkinText *text = Skin().GetText(textName);
+    if (!text)
+        return -1;
+    const CSkinText *caption = Skin().GetText(captionName);
+    QString message = text->text;
+    // The skin says where the name goes; a text without the place gets it
+    // on a line of its own.
+    if (message.contains(u"{name}"))
+        message.replace(u"{name}"_qs, name);
+    else
+        message = name + u"\n\n"_qs + message;
+    return MessageBox(message, caption ? caption->text : QString(), flags);
 }
 
 int CVANTO900Dlg::MessageBox(const QString &text, const QString &caption, unsigned flags)

@@ -53,6 +53,9 @@ struct MainWindowOptions {
     bool checkPassword = true;
     // Listed, and its first recording played, at the end of the start-up.
     QString startFolder;
+    // Played instead of the first recording of startFolder (the folder it
+    // lies in); listed with them even when it is not one of them.
+    QString startFile;
 };
 
 // How the start-up went.
@@ -102,9 +105,11 @@ public:
     // paths, the row that shows it, as a double-click would.
     void ListAndPlay(const QStringList &paths, const QString &open = {});
     // Lists the recordings below `folder` (as the folder dialog would find
-    // them) and opens the first; the last folder becomes `folder`. False
-    // when the folder holds no recording.
-    bool ListFolderAndPlay(const QString &folder);
+    // them) and opens the first, or `open`; the last folder becomes
+    // `folder`. A recording `open` that the folder's list lacks (a name the
+    // pattern does not know, a rear file without its front) is listed too.
+    // False when nothing is listed.
+    bool ListFolderAndPlay(const QString &folder, const QString &open = {});
 
     // Commands, as the skin's buttons run them.
     void OnPlay();
@@ -176,7 +181,10 @@ protected:
 private:
     // Start-up steps; false ends the start-up (the window closes).
     bool BindSettings();
+    // Loads the skin pack and the main window's skin; false, with the
+    // message said, when either fails or the skin's pictures are missing.
     bool LoadViewerSkin();
+    bool SkinPicturesFound();
     // The static texts of the main window are white on the skin.
     void WhitenStaticTexts();
     bool CheckPassword();
@@ -220,6 +228,10 @@ private:
 
     controls::CSkinListCtrl *List() const;
     int MessageBox(const QString &text, const QString &caption, unsigned flags);
+    // A skin message whose text names something: "{name}" in the text is
+    // replaced by `name`. -1, showing nothing, when the skin lacks the text.
+    int NamedMessageBox(const QString &textName, const QString &captionName, const QString &name,
+                        unsigned flags);
 
     MainWindowOptions m_options;
     StartupOutcome m_outcome = StartupOutcome::NotRun;

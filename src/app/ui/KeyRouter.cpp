@@ -27,14 +27,13 @@ bool TakesText(const QWidget *widget)
     return combo && combo->isEditable();
 }
 
-// Keys a list moves its current row with.
+// Keys a list keeps for moving its current row. Page Up and Page Down are
+// not among them: they open the previous and next recording everywhere.
 bool IsListNavigationKey(int key)
 {
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End:
         return true;
@@ -76,21 +75,26 @@ void KeyRouter::Stop()
     qApp->removeEventFilter(this);
 }
 
-bool KeyRouter::IsOurs(const QWidget *widget) const
+const QWidget *KeyRouter::OurWindow(const QWidget *widget) const
 {
-    return widget && widget->window() == &m_window && m_window.isActiveWindow();
+    if (!widget)
+        return nullptr;
+    const QWidget *window = widget->window();
+    if (window != &m_window && (!m_companion || window != m_companion.data()))
+        return nullptr;
+    return window->isActiveWindow() ? window : nullptr;
 }
 
 bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    const auto *widget = qobject_cast<const QWidget *>(watched);
-    if (!IsOurs(widget))
+    const QWidget *window = OurWindow(qobject_cast<const QWidget *>(watched));
+    if (!window)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (IsEscapeOrEnter(key->key()))
-        return true; // neither closes the window nor presses a button
+        return window == &m_window; // neither closes the main window nor presses a button
     const QWidget *focus = QApplication::focusWidget();
     if (TakesText(focus))
         return false;

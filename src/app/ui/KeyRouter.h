@@ -3,6 +3,7 @@
 #include "app/KeyCommands.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -15,9 +16,11 @@ namespace app
 // The main window's keyboard: Space, the arrows and Page Up/Page Down run
 // their commands (KeyCommands) whichever of the main window's controls has
 // the keyboard, except where a control needs the key for itself: an edit
-// box keeps every key, a list the keys that move its current row. Escape and
-// Enter do nothing in the main window (neither closes it nor presses a
-// button).
+// box keeps every key, a list the arrows up and down, Home and End (Page Up
+// and Page Down open recordings even there). Escape and Enter do nothing in
+// the main window (neither closes it nor presses a button). The commands
+// also run while a companion window (the map window) has the keyboard; its
+// Escape and Enter stay its own.
 class KeyRouter : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     // Watches the application's key presses until Stop().
     void Start();
     void Stop();
+    // A window whose keys count as the main window's (the map window).
+    void SetCompanion(QWidget *window) { m_companion = window; }
     // A key press that reached the main window itself; true when taken.
     bool HandleKeyPress(QKeyEvent *event);
 
@@ -39,10 +44,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool IsOurs(const QWidget *widget) const;
+    // The active window `widget` lies in, when that is the main window or
+    // its companion; else null.
+    const QWidget *OurWindow(const QWidget *widget) const;
 
     QWidget &m_window;
     Runner m_run;
+    QPointer<QWidget> m_companion;
     bool m_started = false;
 };
 

@@ -81,9 +81,10 @@ QString CPasswordDialog::BoxText(const QString &name) const
     return box ? box->GetWindowText() : QString();
 }
 
-void CPasswordDialog::ShowCheckMessage()
+void CPasswordDialog::ShowCheckMessage(const QString &textName)
 {
-    SkinMessageBox(QStringLiteral("check_string"), QStringLiteral("app_title"), kMbOk);
+    const QString text = Skin().GetText(textName) ? textName : QStringLiteral("check_string");
+    SkinMessageBox(text, QStringLiteral("app_title"), kMbOk);
     // Typing goes on where the fields need it: the first empty box, else the
     // first box with its text selected. The window takes the keyboard back
     // from the closed box itself, where no window manager hands it back.

@@ -33,9 +33,10 @@ public:
 
     void done(int result) override;
 
-    // The message every refused input shows: the skin text "check_string"
-    // with the caption "app_title", OK only.
-    void ShowCheckMessage();
+    // The message a refused input shows: the skin text `textName` (the
+    // shared "check_string" when the skin lacks it) with the caption
+    // "app_title", OK only.
+    void ShowCheckMessage(const QString &textName = QStringLiteral("check_string"));
 
 protected:
     // Loads the skin (a failure shows the standard message and closes),

@@ -19,7 +19,7 @@ void CSetDlg::OnConfirm()
     const QString password = BoxText(QStringLiteral("n_pw"));
     const QString confirmation = BoxText(QStringLiteral("c_pw"));
     if (password.isEmpty() || confirmation.isEmpty() || confirmation != password) {
-        ShowCheckMessage();
+        ShowCheckMessage(QStringLiteral("set_check_string"));
         return;
     }
     m_signature = MakePasswordSignature(password);
