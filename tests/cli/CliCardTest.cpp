@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -191,8 +191,9 @@ TEST_F(CliCard, ClockWritesTheClockFile)
 TEST_F(CliCard, ACardWithoutSettingsFails)
 {
     QTemporaryDir bare;
-    for (const QStringList &args : {QStringList{"show", bare.path()}, QStringList{"default", bare.path()},
-                                    QStringList{"clock", bare.path(), "2025 02 22 06 45 54"}}) {
+    for (const QStringList &args :
+         {QStringList{"show", bare.path()}, QStringList{"set", bare.path(), "word63=1"},
+          QStringList{"clock", bare.path(), "2025 02 22 06 45 54"}}) {
         const auto r = Card(args);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("cannot read")) << r.err.toStdString();
@@ -201,7 +202,42 @@ TEST_F(CliCard, ACardWithoutSettingsFails)
 
     const auto usage = Card({"show"});
     EXPECT_EQ(usage.status, 2);
-    EXPECT_TRUE(usage.err.startsWith("usage:"));
+    EXPECT_TRUE(usage.err.startsWith("card: ")) << usage.err.toStdString();
+    EXPECT_TRUE(usage.err.contains("usage: dashplay-cli card show DIR")) << usage.err.toStdString();
+}
+
+// A fresh card (no SETTING folder yet) gets the settings file a recorder
+// writes: the defaults in an otherwise zero block, with its checksum.
+TEST_F(CliCard, DefaultPreparesAFreshCard)
+{
+    QTemporaryDir bare;
+    const auto r = Card({"default", bare.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject saved = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(saved["vehicle_number"].toString(), "");
+    EXPECT_EQ(saved["sensitivity"].toInt(), 3);
+    EXPECT_EQ(saved["video_quality"].toInt(), 2);
+    EXPECT_EQ(saved["speaker_volume"].toInt(), 3);
+    EXPECT_EQ(saved["audio_recording"].toInt(), 1);
+    EXPECT_EQ(saved["speed_flag"].toInt(), 0);
+    EXPECT_EQ(saved["checksum_stored"], saved["checksum_computed"]);
+
+    QFile file(bare.filePath("SETTING/config.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray block = file.readAll();
+    ASSERT_EQ(block.size(), 256);
+    EXPECT_EQ(qFromLittleEndian<quint32>(block.constData() + 67), 3u);
+    EXPECT_EQ(block.mid(93, 140), QByteArray(140, '\0')) << "bytes nobody set stay zero";
+    EXPECT_EQ(QDir(bare.filePath("SETTING")).entryList(QDir::Files | QDir::Hidden), QStringList{"config.cfg"})
+        << "nothing but the settings file";
+
+    QFile plain(bare.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const auto notAFolder = Card({"default", plain.fileName()});
+    EXPECT_EQ(notAFolder.status, 1);
+    EXPECT_TRUE(notAFolder.err.startsWith("card: ")) << notAFolder.err.toStdString();
+    EXPECT_EQ(QFileInfo(plain.fileName()).size(), 0);
 }
 
 // A card file that is a link, a pipe or a folder is neither followed nor

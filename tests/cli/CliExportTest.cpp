@@ -84,7 +84,9 @@ TEST(CliExport, RefusesWhatItCannotDoAndWritesNothing)
         int status;
         const char *message;
     } cases[] = {
-        {{"export", files[0], "--from", "1", out}, 2, "usage: dashplay-cli export"},
+        {{"export", files[0], "--from", "1", out},
+         2,
+         "export: --from and --to are needed (usage: dashplay-cli export"},
         {{"export", files[0], "--from", "x", "--to", "2", out}, 2, "take seconds"},
         {{"export", files[0], "--from", "2", "--to", "1", out}, 1, "must run forward"},
         {{"export", files[0], "--from", "0", "--to", "2", out}, 1, "already exists"},

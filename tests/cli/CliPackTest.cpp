@@ -128,9 +128,9 @@ TEST_F(CliPack, ListOfABrokenPackShowsWhatWasReadThenTheError)
         QByteArray out;
         QByteArray errStart;
     } cases[] = {
-        {broken, 2, "skin\tmain.xml\t26\n", "error 2: "},
-        {copy, 3, "", "error 3: "},
-        {dir.filePath(QStringLiteral("missing.qor")), 1, "", "error 1: "},
+        {broken, 2, "skin\tmain.xml\t26\n", "pack list: error 2: "},
+        {copy, 3, "", "pack list: error 3: "},
+        {dir.filePath(QStringLiteral("missing.qor")), 1, "", "pack list: error 1: "},
     };
     for (const auto &c : cases) {
         const auto r = RunCli({QStringLiteral("pack"), QStringLiteral("list"), c.file});
@@ -171,7 +171,8 @@ TEST(CliPackUsage, WrongArgumentsPrintUsage)
           QStringList{QStringLiteral("pack"), QStringLiteral("unpack"), QStringLiteral("x")}}) {
         const auto r = RunCli(args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.startsWith("usage: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("pack: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("usage: dashplay-cli pack build DIR OUT")) << r.err.constData();
     }
     const auto r = RunCli({QStringLiteral("pack"), QStringLiteral("build"), QStringLiteral("/no/such/folder"),
                            QStringLiteral("/tmp/never.qor")});

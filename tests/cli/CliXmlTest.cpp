@@ -69,11 +69,11 @@ TEST(CliXml, ReportsTheFirstErrorWithItsOffsetInUtf16Units)
         QByteArray out;
         QByteArray err;
     } cases[] = {
-        {"<a></b>", "\r\n<a/>", "error 3 at 7: '<a> ... </b>' is not wel-formed.\n"},
+        {"<a></b>", "\r\n<a/>", "xml: error 3 at 7: '<a> ... </b>' is not wel-formed.\n"},
         // U+1F600 is two UTF-16 code units.
         {"<r>\xf0\x9f\x98\x80<x / ></r>", "\r\n<r>\r\n\t<x/>\r\n\t\xf0\x9f\x98\x80\r\n</r>",
-         "error 1 at 9: Element must be closed.\n"},
-        {"<a>text", "\r\n<a/>", "error 2 at 3: a must be closed with </a>\n"},
+         "xml: error 1 at 9: Element must be closed.\n"},
+        {"<a>text", "\r\n<a/>", "xml: error 2 at 3: a must be closed with </a>\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input.constData());
@@ -117,7 +117,8 @@ TEST(CliXml, UsageAndUnreadableFiles)
                                     QStringList{u"xml"_qs, u"--pack"_qs, u"p"_qs}}) {
         const auto r = RunCli(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_TRUE(r.err.startsWith("usage: dashplay-cli xml"));
+        EXPECT_TRUE(r.err.startsWith("xml: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("usage: dashplay-cli xml FILE")) << r.err.constData();
     }
     const auto r = RunCli({u"xml"_qs, u"/nonexistent/doc.xml"_qs});
     EXPECT_EQ(r.status, 1);

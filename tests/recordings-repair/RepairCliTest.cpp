@@ -91,8 +91,12 @@ TEST(RepairCli, FailuresAreOneLine)
     } cases[] = {
         {{"repair", files[0], dir.filePath("out.MP4")}, 1, "no finished recording of the same camera"},
         {{"repair", files[0], files[0]}, 1, "the original is never written to"},
-        {{"repair", files[0]}, 2, "usage: dashplay-cli repair FILE OUT [--reference HEALTHY]"},
-        {{"repair", files[0], dir.filePath("out.MP4"), "--reference"}, 2, "--reference needs a file"},
+        {{"repair", files[0]},
+         2,
+         "repair: FILE and OUT (usage: dashplay-cli repair FILE OUT [--reference HEALTHY])"},
+        {{"repair", files[0], dir.filePath("out.MP4"), "--reference"},
+         2,
+         "repair: --reference needs HEALTHY"},
         {{"repair", files[0], dir.filePath("out.MP4"), "--reference", files[0]}, 1, "cut short itself"},
     };
     for (const auto &c : cases) {

@@ -123,10 +123,10 @@ TEST_F(ReportCliTest, BadArgumentsAndRecordings)
     };
     const QString out = Out(QStringLiteral("x"));
     const Case cases[] = {
-        {{files[0], out}, 2, "usage: dashplay-cli report"},
+        {{files[0], out}, 2, "report: --at is missing (usage: dashplay-cli report"},
         {{files[0], "--at", "-1", out}, 2, "--at takes a number of seconds from 0"},
         {{files[0], "--at", "abc", out}, 2, "--at takes a number of seconds from 0"},
-        {{files[0], "--at", "1", out, "--bogus"}, 2, "unknown option --bogus"},
+        {{files[0], "--at", "1", out, "--bogus"}, 2, "report: unknown option --bogus"},
         {{Out("none.MP4"), "--at", "1", out}, 2, "no such file"},
         {{files[0], "--at", "60", out}, 1, "--at 60 is past the end of the recording"},
         {{files[0], "--at", "1", Out("no/folder/x"), "--address-url", ""},

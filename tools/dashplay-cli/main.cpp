@@ -1,60 +1,56 @@
+// dashplay-cli: the command table. The commands that need Qt Core only run in
+// this process; the others in a helper program (support/HelperProgram.h).
 #include "commands/Commands.h"
-#include "support/Cli.h"
-
-#include "app/kinds/DomainControlKinds.h"
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include "support/CommandRunner.h"
+#include "support/HelperProgram.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace
 {
 
-// What a command needs of Qt before it runs.
-enum class Needs {
-    Core,    // files and numbers only
-    Gui,     // draws with QPainter: a QGuiApplication
-    Widgets, // builds windows (skinned dialogs, the player): a QApplication
-};
+using cli::Helper;
 
-struct Command {
+struct Entry {
     const char *name;
-    int (*run)(const QStringList &);
-    Needs needs;
     const char *usage;
+    int (*run)(const QStringList &args); // runs in this process (Qt Core only), or else
+    Helper helper;                       // in this helper program
 };
 
-const Command kCommands[] = {
-    {"pack", cli::cmdPack, Needs::Core, "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]"},
-    {"xml", cli::cmdXml, Needs::Core, "xml FILE | xml --pack PACK NAME"},
-    {"lines", cli::cmdLines, Needs::Core, "lines [--base] [--pulse] [FILE|-]"},
-    {"scan", cli::cmdScan, Needs::Core,
-     "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]"},
-    {"card", cli::cmdCard, Needs::Core,
+constexpr auto kElsewhere = nullptr;
+
+const Entry kCommands[] = {
+    {"pack", "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]", cli::cmdPack,
+     Helper::Media},
+    {"xml", "xml FILE | xml --pack PACK NAME", cli::cmdXml, Helper::Media},
+    {"lines", "lines [--base] [--pulse] [FILE|-]", cli::cmdLines, Helper::Media},
+    {"scan", "scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]", cli::cmdScan,
+     Helper::Media},
+    {"card",
      "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | "
-     "card format TARGET [--yes]"},
-    {"make-sample", cli::cmdMakeSample, Needs::Gui, "make-sample OUTDIR [options]"},
-    {"info", cli::cmdInfo, Needs::Core, "info FILE"},
-    {"repair", cli::cmdRepair, Needs::Core, "repair FILE OUT [--reference HEALTHY]"},
-    {"track", cli::cmdTrack, Needs::Core, "track FILE [--pulse] [--format json|csv|gpx|kml]"},
-    {"report", cli::cmdReport, Needs::Widgets,
-     "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]"},
-    {"skin", cli::cmdSkin, Needs::Widgets,
-     "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]"},
-    {"snapshot", cli::cmdSnapshot, Needs::Widgets, "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]"},
-    {"export", cli::cmdExport, Needs::Gui,
+     "card "
+     "format TARGET [--yes]",
+     cli::cmdCard, Helper::Media},
+    {"make-sample", "make-sample OUTDIR [options]", kElsewhere, Helper::Media},
+    {"info", "info FILE", kElsewhere, Helper::Media},
+    {"repair", "repair FILE OUT [--reference HEALTHY]", kElsewhere, Helper::Media},
+    {"track", "track FILE... [--pulse] [--format json|csv|gpx|kml]", kElsewhere, Helper::Media},
+    {"report", "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]", kElsewhere,
+     Helper::Gui},
+    {"skin", "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]", kElsewhere, Helper::Gui},
+    {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]", kElsewhere, Helper::Gui},
+    {"export",
      "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "
-     "[--mph]"},
+     "[--mph]",
+     kElsewhere, Helper::Media},
 };
 
-int usage()
+int Usage()
 {
-    std::fputs("usage: dashplay-cli COMMAND ...\n", stderr);
-    for (const Command &c : kCommands)
+    std::fputs("usage: dashplay-cli COMMAND ...   (dashplay-cli COMMAND --help tells more)\n", stderr);
+    for (const Entry &c : kCommands)
         std::fprintf(stderr, "  dashplay-cli %s\n", c.usage);
     return 2;
 }
@@ -64,40 +60,13 @@ int usage()
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        return usage();
-    const Command *command = nullptr;
-    for (const Command &c : kCommands)
-        if (std::strcmp(argv[1], c.name) == 0)
-            command = &c;
-    if (!command)
-        return usage();
-
-    std::unique_ptr<QCoreApplication> app;
-    if (command->needs != Needs::Core && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    switch (command->needs) {
-    case Needs::Core:
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        break;
-    case Needs::Gui:
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        break;
-    case Needs::Widgets:
-        // Skins may hold web maps: the web engine shares the widgets' GL
-        // contexts, which must be said before the application exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        {
-            // The toolkit's notes on the desktop (no runtime folder ...) are
-            // not the command's output.
-            const QtMessageHandler previous =
-                qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-            app = std::make_unique<QApplication>(argc, argv);
-            qInstallMessageHandler(previous);
-        }
-        break;
+        return Usage();
+    for (const Entry &c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0)
+            continue;
+        if (!c.run)
+            return cli::RunHelper(c.helper, argv);
+        return cli::RunCommand(cli::Command{c.name, c.run, cli::CoreApplication}, argc, argv);
     }
-    // Skins hold the views and the player.
-    app::RegisterDomainKinds();
-    QStringList args = QCoreApplication::arguments().mid(2);
-    return command->run(args);
+    return Usage();
 }

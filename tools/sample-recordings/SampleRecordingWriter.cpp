@@ -177,9 +177,14 @@ private:
 
     bool AddVideo(Channel channel, QString &error)
     {
-        const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+        const bool hevc = m_plan.codec == VideoCodec::H265;
+        const char *encoder = hevc ? "libx265" : "libx264";
+        const QString codecName = hevc ? QStringLiteral("H.265") : QStringLiteral("H.264");
+        const AVCodec *codec = avcodec_find_encoder_by_name(encoder);
         if (!codec)
-            return Fail(error, QStringLiteral("no H.264 encoder (libx264) in libavcodec"), 0);
+            return Fail(
+                error,
+                QStringLiteral("no %1 encoder (%2) in libavcodec").arg(codecName, QLatin1String(encoder)), 0);
         VideoTrack v;
         v.channel = channel;
         v.stream = avformat_new_stream(m_out.get(), nullptr);
@@ -194,24 +199,33 @@ private:
         c->framerate = AVRational{m_plan.fps, 1};
         c->gop_size = m_plan.fps; // a key frame every second, as recorders write
         c->max_b_frames = 0;
-        // Every x264 thread holds frames of its own: a few threads keep two
+        // Every encoder thread holds frames of its own: a few threads keep two
         // 1080p encoders well below a gigabyte.
-        c->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        c->thread_count = threads;
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        if (hevc) {
+            // x265 keeps its own thread pool and prints its statistics itself.
+            av_opt_set(c->priv_data, "x265-params",
+                       QStringLiteral("pools=%1:log-level=error").arg(threads).toLatin1().constData(), 0);
+        }
         if (m_plan.bitrateKbps > 0) {
             c->bit_rate = qint64(m_plan.bitrateKbps) * 1000;
             c->rc_max_rate = c->bit_rate;
             c->rc_buffer_size = int(c->bit_rate);
-            av_opt_set(c->priv_data, "nal-hrd", "cbr", 0);
+            if (!hevc)
+                av_opt_set(c->priv_data, "nal-hrd", "cbr", 0);
         } else {
-            av_opt_set(c->priv_data, "crf", "23", 0);
+            av_opt_set(c->priv_data, "crf", hevc ? "28" : "23", 0);
         }
         int rc = avcodec_open2(c, codec, nullptr);
         if (rc < 0)
-            return Fail(error, QStringLiteral("cannot open the H.264 encoder"), rc);
+            return Fail(error, QStringLiteral("cannot open the %1 encoder").arg(codecName), rc);
         avcodec_parameters_from_context(v.stream->codecpar, c);
+        if (hevc) // the parameter sets in the sample entry only, as cameras write them
+            v.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
         v.stream->time_base = c->time_base;
         v.stream->avg_frame_rate = c->framerate;
         v.frame.reset(av_frame_alloc());

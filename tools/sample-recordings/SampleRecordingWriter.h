@@ -13,11 +13,13 @@ namespace samples
 {
 
 enum class AudioKind { Aac, Pcm, None };
+enum class VideoCodec { H264, H265 };
 
 // What goes into one recording file.
 struct SampleFilePlan {
     std::vector<Channel> channels; // one video track each, in this order
     AudioKind audio = AudioKind::Aac;
+    VideoCodec codec = VideoCodec::H264;
     int width = 640;
     int height = 360;
     int fps = 30;
@@ -32,7 +34,7 @@ struct SampleFilePlan {
     int cutAtMs = -1;
 };
 
-// Writes one recording: H.264 video tracks (libx264), AAC or 16-bit PCM audio
+// Writes one recording: H.264 or H.265 video tracks (libx264, libx265), AAC or 16-bit PCM audio
 // and the tx3g data track, muxed by libavformat. AAC files are ISO MP4; PCM
 // files use the QuickTime flavour of the same boxes (ISO MP4 has no sample
 // entry for 16-bit PCM in this FFmpeg). The moov box comes last, as a

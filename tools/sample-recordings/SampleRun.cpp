@@ -2,6 +2,7 @@
 
 #include "SampleRoute.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -30,103 +31,95 @@ bool ParseInt(const QString &text, int low, int high, int &value)
     return true;
 }
 
+// One of the names of a choice option, as its value.
+template <typename T>
+bool Choose(const QString &text, std::initializer_list<std::pair<const char *, T>> choices, T &value)
+{
+    for (const auto &[name, v] : choices)
+        if (text == QLatin1String(name)) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
 // Returns an empty text on success, else what was wrong.
 QString ParseOptionsInto(const QStringList &args, SampleRunOptions &o)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto value = [&](QString &v) {
-            if (i + 1 >= args.size())
-                return false;
-            v = args[++i];
-            return true;
-        };
-        QString v;
-        if (a == QLatin1String("--pulse")) {
-            o.pulse = true;
-        } else if (a == QLatin1String("--no-gps")) {
-            o.gps = false;
-        } else if (a == QLatin1String("--seconds")) {
-            if (!value(v) || !ParseInt(v, 1, 3600, o.seconds))
-                return QStringLiteral("--seconds takes 1 to 3600");
-        } else if (a == QLatin1String("--files")) {
-            if (!value(v) || !ParseInt(v, 1, 1000, o.files))
-                return QStringLiteral("--files takes 1 to 1000");
-        } else if (a == QLatin1String("--fps")) {
-            if (!value(v) || !ParseInt(v, 1, 120, o.fps))
-                return QStringLiteral("--fps takes 1 to 120");
-        } else if (a == QLatin1String("--bitrate")) {
-            if (!value(v) || !ParseInt(v, 50, 200000, o.bitrateKbps))
-                return QStringLiteral("--bitrate takes 50 to 200000 (kbit/s)");
-        } else if (a == QLatin1String("--cut-at")) {
-            bool ok = false;
-            o.cutAt = value(v) ? QLocale::c().toDouble(v, &ok) : -1;
-            if (!ok || !(o.cutAt > 0))
-                return QStringLiteral("--cut-at takes SECONDS above 0");
-        } else if (a == QLatin1String("--layout")) {
-            if (!value(v))
-                return QStringLiteral("--layout needs a value");
-            if (v == QLatin1String("separate"))
-                o.layout = Layout::Separate;
-            else if (v == QLatin1String("dual"))
-                o.layout = Layout::Dual;
-            else if (v == QLatin1String("single"))
-                o.layout = Layout::Single;
-            else
-                return QStringLiteral("--layout takes separate, dual or single");
-        } else if (a == QLatin1String("--audio")) {
-            if (!value(v))
-                return QStringLiteral("--audio needs a value");
-            if (v == QLatin1String("aac"))
-                o.audio = AudioKind::Aac;
-            else if (v == QLatin1String("pcm"))
-                o.audio = AudioKind::Pcm;
-            else if (v == QLatin1String("none"))
-                o.audio = AudioKind::None;
-            else
-                return QStringLiteral("--audio takes aac, pcm or none");
-        } else if (a == QLatin1String("--kind")) {
-            if (!value(v))
-                return QStringLiteral("--kind needs a value");
-            if (v == QLatin1String("normal"))
-                o.kind = RecordingKind::Normal;
-            else if (v == QLatin1String("event"))
-                o.kind = RecordingKind::Event;
-            else if (v == QLatin1String("parking"))
-                o.kind = RecordingKind::Parking;
-            else
-                return QStringLiteral("--kind takes normal, event or parking");
-        } else if (a == QLatin1String("--size")) {
-            static const QRegularExpression re(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
-            const auto m = value(v) ? re.match(v) : QRegularExpressionMatch();
-            if (!m.hasMatch())
-                return QStringLiteral("--size takes WxH");
-            o.width = m.captured(1).toInt();
-            o.height = m.captured(2).toInt();
-            // 4:2:0 pictures need even sizes; the frame code needs room.
-            if (o.width < 64 || o.height < 48 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
-                o.height % 2)
-                return QStringLiteral("--size takes even sizes from 64x48 to 4096x4096");
-        } else if (a == QLatin1String("--start")) {
-            if (!value(v))
-                return QStringLiteral("--start needs a value");
-            o.start = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!o.start.isValid())
-                return QStringLiteral("--start takes \"YYYY-MM-DD HH:MM:SS\"");
-        } else if (a == QLatin1String("--route")) {
-            if (!value(v))
-                return QStringLiteral("--route needs a file");
-            o.route = v;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("unknown option %1").arg(a);
-        } else if (o.outDir.isEmpty()) {
-            o.outDir = a;
-        } else {
-            return QStringLiteral("more than one OUTDIR");
-        }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const SampleOptionInfo &info : SampleRunOptionInfo())
+        parser.addOption(info.valueName ? QCommandLineOption(QString::fromLatin1(info.name), QString(),
+                                                             QString::fromLatin1(info.valueName))
+                                        : QCommandLineOption(QString::fromLatin1(info.name)));
+    if (!parser.parse(QStringList{QStringLiteral("make-sample")} + args)) {
+        QString problem = parser.errorText();
+        while (problem.endsWith(QLatin1Char('.')))
+            problem.chop(1);
+        return problem;
     }
-    if (o.outDir.isEmpty())
+    auto has = [&parser](const char *name) { return parser.isSet(QString::fromLatin1(name)); };
+    auto value = [&parser](const char *name) { return parser.value(QString::fromLatin1(name)); };
+    o.pulse = has("pulse");
+    o.gps = !has("no-gps");
+    if (has("seconds") && !ParseInt(value("seconds"), 1, 3600, o.seconds))
+        return QStringLiteral("--seconds takes 1 to 3600");
+    if (has("files") && !ParseInt(value("files"), 1, 1000, o.files))
+        return QStringLiteral("--files takes 1 to 1000");
+    if (has("fps") && !ParseInt(value("fps"), 1, 120, o.fps))
+        return QStringLiteral("--fps takes 1 to 120");
+    if (has("bitrate") && !ParseInt(value("bitrate"), 50, 200000, o.bitrateKbps))
+        return QStringLiteral("--bitrate takes 50 to 200000 (kbit/s)");
+    if (has("cut-at")) {
+        bool ok = false;
+        o.cutAt = QLocale::c().toDouble(value("cut-at"), &ok);
+        if (!ok || !(o.cutAt > 0))
+            return QStringLiteral("--cut-at takes SECONDS above 0");
+    }
+    if (has("layout") && !Choose(value("layout"),
+                                 {std::pair{"separate", Layout::Separate}, std::pair{"dual", Layout::Dual},
+                                  std::pair{"single", Layout::Single}},
+                                 o.layout))
+        return QStringLiteral("--layout takes separate, dual or single");
+    if (has("audio") && !Choose(value("audio"),
+                                {std::pair{"aac", AudioKind::Aac}, std::pair{"pcm", AudioKind::Pcm},
+                                 std::pair{"none", AudioKind::None}},
+                                o.audio))
+        return QStringLiteral("--audio takes aac, pcm or none");
+    if (has("codec") &&
+        !Choose(value("codec"), {std::pair{"h264", VideoCodec::H264}, std::pair{"h265", VideoCodec::H265}},
+                o.codec))
+        return QStringLiteral("--codec takes h264 or h265");
+    if (has("kind") &&
+        !Choose(value("kind"),
+                {std::pair{"normal", RecordingKind::Normal}, std::pair{"event", RecordingKind::Event},
+                 std::pair{"parking", RecordingKind::Parking}},
+                o.kind))
+        return QStringLiteral("--kind takes normal, event or parking");
+    if (has("size")) {
+        static const QRegularExpression re(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
+        const auto m = re.match(value("size"));
+        if (!m.hasMatch())
+            return QStringLiteral("--size takes WxH");
+        o.width = m.captured(1).toInt();
+        o.height = m.captured(2).toInt();
+        // 4:2:0 pictures need even sizes; the frame code needs room.
+        if (o.width < 64 || o.height < 48 || o.width > 4096 || o.height > 4096 || o.width % 2 || o.height % 2)
+            return QStringLiteral("--size takes even sizes from 64x48 to 4096x4096");
+    }
+    if (has("start")) {
+        o.start = QDateTime::fromString(value("start"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!o.start.isValid())
+            return QStringLiteral("--start takes \"YYYY-MM-DD HH:MM:SS\"");
+    }
+    if (has("route"))
+        o.route = value("route");
+    const QStringList dirs = parser.positionalArguments();
+    if (dirs.size() > 1)
+        return QStringLiteral("more than one OUTDIR");
+    if (dirs.isEmpty())
         return QStringLiteral("OUTDIR is missing");
+    o.outDir = dirs.front();
     if (o.cutAt >= o.seconds)
         return QStringLiteral("--cut-at must lie inside the recording (below --seconds)");
     return {};
@@ -166,6 +159,29 @@ QString RecordingName(const QDateTime &clock, RecordingKind kind, Channel channe
 }
 
 } // namespace
+
+const std::vector<SampleOptionInfo> &SampleRunOptionInfo()
+{
+    static const std::vector<SampleOptionInfo> options{
+        {"seconds", "N", "Length of each recording, 1 to 3600 s (default 10)."},
+        {"files", "N", "Recordings one after the other along the drive, 1 to 1000 (default 1)."},
+        {"layout", "KIND", "separate (front and rear file, the default), dual (both in one file) or single."},
+        {"codec", "NAME", "h264 (default) or h265."},
+        {"audio", "KIND", "aac (default), pcm or none."},
+        {"size", "WxH", "Picture size, even, 64x48 to 4096x4096 (default 640x360)."},
+        {"fps", "N", "Pictures a second, 1 to 120 (default 30)."},
+        {"bitrate", "KBITS", "Constant video bit rate, 50 to 200000 kbit/s (default: constant quality)."},
+        {"kind", "KIND", "normal (default), event (a jolt in the middle) or parking."},
+        {"start", "TIME",
+         "The recorder's clock at the start, \"YYYY-MM-DD HH:MM:SS\" local time "
+         "(default: the drive's own time)."},
+        {"route", "GPX", "Drive along this GPX track (- for stdin) instead of the built-in drive."},
+        {"pulse", nullptr, "The vehicle has a speed-pulse input: pulse lines in the data track."},
+        {"no-gps", nullptr, "The GPS receiver has no fix (void sentences)."},
+        {"cut-at", "SECONDS", "Power lost this far into the last recording: no index, media cut mid-sample."},
+    };
+    return options;
+}
 
 QString ParseSampleRunOptions(const QStringList &args, SampleRunOptions &options)
 {
@@ -210,6 +226,7 @@ bool SampleRun::Write(const std::function<void(const QString &path)> &written, Q
 
         SampleFilePlan file;
         file.audio = o.audio;
+        file.codec = o.codec;
         file.width = o.width;
         file.height = o.height;
         file.fps = o.fps;

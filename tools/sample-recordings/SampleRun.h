@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace samples
 {
@@ -26,6 +27,7 @@ struct SampleRunOptions {
     int files = 1;
     Layout layout = Layout::Separate;
     AudioKind audio = AudioKind::Aac;
+    VideoCodec codec = VideoCodec::H264;
     int width = 640;
     int height = 360;
     int fps = 30;
@@ -37,6 +39,14 @@ struct SampleRunOptions {
     int bitrateKbps = 0;
     double cutAt = -1; // seconds into the last recording when the power is lost
 };
+
+// make-sample's options: name, the value's name (none for a flag) and what it does.
+struct SampleOptionInfo {
+    const char *name;
+    const char *valueName;
+    const char *description;
+};
+const std::vector<SampleOptionInfo> &SampleRunOptionInfo();
 
 // Reads make-sample's arguments (OUTDIR and options). Returns an empty text
 // on success, else what was wrong.

@@ -1,10 +1,13 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/CardMessageSink.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 #include <vector>
@@ -24,11 +27,6 @@ namespace cli
 
 namespace
 {
-
-const QString kUsage =
-    QStringLiteral("usage: dashplay-cli card show DIR | card set DIR KEY=VALUE... | card "
-                   "default DIR | card clock DIR [TEXT] | card drives | card format TARGET "
-                   "[--yes]");
 
 // Keeps the last file error for the one-line failure report.
 struct LastMessage : CardMessageSink {
@@ -173,35 +171,79 @@ int Save(CVarokConfig &config, const QString &dir, const QString *clockText, Las
     return 0;
 }
 
+// A card to which default writes its first settings file: DIR must be a
+// folder; its SETTING folder is made when missing (never through a link).
+// Returns 0, or the status after reporting why not.
+int PrepareFreshCard(const QString &dir)
+{
+    const QFileInfo root(dir);
+    if (!root.isDir())
+        return fail(QStringLiteral("card: not a folder: %1").arg(dir));
+    const QString setting = QDir(dir).filePath(QStringLiteral("SETTING"));
+    const QFileInfo folder(setting);
+    if (folder.isSymLink() || (folder.exists() && !folder.isDir()))
+        return fail(QStringLiteral("card: %1 is not a folder").arg(setting));
+    if (!folder.exists() && !QDir(dir).mkdir(QStringLiteral("SETTING")))
+        return fail(QStringLiteral("card: cannot create %1").arg(setting));
+    return 0;
+}
+
 } // namespace
 
 int cmdCard(const QStringList &args)
 {
-    if (!args.isEmpty() && args[0] == QLatin1String("drives"))
-        return cmdCardDrives(args.mid(1));
-    if (!args.isEmpty() && args[0] == QLatin1String("format"))
-        return cmdCardFormat(args.mid(1));
-    if (args.size() < 2)
-        return fail(kUsage, 2);
-    const QString &action = args[0];
-    const QString &dir = args[1];
+    CommandLine line(
+        QStringLiteral("card"),
+        {QStringLiteral("card show DIR"), QStringLiteral("card set DIR KEY=VALUE..."),
+         QStringLiteral("card default DIR"), QStringLiteral("card clock DIR [TEXT]"),
+         QStringLiteral("card drives"), QStringLiteral("card format TARGET [--yes]")},
+        QStringLiteral("Reads and writes the recorder's settings on the card whose root folder is "
+                       "DIR, and lists and formats removable drives. show prints the settings as "
+                       "one JSON object; set, default and clock save the card as the settings "
+                       "dialog does and print the settings as saved. default on a card without a "
+                       "settings file makes one (and its SETTING folder)."));
+    line.AddFlag(QStringLiteral("yes"), QStringLiteral("format: erase without asking on the terminal."));
+    line.SetNotes(QStringLiteral(
+        "Keys of set (pairs apply in the order given):\n"
+        "  vehicle_number   text, at most 15 bytes of UTF-8\n"
+        "  sensitivity      G-sensor level, 1 to 5 (also sets word63 to 0, as the dialog does)\n"
+        "  word63           unsigned 32-bit\n"
+        "  audio_recording  1 on, 0 off (unsigned 16-bit)\n"
+        "  speaker_volume   0 mute, 1 low, 2 medium, 3 high\n"
+        "  video_quality    1 normal, 2 good\n"
+        "  speed_flag       0 or 1 (the speed_cancel.txt file)\n"
+        "TEXT of clock: \"YYYY MM DD HH MM SS\" (default: now).\n"
+        "format writes FAT32 with 32 KiB clusters to an image file or a removable drive that drives lists."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QStringList &words = line.Positional();
+    const QString action = words.value(0);
+    if (action == QLatin1String("drives"))
+        return cmdCardDrives(line, words.mid(1));
+    if (action == QLatin1String("format"))
+        return cmdCardFormat(line, words.mid(1));
+    if (line.IsSet(QStringLiteral("yes")))
+        return line.UsageError(QStringLiteral("--yes belongs to format"));
+    if (words.size() < 2)
+        return line.UsageError(action.isEmpty() ? QString() : QStringLiteral("%1 needs DIR").arg(action));
+    const QString &dir = words[1];
     LastMessage sink;
     CVarokConfig config(&sink);
-
     if (action == QLatin1String("show")) {
-        if (args.size() != 2)
-            return fail(kUsage, 2);
+        if (words.size() != 2)
+            return line.UsageError(QStringLiteral("show takes DIR only"));
         if (const int status = Load(config, dir, sink))
             return status;
         out(Json(config));
         return 0;
     }
     if (action == QLatin1String("set")) {
-        if (args.size() < 3)
-            return fail(kUsage, 2);
+        if (words.size() < 3)
+            return line.UsageError(QStringLiteral("set needs KEY=VALUE"));
         std::vector<Change> changes;
         QString error;
-        for (const QString &pair : args.mid(2))
+        for (const QString &pair : words.mid(2))
             if (!ParseChange(pair, changes, error))
                 return fail(error);
         if (const int status = Load(config, dir, sink))
@@ -211,25 +253,32 @@ int cmdCard(const QStringList &args)
         return Save(config, dir, nullptr, sink);
     }
     if (action == QLatin1String("default")) {
-        if (args.size() != 2)
-            return fail(kUsage, 2);
-        if (const int status = Load(config, dir, sink))
+        if (words.size() != 2)
+            return line.UsageError(QStringLiteral("default takes DIR only"));
+        if (const int status = PrepareFreshCard(dir))
             return status;
+        const QFileInfo settings(CVarokConfig::CardPath(dir, CVarokConfig::kConfigFile));
+        if (settings.exists() || settings.isSymLink()) {
+            if (const int status = Load(config, dir, sink))
+                return status;
+        }
+        // A card without a settings file gets a block of zeros with the
+        // defaults in it, as the recorder writes a fresh one.
         config.SetDefaults();
         return Save(config, dir, nullptr, sink);
     }
     if (action == QLatin1String("clock")) {
-        if (args.size() > 3)
-            return fail(kUsage, 2);
+        if (words.size() > 3)
+            return line.UsageError(QStringLiteral("clock takes DIR and at most one TEXT"));
         const QString text =
-            args.size() == 3 ? args[2] : CVarokConfig::ClockText(QDateTime::currentDateTime());
+            words.size() == 3 ? words[2] : CVarokConfig::ClockText(QDateTime::currentDateTime());
         if (!CVarokConfig::IsClockText(text))
             return fail(QStringLiteral("card: not a clock text \"YYYY MM DD HH MM SS\": \"%1\"").arg(text));
         if (const int status = Load(config, dir, sink))
             return status;
         return Save(config, dir, &text, sink);
     }
-    return fail(kUsage, 2);
+    return line.UsageError(QStringLiteral("no action \"%1\"").arg(action));
 }
 
 } // namespace cli

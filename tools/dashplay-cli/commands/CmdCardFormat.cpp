@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "platform/disks/RemovableDrive.h"
 #include "sdcard/drives/CFormatWorker.h"
@@ -36,22 +37,20 @@ bool Confirmed(const QString &target)
 
 } // namespace
 
-int cmdCardDrives(const QStringList &args)
+int cmdCardDrives(const CommandLine &line, const QStringList &args)
 {
-    if (!args.isEmpty())
-        return fail(QStringLiteral("usage: dashplay-cli card drives"), 2);
+    if (!args.isEmpty() || line.IsSet(QStringLiteral("yes")))
+        return line.UsageError(QStringLiteral("drives takes no arguments"));
     for (const platform::RemovableDrive &drive : sdcard::FindRemovableDrives())
         out(drive.root + QLatin1Char('\n'));
     return 0;
 }
 
-int cmdCardFormat(const QStringList &args)
+int cmdCardFormat(const CommandLine &line, const QStringList &targets)
 {
-    const bool yes = args.contains(QStringLiteral("--yes"));
-    QStringList targets = args;
-    targets.removeAll(QStringLiteral("--yes"));
-    if (targets.size() != 1 || targets[0].startsWith(QLatin1Char('-')))
-        return fail(QStringLiteral("usage: dashplay-cli card format TARGET [--yes]"), 2);
+    const bool yes = line.IsSet(QStringLiteral("yes"));
+    if (targets.size() != 1)
+        return line.UsageError(QStringLiteral("format takes one TARGET"));
     const QString &target = targets[0];
     if (!yes && !Confirmed(target))
         return fail(

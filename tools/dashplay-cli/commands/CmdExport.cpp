@@ -7,12 +7,12 @@
 
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "export/CExportJob.h"
 #include "export/ExportNames.h"
 #include "export/RearFile.h"
 
-#include <QCommandLineParser>
 #include <QLocale>
 
 extern "C" {
@@ -29,9 +29,6 @@ namespace cli
 
 namespace
 {
-
-const char kUsage[] = "usage: dashplay-cli export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] "
-                      "[--package] [--address-url TEMPLATE] [--mph]";
 
 std::atomic<bool> g_interrupted{false};
 
@@ -55,43 +52,42 @@ bool ReadSeconds(const QString &text, std::int64_t &ms)
 
 int cmdExport(const QStringList &args)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("start, in the recording's seconds"),
-                                  QStringLiteral("SECONDS"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("end, in the recording's seconds"),
-                                QStringLiteral("SECONDS"));
-    const QCommandLineOption video(QStringLiteral("video"),
-                                   QStringLiteral("also a playable MP4 with the telemetry"));
-    const QCommandLineOption package(QStringLiteral("package"), QStringLiteral("an evidence package folder"));
-    const QCommandLineOption address(QStringLiteral("address-url"),
-                                     QStringLiteral("the report's reverse-geocoding request"),
-                                     QStringLiteral("TEMPLATE"));
-    const QCommandLineOption mph(QStringLiteral("mph"), QStringLiteral("the video's speed in mph"));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("usage"));
-    parser.addOptions({from, to, video, package, address, mph, help});
-    parser.addPositionalArgument(QStringLiteral("RECORDING"),
-                                 QStringLiteral("the front file or the one file"));
-    parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("where the export goes"));
-    if (!parser.parse(QStringList{QStringLiteral("export")} + args))
-        return fail(parser.errorText() + QLatin1Char('\n') + QLatin1String(kUsage), 2);
-    if (parser.isSet(help)) {
-        out(QString::fromLatin1(kUsage) + QLatin1Char('\n'));
-        return 0;
-    }
-    const QStringList positional = parser.positionalArguments();
+    CommandLine line(
+        QStringLiteral("export"),
+        {QStringLiteral("export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] "
+                        "[--address-url TEMPLATE] [--mph]")},
+        QStringLiteral("Hands over a moment of a recording: the clip from the key frame at or "
+                       "before --from to --to by stream copy (with its data track, and the rear "
+                       "file's clip), optionally a playable video with the telemetry drawn in and "
+                       "an evidence package, into OUTDIR. RECORDING is the front file or the one "
+                       "file."));
+    line.AddValue(QStringLiteral("from"), QStringLiteral("SECONDS"),
+                  QStringLiteral("Start, in the recording's seconds."));
+    line.AddValue(QStringLiteral("to"), QStringLiteral("SECONDS"),
+                  QStringLiteral("End, in the recording's seconds."));
+    line.AddFlag(QStringLiteral("video"), QStringLiteral("Also a playable MP4 with the telemetry."));
+    line.AddFlag(QStringLiteral("package"), QStringLiteral("An evidence package folder."));
+    line.AddValue(QStringLiteral("address-url"), QStringLiteral("TEMPLATE"),
+                  QStringLiteral("The report's reverse-geocoding request."));
+    line.AddFlag(QStringLiteral("mph"), QStringLiteral("The video's speed in mph."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QStringList positional = line.Positional();
     exporting::ExportRequest request;
-    if (positional.size() != 2 || !parser.isSet(from) || !parser.isSet(to))
-        return fail(QString::fromLatin1(kUsage), 2);
-    if (!ReadSeconds(parser.value(from), request.fromMs) || !ReadSeconds(parser.value(to), request.toMs))
+    if (positional.size() != 2 || !line.IsSet(QStringLiteral("from")) || !line.IsSet(QStringLiteral("to")))
+        return line.UsageError(positional.size() != 2 ? QStringLiteral("RECORDING and OUTDIR")
+                                                      : QStringLiteral("--from and --to are needed"));
+    if (!ReadSeconds(line.Value(QStringLiteral("from")), request.fromMs) ||
+        !ReadSeconds(line.Value(QStringLiteral("to")), request.toMs))
         return fail(QStringLiteral("export: --from and --to take seconds (0 or more)"), 2);
     request.recording = positional[0];
     request.rearFile = exporting::RecorderRearFileOf(positional[0]);
     request.outDir = positional[1];
-    request.video = parser.isSet(video);
-    request.package = parser.isSet(package);
-    request.addressUrl = parser.value(address);
-    request.mph = parser.isSet(mph);
+    request.video = line.IsSet(QStringLiteral("video"));
+    request.package = line.IsSet(QStringLiteral("package"));
+    request.addressUrl = line.Value(QStringLiteral("address-url"));
+    request.mph = line.IsSet(QStringLiteral("mph"));
 
     // The encoders' and muxers' notes are not this command's output.
     av_log_set_level(AV_LOG_QUIET);

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 #include "support/RecordingProbe.h"
 
 #include "playback/CDataTrackReader.h"
@@ -14,9 +15,16 @@ namespace cli
 
 int cmdInfo(const QStringList &args)
 {
-    if (args.size() != 1 || args.front().startsWith(QLatin1String("--")))
-        return fail(QStringLiteral("usage: dashplay-cli info FILE"), 2);
-    const QString &path = args.front();
+    CommandLine line(QStringLiteral("info"), {QStringLiteral("info FILE")},
+                     QStringLiteral("Describes a recording as one JSON object: duration_ms, video_streams, "
+                                    "audio, data_lines (as the player reads them) and components (whether "
+                                    "the player's media components are installed)."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    if (line.Positional().size() != 1)
+        return line.UsageError(QStringLiteral("one FILE"));
+    const QString &path = line.Positional().front();
 
     RecordingFacts facts;
     QString error;

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "drivingdata/CTextParser.h"
 #include "drivingdata/CV900Parser.h"
@@ -141,22 +142,24 @@ QByteArray Describe(const Record &record, std::int32_t result, const CTextParser
 
 int cmdLines(const QStringList &args)
 {
-    bool base = false;
-    bool pulse = false;
-    QString path = QStringLiteral("-");
-    bool havePath = false;
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--base"))
-            base = true;
-        else if (arg == QLatin1String("--pulse"))
-            pulse = true;
-        else if ((arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) || havePath)
-            return fail(QStringLiteral("usage: dashplay-cli lines [--base] [--pulse] [FILE|-]"), 2);
-        else {
-            path = arg;
-            havePath = true;
-        }
-    }
+    CommandLine line(
+        QStringLiteral("lines"), {QStringLiteral("lines [--base] [--pulse] [FILE|-]")},
+        QStringLiteral("Runs data-track lines through the line parser and prints one JSON object "
+                       "a line. Each input line is TAG<TAB>LINE: a 32-bit media time and the "
+                       "line's bytes, with \\xHH for any byte and \\\\ for a backslash. "
+                       "Reads stdin when FILE is - or missing."));
+    line.AddFlag(QStringLiteral("base"),
+                 QStringLiteral("Use the plain NMEA parser instead of the recorder's."));
+    line.AddFlag(QStringLiteral("pulse"),
+                 QStringLiteral("The vehicle has a speed-pulse input (recorder's parser)."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const bool base = line.IsSet(QStringLiteral("base"));
+    const bool pulse = line.IsSet(QStringLiteral("pulse"));
+    if (line.Positional().size() > 1)
+        return line.UsageError(QStringLiteral("one FILE at most"));
+    const QString path = line.Positional().value(0, QStringLiteral("-"));
     if (base && pulse)
         return fail(QStringLiteral("lines: --pulse applies to the model parser only, not with --base"), 2);
 

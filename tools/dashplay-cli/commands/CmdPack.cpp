@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
@@ -18,8 +19,6 @@ namespace
 {
 
 using Table = CSkinPackStore::Table;
-
-const char kUsage[] = "usage: dashplay-cli pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]";
 
 // Adds every file of DIR/sub matching `pattern` to the table, in name order.
 // Returns an empty string on success, else the reason.
@@ -50,10 +49,10 @@ QString AddFolder(CSkinPackWriter &writer, Table table, const QDir &dir, const Q
     return {};
 }
 
-int Build(const QStringList &args)
+int Build(const CommandLine &line, const QStringList &args)
 {
     if (args.size() != 2)
-        return fail(QLatin1String(kUsage), 2);
+        return line.UsageError(QStringLiteral("build takes DIR and OUT"));
     const QDir dir(args[0]);
     if (!dir.exists())
         return fail(QStringLiteral("pack build: no folder %1").arg(args[0]));
@@ -68,10 +67,10 @@ int Build(const QStringList &args)
     return 0;
 }
 
-int List(const QStringList &args)
+int List(const CommandLine &line, const QStringList &args)
 {
     if (args.size() != 1)
-        return fail(QLatin1String(kUsage), 2);
+        return line.UsageError(QStringLiteral("list takes one PACK"));
     CSkinPackStore store;
     CSkinPackFile pack;
     const int result = pack.Open(args[0], store);
@@ -85,21 +84,21 @@ int List(const QStringList &args)
     }
     out(lines);
     if (result != CSkinPackFile::Ok)
-        return fail(QStringLiteral("error %1: %2").arg(result).arg(pack.ErrorString()), result);
+        return fail(QStringLiteral("pack list: error %1: %2").arg(result).arg(pack.ErrorString()), result);
     return 0;
 }
 
-int Cat(QStringList args)
+int Cat(const CommandLine &line, const QStringList &args)
 {
-    const bool page = args.removeAll(QStringLiteral("--page")) > 0;
+    const bool page = line.IsSet(QStringLiteral("page"));
     if (args.size() != 2)
-        return fail(QLatin1String(kUsage), 2);
+        return line.UsageError(QStringLiteral("cat takes PACK and NAME"));
     CSkinPackFile pack;
     const int result = pack.Open(args[0], CSkinPackStore::Instance());
     const char16_t *text = page ? GetPageDocument(args[1]) : GetSkinDocument(args[1]);
     if (!text) {
         if (result != CSkinPackFile::Ok)
-            err(QStringLiteral("error %1: %2").arg(result).arg(pack.ErrorString()));
+            err(QStringLiteral("pack cat: error %1: %2").arg(result).arg(pack.ErrorString()));
         return fail(QStringLiteral("pack cat: no %1 entry \"%2\"")
                         .arg(page ? QStringLiteral("page") : QStringLiteral("skin"), args[1]));
     }
@@ -111,14 +110,25 @@ int Cat(QStringList args)
 
 int cmdPack(const QStringList &args)
 {
-    const QString sub = args.value(0);
+    CommandLine line(
+        QStringLiteral("pack"),
+        {QStringLiteral("pack build DIR OUT"), QStringLiteral("pack list PACK"),
+         QStringLiteral("pack cat PACK NAME [--page]")},
+        QStringLiteral("Builds a skin pack from DIR/skins/*.xml and DIR/pages/*.html, lists a pack's "
+                       "entries (kind, name, length) or prints one entry."));
+    line.AddFlag(QStringLiteral("page"), QStringLiteral("cat: the entry is a page, not a skin document."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QStringList rest = line.Positional().mid(1);
+    const QString sub = line.Positional().value(0);
     if (sub == QLatin1String("build"))
-        return Build(args.mid(1));
+        return Build(line, rest);
     if (sub == QLatin1String("list"))
-        return List(args.mid(1));
+        return List(line, rest);
     if (sub == QLatin1String("cat"))
-        return Cat(args.mid(1));
-    return fail(QLatin1String(kUsage), 2);
+        return Cat(line, rest);
+    return line.UsageError(sub.isEmpty() ? QString() : QStringLiteral("no action \"%1\"").arg(sub));
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "recordings/repair/CRecordingRepair.h"
 #include "recordings/repair/CReferenceFinder.h"
@@ -17,25 +18,24 @@ namespace cli
 
 int cmdRepair(const QStringList &args)
 {
-    QString input, output, reference;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--reference")) {
-            if (i + 1 >= args.size())
-                return fail(QStringLiteral("repair: --reference needs a file"), 2);
-            reference = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return fail(QStringLiteral("repair: unknown option %1").arg(a), 2);
-        } else if (input.isEmpty()) {
-            input = a;
-        } else if (output.isEmpty()) {
-            output = a;
-        } else {
-            return fail(QStringLiteral("usage: dashplay-cli repair FILE OUT [--reference HEALTHY]"), 2);
-        }
-    }
-    if (input.isEmpty() || output.isEmpty())
-        return fail(QStringLiteral("usage: dashplay-cli repair FILE OUT [--reference HEALTHY]"), 2);
+    CommandLine line(
+        QStringLiteral("repair"), {QStringLiteral("repair FILE OUT [--reference HEALTHY]")},
+        QStringLiteral("Rebuilds a recording that was cut short (no index, as when the power fails "
+                       "while recording) into a playable copy OUT, from the layout of a finished "
+                       "recording of the same camera. FILE is never written to. Prints the "
+                       "reference used, each track rebuilt and what could not be placed."));
+    line.AddValue(
+        QStringLiteral("reference"), QStringLiteral("HEALTHY"),
+        QStringLiteral("The finished recording to rebuild from (default: the nearest one of the same "
+                       "camera beside FILE or on the same card)."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    if (line.Positional().size() != 2)
+        return line.UsageError(QStringLiteral("FILE and OUT"));
+    const QString input = line.Positional()[0];
+    const QString output = line.Positional()[1];
+    const QString reference = line.Value(QStringLiteral("reference"));
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         return fail(
             QStringLiteral("repair: OUT must not be the file itself: the original is never written to"));

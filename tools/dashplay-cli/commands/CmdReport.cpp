@@ -7,6 +7,7 @@
 
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 #include "support/PausedMainWindow.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
@@ -20,23 +21,26 @@
 
 namespace cli
 {
-namespace
-{
-
-const char kUsage[] =
-    "usage: dashplay-cli report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]";
-
-} // namespace
 
 int cmdReport(const QStringList &args)
 {
+    CommandLine line(
+        QStringLiteral("report"),
+        {QStringLiteral("report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]")},
+        QStringLiteral("Opens RECORDING in the player's main window (offscreen), pauses it at "
+                       "SECONDS and writes the accident report as the player's report command "
+                       "does: OUT.jpg and the workbook OUT.xlsx; prints both paths."));
+    AddRecordingAtOptions(line);
+    line.AddValue(QStringLiteral("address-url"), QStringLiteral("TEMPLATE"),
+                  QStringLiteral("The address service's request, with the position's placeholders as in the "
+                                 "skin's \"address_url\" text (default: that text)."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
     RecordingAt a;
-    QMap<QString, QString> values;
-    const QString addressOption = QStringLiteral("--address-url");
-    if (const QString problem = ParseRecordingAt(args, QString::fromLatin1(kUsage),
-                                                 {{addressOption, QStringLiteral("a template")}}, a, values);
-        !problem.isEmpty())
-        return fail(problem, 2);
+    if (const int wrong = ReadRecordingAt(line, a))
+        return wrong;
+    const QString addressOption = QStringLiteral("address-url");
     // The skin's map would start the web engine.
     if (const QString problem = WebEngineStartProblem(QStringLiteral("report")); !problem.isEmpty())
         return fail(problem);
@@ -45,7 +49,7 @@ int cmdReport(const QStringList &args)
     // in a folder of the tool's own, so the user's settings stay untouched.
     QTemporaryDir settings;
     if (!settings.isValid())
-        return fail(QStringLiteral("cannot make a temporary folder"));
+        return fail(QStringLiteral("report: cannot make a temporary folder"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
@@ -60,8 +64,8 @@ int cmdReport(const QStringList &args)
         if (problem.isEmpty()) {
             app::CVANTO900Dlg &window = paused.Window();
             reports::CReportCommands commands(&window, window.Skin(), window.Fixes());
-            if (values.contains(addressOption))
-                commands.SetAddressUrl(values.value(addressOption));
+            if (line.IsSet(addressOption))
+                commands.SetAddressUrl(line.Value(addressOption));
             commands.SetAddressFailureSink([&](const QString &m) { warnings.append(m); });
             QString message;
             if (commands.WriteReport(a.out, message))
@@ -73,7 +77,8 @@ int cmdReport(const QStringList &args)
     for (const QString &w : warnings)
         err(QStringLiteral("address lookup: ") + w);
     if (!problem.isEmpty())
-        return fail(QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return fail(QStringLiteral("report: ") +
+                    QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     for (const QString &path : written)
         out(path + QLatin1Char('\n'));
     return 0;

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "recordings/CSortStringArray.h"
 #include "recordings/FolderScan.h"
@@ -90,43 +91,41 @@ bool ReadPackTexts(const QString &pack, const QString &skin, Texts &texts, QStri
 
 int cmdScan(const QStringList &args)
 {
-    QString dir, patternText, pack, skin, ext;
-    bool hasPattern = false, hasPack = false, hasSkin = false, hasExt = false, events = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        auto value = [&](QString &target, bool &seen) {
-            if (i + 1 >= args.size())
-                return false;
-            target = args[++i];
-            seen = true;
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--pattern"))
-            ok = value(patternText, hasPattern);
-        else if (a == QLatin1String("--pack"))
-            ok = value(pack, hasPack);
-        else if (a == QLatin1String("--skin"))
-            ok = value(skin, hasSkin);
-        else if (a == QLatin1String("--ext"))
-            ok = value(ext, hasExt);
-        else if (a == QLatin1String("--events"))
-            events = true;
-        else if (a.startsWith(QLatin1String("--")) || !dir.isEmpty())
-            ok = false;
-        else
-            dir = a;
-        if (!ok)
-            return fail(
-                QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
-                               "[--ext TEXT] [--events]"),
-                2);
-    }
-    if (dir.isEmpty() || hasPattern == hasPack || hasPack != hasSkin)
-        return fail(
-            QStringLiteral("usage: dashplay-cli scan DIR (--pattern PATTERN | --pack PACK --skin NAME) "
-                           "[--ext TEXT] [--events]"),
-            2);
+    CommandLine line(
+        QStringLiteral("scan"),
+        {QStringLiteral("scan DIR (--pattern PATTERN | --pack PACK --skin NAME) [--ext TEXT] [--events]")},
+        QStringLiteral("Scans DIR as the recording folder dialog does and prints one row a recording "
+                       "in list order: LETTER<TAB>DATE<TAB>FILENAME<TAB>PATH."));
+    line.AddValue(QStringLiteral("pattern"), QStringLiteral("PATTERN"),
+                  QStringLiteral("The name-pattern texts as name=value pairs separated by commas."));
+    line.AddValue(QStringLiteral("pack"), QStringLiteral("PACK"),
+                  QStringLiteral("Take the name-pattern texts from a skin document of this pack..."));
+    line.AddValue(QStringLiteral("skin"), QStringLiteral("NAME"), QStringLiteral("... this one."));
+    line.AddValue(QStringLiteral("ext"), QStringLiteral("TEXT"),
+                  QStringLiteral("The recordings' extension (default: the \"video_ext\" text)."));
+    line.AddFlag(QStringLiteral("events"), QStringLiteral("Keep only event and parking recordings."));
+    QStringList names;
+    for (const char *known : kPatternTexts)
+        names << QString::fromLatin1(known);
+    line.SetNotes(QStringLiteral("Name-pattern texts: ") + names.join(QStringLiteral(", ")) +
+                  QLatin1Char('.'));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const bool hasPattern = line.IsSet(QStringLiteral("pattern"));
+    const bool hasPack = line.IsSet(QStringLiteral("pack"));
+    const bool hasSkin = line.IsSet(QStringLiteral("skin"));
+    const bool hasExt = line.IsSet(QStringLiteral("ext"));
+    const bool events = line.IsSet(QStringLiteral("events"));
+    const QString patternText = line.Value(QStringLiteral("pattern"));
+    const QString pack = line.Value(QStringLiteral("pack"));
+    const QString skin = line.Value(QStringLiteral("skin"));
+    QString ext = line.Value(QStringLiteral("ext"));
+    if (line.Positional().size() != 1)
+        return line.UsageError(QStringLiteral("one DIR"));
+    const QString dir = line.Positional().front();
+    if (hasPattern == hasPack || hasPack != hasSkin)
+        return line.UsageError(QStringLiteral("either --pattern or --pack with --skin"));
 
     Texts texts;
     QString error;

@@ -1,12 +1,13 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
-#include "skin/loader/CMonitor.h"
 #include "skin/dialogs/CSkinDialog.h"
+#include "skin/loader/CMonitor.h"
 #include "skin/loader/CSkinLint.h"
 #include "skin/loader/SkinRender.h"
 
@@ -20,9 +21,6 @@ namespace cli
 
 namespace
 {
-
-const char kUsage[] =
-    "usage: dashplay-cli skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]";
 
 // Reads the pack into the store and makes its folder the skin folder.
 // Returns an empty string, or why it could not be read.
@@ -48,20 +46,18 @@ QString WebEngineProblem(const QString &command, const QString &name)
     return WebEngineStartProblem(command);
 }
 
-int Render(QStringList args)
+int Render(const CommandLine &line, const QStringList &args)
 {
     QSize screen;
-    const qsizetype screenAt = args.indexOf(QStringLiteral("--screen"));
-    if (screenAt >= 0) {
+    if (line.IsSet(QStringLiteral("screen"))) {
         static const QRegularExpression size(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
-        const QRegularExpressionMatch match = size.match(args.value(screenAt + 1));
+        const QRegularExpressionMatch match = size.match(line.Value(QStringLiteral("screen")));
         if (!match.hasMatch() || match.captured(1).toInt() == 0 || match.captured(2).toInt() == 0)
-            return fail(QLatin1String(kUsage), 2);
+            return line.UsageError(QStringLiteral("--screen takes WxH"));
         screen = QSize(match.captured(1).toInt(), match.captured(2).toInt());
-        args.remove(screenAt, 2);
     }
     if (args.size() != 3)
-        return fail(QLatin1String(kUsage), 2);
+        return line.UsageError(QStringLiteral("render takes PACK, NAME and OUT.png"));
     const QString &packPath = args[0];
     const QString &name = args[1];
     const QString &outPath = args[2];
@@ -99,10 +95,10 @@ int Render(QStringList args)
     return 0;
 }
 
-int Lint(const QStringList &args)
+int Lint(const CommandLine &line, const QStringList &args)
 {
-    if (args.isEmpty() || args.size() > 2)
-        return fail(QLatin1String(kUsage), 2);
+    if (args.isEmpty() || args.size() > 2 || line.IsSet(QStringLiteral("screen")))
+        return line.UsageError(QStringLiteral("lint takes PACK and at most one NAME"));
     const QString &packPath = args[0];
     QuietOutput quiet;
     if (const QString why = OpenPack(packPath); !why.isEmpty()) {
@@ -135,12 +131,25 @@ int Lint(const QStringList &args)
 
 int cmdSkin(const QStringList &args)
 {
-    const QString sub = args.value(0);
+    CommandLine line(QStringLiteral("skin"),
+                     {QStringLiteral("skin render PACK NAME OUT.png [--screen WxH]"),
+                      QStringLiteral("skin lint PACK [NAME]")},
+                     QStringLiteral("render loads the skin document NAME of PACK into a skinned window "
+                                    "(offscreen) and saves it as a PNG with transparency outside its shape; "
+                                    "lint checks the documents of PACK (or NAME) and prints one line a "
+                                    "fault, NAME:OFFSET: REASON (status 1 when there is one)."));
+    line.AddValue(QStringLiteral("screen"), QStringLiteral("WxH"),
+                  QStringLiteral("render: the screen size the skin lays out for."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QString sub = line.Positional().value(0);
+    const QStringList rest = line.Positional().mid(1);
     if (sub == QLatin1String("render"))
-        return Render(args.mid(1));
+        return Render(line, rest);
     if (sub == QLatin1String("lint"))
-        return Lint(args.mid(1));
-    return fail(QLatin1String(kUsage), 2);
+        return Lint(line, rest);
+    return line.UsageError(sub.isEmpty() ? QString() : QStringLiteral("no action \"%1\"").arg(sub));
 }
 
 } // namespace cli

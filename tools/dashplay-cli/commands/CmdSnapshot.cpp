@@ -13,6 +13,7 @@
 
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 #include "support/PausedMainWindow.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
@@ -36,8 +37,6 @@ namespace cli
 {
 namespace
 {
-
-const char kUsage[] = "usage: dashplay-cli snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]";
 
 // The company and application names of an application description, with the
 // defaults a description without them gets.
@@ -78,11 +77,18 @@ void UseCopyOfUserSettings(const QString &descriptionPath, const QString &folder
 
 int cmdSnapshot(const QStringList &args)
 {
+    CommandLine line(
+        QStringLiteral("snapshot"), {QStringLiteral("snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]")},
+        QStringLiteral("Opens RECORDING in the player's main window (offscreen, with the user's "
+                       "settings copied), pauses it at SECONDS and saves the snapshot picture as "
+                       "the player's photo command does."));
+    AddRecordingAtOptions(line);
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
     RecordingAt a;
-    QMap<QString, QString> none;
-    if (const QString problem = ParseRecordingAt(args, QString::fromLatin1(kUsage), {}, a, none);
-        !problem.isEmpty())
-        return fail(problem, 2);
+    if (const int wrong = ReadRecordingAt(line, a))
+        return wrong;
 
     // The skin's map would start the web engine.
     if (const QString problem = WebEngineStartProblem(QStringLiteral("snapshot")); !problem.isEmpty())

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 #include "support/RecordingProbe.h"
 
 #include "drivingdata/CV900Parser.h"
@@ -49,9 +50,12 @@ struct Collected {
     std::int64_t durationMs = 0;
 };
 
-QByteArray Json(const Collected &c)
+// One JSON object; file (when given) names the recording it came from.
+QByteArray Json(const Collected &c, const QString &file)
 {
     QJsonObject o;
+    if (!file.isEmpty())
+        o.insert(QStringLiteral("file"), file);
     o.insert(QStringLiteral("duration_ms"), double(c.durationMs));
     o.insert(QStringLiteral("lines"), c.track.lines);
     o.insert(QStringLiteral("failed_reads"), c.track.failures);
@@ -181,57 +185,74 @@ QByteArray Kml(const Collected &c, const QString &name)
     return text;
 }
 
+// Collects the track of one file; empty on success, else the one-line reason.
+QString CollectFile(const QString &path, bool pulse, Collected &c)
+{
+    RecordingFacts facts;
+    QString error;
+    if (!ProbeRecording(path, facts, error))
+        return error;
+    if (facts.durationMs <= 0)
+        return QStringLiteral("%1: the recording has no duration").arg(path);
+    playback::CDataTrackReader reader;
+    if (!reader.Open(path))
+        return QStringLiteral("%1: no data track").arg(path);
+    drivingdata::CV900Parser parser;
+    parser.SetPulseSwitch(pulse ? 1 : 0);
+    c.durationMs = facts.durationMs;
+    c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
+    return {};
+}
+
 } // namespace
 
 int cmdTrack(const QStringList &args)
 {
-    const QString usage =
-        QStringLiteral("usage: dashplay-cli track FILE [--pulse] [--format json|csv|gpx|kml]");
-    QString path, format = QStringLiteral("json");
-    bool pulse = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pulse")) {
-            pulse = true;
-        } else if (args[i] == QLatin1String("--format") && i + 1 < args.size()) {
-            format = args[++i];
-            if (format != QLatin1String("json") && format != QLatin1String("csv") &&
-                format != QLatin1String("gpx") && format != QLatin1String("kml"))
-                return fail(usage, 2);
-        } else if (args[i].startsWith(QLatin1String("--")) || !path.isEmpty()) {
-            return fail(usage, 2);
-        } else {
-            path = args[i];
+    CommandLine line(
+        QStringLiteral("track"), {QStringLiteral("track FILE... [--pulse] [--format json|csv|gpx|kml]")},
+        QStringLiteral("Reads the data track of recordings as the player does and prints the G-sensor "
+                       "samples, GPS fixes and speed readings. With several files (JSON only) each "
+                       "file gives one line of JSON (JSON Lines) with its \"file\"; a file that "
+                       "cannot be read is reported on stderr and the others go on."));
+    line.AddFlag(QStringLiteral("pulse"),
+                 QStringLiteral("The vehicle has a speed-pulse input: merge its readings."));
+    line.AddValue(
+        QStringLiteral("format"), QStringLiteral("FORMAT"),
+        QStringLiteral("json (default), csv, gpx (1.1 with speed and course) or kml (2.2 gx:Track)."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QString format =
+        line.IsSet(QStringLiteral("format")) ? line.Value(QStringLiteral("format")) : QStringLiteral("json");
+    if (format != QLatin1String("json") && format != QLatin1String("csv") && format != QLatin1String("gpx") &&
+        format != QLatin1String("kml"))
+        return line.UsageError(QStringLiteral("no format \"%1\"").arg(format));
+    const QStringList &paths = line.Positional();
+    if (paths.isEmpty())
+        return line.UsageError(QStringLiteral("FILE is missing"));
+    const bool batch = paths.size() > 1;
+    if (batch && format != QLatin1String("json"))
+        return line.UsageError(QStringLiteral("several files only with --format json"));
+    const bool pulse = line.IsSet(QStringLiteral("pulse"));
+
+    int result = 0;
+    for (const QString &path : paths) {
+        Collected c;
+        if (const QString problem = CollectFile(path, pulse, c); !problem.isEmpty()) {
+            result = fail(QStringLiteral("track: %1").arg(problem));
+            continue;
         }
+        const QString name = QFileInfo(path).fileName();
+        if (format == QLatin1String("csv"))
+            out(Csv(c));
+        else if (format == QLatin1String("gpx"))
+            out(Gpx(c, name));
+        else if (format == QLatin1String("kml"))
+            out(Kml(c, name));
+        else
+            out(Json(c, batch ? path : QString()));
     }
-    if (path.isEmpty())
-        return fail(usage, 2);
-
-    RecordingFacts facts;
-    QString error;
-    if (!ProbeRecording(path, facts, error))
-        return fail(QStringLiteral("track: %1").arg(error));
-    if (facts.durationMs <= 0)
-        return fail(QStringLiteral("track: %1: the recording has no duration").arg(path));
-    playback::CDataTrackReader reader;
-    if (!reader.Open(path))
-        return fail(QStringLiteral("track: %1: no data track").arg(path));
-
-    drivingdata::CV900Parser parser;
-    parser.SetPulseSwitch(pulse ? 1 : 0);
-    Collected c;
-    c.durationMs = facts.durationMs;
-    c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
-
-    const QString name = QFileInfo(path).fileName();
-    if (format == QLatin1String("csv"))
-        out(Csv(c));
-    else if (format == QLatin1String("gpx"))
-        out(Gpx(c, name));
-    else if (format == QLatin1String("kml"))
-        out(Kml(c, name));
-    else
-        out(Json(c));
-    return 0;
+    return result;
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
+#include "support/CommandLine.h"
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
@@ -12,8 +13,6 @@ namespace cli
 
 namespace
 {
-
-const char kUsage[] = "usage: dashplay-cli xml FILE | xml --pack PACK NAME";
 
 // A document file: UTF-16 after a byte-order mark (either order), otherwise
 // UTF-8 (a UTF-8 byte-order mark is skipped).
@@ -39,25 +38,37 @@ QString DecodeDocument(const QByteArray &bytes)
 
 int cmdXml(const QStringList &args)
 {
+    CommandLine line(
+        QStringLiteral("xml"), {QStringLiteral("xml FILE|-"), QStringLiteral("xml --pack PACK NAME")},
+        QStringLiteral("Parses a skin document (UTF-8, or UTF-16 after a byte-order mark) with the "
+                       "skin's XML parser and prints it back as the parser read it; a parse "
+                       "error is reported with its code and offset."));
+    line.AddValue(QStringLiteral("pack"), QStringLiteral("PACK"),
+                  QStringLiteral("Read the skin document NAME from this skin pack."));
+    int status = 0;
+    if (!line.Parse(args, status))
+        return status;
+    const QStringList &files = line.Positional();
     QString text;
-    if (args.size() == 1 && !args[0].startsWith(QLatin1String("--"))) {
+    if (!line.IsSet(QStringLiteral("pack")) && files.size() == 1) {
         QByteArray bytes;
         QString error;
-        if (!readInput(args[0], bytes, error))
+        if (!readInput(files[0], bytes, error))
             return fail(QStringLiteral("xml: %1").arg(error));
         text = DecodeDocument(bytes);
-    } else if (args.size() == 3 && args[0] == QLatin1String("--pack")) {
+    } else if (line.IsSet(QStringLiteral("pack")) && files.size() == 1) {
+        const QString packPath = line.Value(QStringLiteral("pack"));
         CSkinPackFile pack;
-        const int result = pack.Open(args[1], CSkinPackStore::Instance());
-        const char16_t *document = GetSkinDocument(args[2]);
+        const int result = pack.Open(packPath, CSkinPackStore::Instance());
+        const char16_t *document = GetSkinDocument(files[0]);
         if (!document) {
             if (result != CSkinPackFile::Ok)
-                return fail(QStringLiteral("xml: %1: %2").arg(args[1], pack.ErrorString()));
-            return fail(QStringLiteral("xml: no skin entry %1 in %2").arg(args[2], args[1]));
+                return fail(QStringLiteral("xml: %1: %2").arg(packPath, pack.ErrorString()));
+            return fail(QStringLiteral("xml: no skin entry %1 in %2").arg(files[0], packPath));
         }
         text = QString::fromUtf16(document);
     } else {
-        return fail(QString::fromLatin1(kUsage), 2);
+        return line.UsageError();
     }
 
     CXmlParseState state; // what every caller of the parser uses
@@ -65,7 +76,7 @@ int cmdXml(const QStringList &args)
     root.Parse(text, state);
     out(root.ToXmlText(CXmlWriteOptions{}));
     if (state.errorOccurred) {
-        err(QStringLiteral("error %1 at %2: %3")
+        err(QStringLiteral("xml: error %1 at %2: %3")
                 .arg(state.errorCode)
                 .arg(state.errorOffset)
                 .arg(state.errorMessage));

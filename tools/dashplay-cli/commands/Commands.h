@@ -2,6 +2,11 @@
 
 #include <QStringList>
 
+namespace cli
+{
+class CommandLine;
+}
+
 // The commands of dashplay-cli, one file each in this folder.
 namespace cli
 {
@@ -13,8 +18,8 @@ int cmdLines(const QStringList &args);
 int cmdScan(const QStringList &args);
 int cmdCard(const QStringList &args);
 // card drives and card format (CmdCardFormat.cpp), reached through cmdCard.
-int cmdCardDrives(const QStringList &args);
-int cmdCardFormat(const QStringList &args);
+int cmdCardDrives(const CommandLine &line, const QStringList &args);
+int cmdCardFormat(const CommandLine &line, const QStringList &targets);
 int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
 int cmdRepair(const QStringList &args);

@@ -1,5 +1,8 @@
 #include "support/PausedMainWindow.h"
 
+#include "support/Cli.h"
+#include "support/CommandLine.h"
+
 #include "playback/player/CQorPlayer.h"
 #include "recordings/FolderScan.h"
 #include "skin/model/CSkinText.h"
@@ -33,44 +36,32 @@ QString SkinText(const app::CVANTO900Dlg &window, const QString &name)
 
 } // namespace
 
-QString ParseRecordingAt(const QStringList &args, const QString &usage,
-                         const QList<std::pair<QString, QString>> &valueOptions, RecordingAt &a,
-                         QMap<QString, QString> &values)
+void AddRecordingAtOptions(CommandLine &line)
 {
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const auto own = std::find_if(valueOptions.begin(), valueOptions.end(),
-                                      [&](const auto &option) { return option.first == arg; });
-        if (arg == u"--at") {
-            bool ok = false;
-            a.seconds = hasValue ? args[++i].toDouble(&ok) : -1;
-            if (!ok || !std::isfinite(a.seconds) || a.seconds < 0)
-                return QStringLiteral("--at takes a number of seconds from 0");
-        } else if (arg == u"--pack") {
-            if (!hasValue)
-                return QStringLiteral("--pack needs a file");
-            a.pack = args[++i];
-        } else if (own != valueOptions.end()) {
-            if (!hasValue)
-                return QStringLiteral("%1 needs %2").arg(own->first, own->second);
-            values.insert(own->first, args[++i]);
-        } else if (arg.startsWith(u"--")) {
-            return QStringLiteral("unknown option %1").arg(arg);
-        } else {
-            positional.append(arg);
-        }
-    }
-    if (positional.size() != 2 || a.seconds < 0)
-        return usage;
-    a.recording = positional[0];
-    a.out = positional[1];
+    line.AddValue(QStringLiteral("at"), QStringLiteral("SECONDS"),
+                  QStringLiteral("The moment of the recording, in seconds from its start (required)."));
+    line.AddValue(QStringLiteral("pack"), QStringLiteral("PACK"),
+                  QStringLiteral("The skin pack (default: the player's, default.qor)."));
+}
+
+int ReadRecordingAt(const CommandLine &line, RecordingAt &a)
+{
+    if (line.Positional().size() != 2)
+        return line.UsageError(QStringLiteral("RECORDING and OUT"));
+    if (!line.IsSet(QStringLiteral("at")))
+        return line.UsageError(QStringLiteral("--at is missing"));
+    bool ok = false;
+    a.seconds = line.Value(QStringLiteral("at")).toDouble(&ok);
+    if (!ok || !std::isfinite(a.seconds) || a.seconds < 0)
+        return fail(QStringLiteral("%1: --at takes a number of seconds from 0").arg(line.Command()), 2);
+    a.pack = line.Value(QStringLiteral("pack"));
+    a.recording = line.Positional()[0];
+    a.out = line.Positional()[1];
     if (!QFileInfo(a.recording).isFile())
-        return QStringLiteral("%1: no such file").arg(a.recording);
-    if (!a.pack.isEmpty() && !QFileInfo(a.pack).isFile())
-        return QStringLiteral("%1: no such file").arg(a.pack);
-    return {};
+        return fail(QStringLiteral("%1: %2: no such file").arg(line.Command(), a.recording), 2);
+    if (line.IsSet(QStringLiteral("pack")) && !QFileInfo(a.pack).isFile())
+        return fail(QStringLiteral("%1: %2: no such file").arg(line.Command(), a.pack), 2);
+    return 0;
 }
 
 PausedMainWindow::PausedMainWindow()

@@ -19,13 +19,13 @@ struct RecordingAt {
     double seconds = -1;
 };
 
-// Parses RECORDING --at SECONDS OUT [--pack PACK] plus the command's own
-// options that take one value (name, what "needs ..." says it lacks); their
-// values land in `values` by name. Empty on success, else the problem (the
-// usage text for wrong positional arguments).
-QString ParseRecordingAt(const QStringList &args, const QString &usage,
-                         const QList<std::pair<QString, QString>> &valueOptions, RecordingAt &a,
-                         QMap<QString, QString> &values);
+class CommandLine;
+
+// Adds --at SECONDS and --pack PACK to a command's options.
+void AddRecordingAtOptions(CommandLine &line);
+// Reads RECORDING OUT, --at and --pack from a parsed command line. Returns 0,
+// or the status to exit with after the problem was reported.
+int ReadRecordingAt(const CommandLine &line, RecordingAt &a);
 
 // The player's main window offscreen with its skin, a recording opened as a
 // double-click on its row opens it (listed with the recordings of its folder,

@@ -1,7 +1,7 @@
 #include "support/WebEngineCheck.h"
 
-#include "skin/xml/CXmlNode.h"
 #include "skin/model/ControlKind.h"
+#include "skin/xml/CXmlNode.h"
 
 #include <QtGlobal>
 
