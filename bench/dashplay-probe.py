@@ -37,6 +37,13 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       while sampled, where OWN_HWM may come from the start-up). --timeline
       FILE writes "SECONDS OWN_RSS_KIB" every 5 s of the sampling.
 
+  dashplay-probe.py soak N [--timeout S] [--click-map SKIN.xml] [--password PW] -- COMMAND...
+      Starts COMMAND (the player on a folder), unlocks it, shows the map, and
+      while the player plays the folder through, notes each time it opens a
+      front recording it had not opened before (from /proc/PID/fd), until N
+      were opened. Prints one line a recording, in the order opened:
+        INDEX SECONDS OWN_RSS_KIB OWN_HWM_KIB
+
   dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] -- COMMAND...
       Starts COMMAND (for gst: one or more commands, separated by "---", run
       side by side), waits WARMUP seconds after its window shows (gst: after
@@ -498,6 +505,54 @@ def cmd_memory(args):
     print(own_hwm, sum(hwm.values()), peak_rss, peak_pss, len(hwm), "%.2f" % cpu, own_rss)
 
 
+# --- Soak: memory over a folder played through ---
+
+def open_recordings(pid):
+    """Names of the recording files (*.MP4) the process has open now."""
+    names = set()
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return names
+    for fd in fds:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.upper().endswith(".MP4"):
+            names.add(os.path.basename(target))
+    return names
+
+
+def cmd_soak(args):
+    """The program plays its folder through; each time it opens a recording
+    it had not opened before, its resident memory is noted."""
+    program, _, window = start("player", args.command, args.password, args.port or free_port())
+    rows = []
+    try:
+        if args.click_map:
+            x, y = map_tab_centre(args.click_map)
+            xdotool("mousemove", "--window", window, x, y, "click", "1")
+            xdotool("mousemove", "--window", window, 1, 1)
+        seen = set()
+        began = time.monotonic()
+        deadline = began + args.timeout
+        while len(rows) < args.recordings and time.monotonic() < deadline and program.alive():
+            fronts = {n for n in open_recordings(program.pid) if n.upper().endswith("F.MP4")}
+            for name in sorted(fronts - seen):
+                seen.add(name)
+                # The previous recording has closed by the time the next opens.
+                rows.append((len(seen), time.monotonic() - began, status_kib(program.pid, "VmRSS"),
+                             status_kib(program.pid, "VmHWM")))
+            time.sleep(0.05)
+        if not program.alive():
+            raise SystemExit("the program ended while it was measured")
+    finally:
+        program.stop()
+    for row in rows:
+        print("%d %.1f %d %d" % row)
+
+
 # --- CPU ---
 
 def tree_ticks(programs):
@@ -644,6 +699,15 @@ def main():
         p.add_argument("--port", type=int, default=0)
         p.add_argument("command", nargs="+")
         p.set_defaults(run=run)
+
+    p = sub.add_parser("soak")
+    p.add_argument("recordings", type=int)
+    p.add_argument("--timeout", type=float, default=1800)
+    p.add_argument("--click-map", metavar="SKIN_XML")
+    p.add_argument("--password", default="")
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("command", nargs="+")
+    p.set_defaults(run=cmd_soak)
 
     p = sub.add_parser("cpu")
     p.add_argument("kind", choices=("player", "gst"))

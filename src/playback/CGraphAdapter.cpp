@@ -305,7 +305,11 @@ GstBusSyncReply CGraphAdapter::OnBusMessage(GstBus *, GstMessage *message, gpoin
     default:
         break;
     }
-    return GST_BUS_DROP; // the bus releases the dropped message
+    // A sync handler that drops a message owns it: the bus does not release
+    // it. Every message holds its source element, so a dropped message
+    // left alone keeps the element, and through it the pipeline, alive.
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 } // namespace playback

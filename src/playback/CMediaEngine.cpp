@@ -1,5 +1,6 @@
 #include "playback/CMediaEngine.h"
 
+#include "platform/LargeBlocks.h"
 #include "playback/CMediaGraph.h"
 
 #include <gst/gst.h>
@@ -17,7 +18,12 @@ constexpr int64_t kNsPerMs = 1000000;
 void InitGStreamer()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init_check(nullptr, nullptr, nullptr); });
+    std::call_once(once, [] {
+        // Pictures and decoder buffers are large blocks; a closed recording's
+        // go back to the system instead of piling up in the heap.
+        platform::ReturnLargeBlocksToSystem();
+        gst_init_check(nullptr, nullptr, nullptr);
+    });
 }
 
 // Control operations turn a failure code into 0 and report 1 otherwise.
@@ -58,7 +64,7 @@ int CMediaEngine::Open(const QString &path)
 {
     if (!m_window1 || path.isNull())
         return 0;
-    m_graph.reset();
+    Close();
     m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
     m_graph->SetVolume(m_volumePercent / 100.0);
     if (m_graph->Build(path) < 0) {
@@ -74,9 +80,13 @@ int CMediaEngine::Open(const QString &path)
 
 int CMediaEngine::Close()
 {
-    if (m_graph)
-        m_graph->Stop();
+    if (!m_graph)
+        return 1;
+    m_graph->Stop();
     m_graph.reset();
+    // The pipeline's frames and buffers were freed on its streaming threads,
+    // into heaps that keep them unless told otherwise.
+    platform::ReturnFreePagesToSystem();
     return 1;
 }
 
