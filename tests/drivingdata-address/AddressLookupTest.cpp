@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,9 @@ TEST(AddressLookup, FailuresAreShownAndGiveNoAddress)
         const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
         EXPECT_EQ(r.address, QString());
         ASSERT_EQ(r.failures.size(), 1);
-        EXPECT_TRUE(r.failures[0].contains(QStringLiteral("Internal Server Error")))
-            << r.failures[0].toStdString();
-        EXPECT_LE(r.failures[0].size(), 255);
+        // The error page holds an address, but an error is no answer.
+        EXPECT_EQ(r.failures[0],
+                  QStringLiteral("The address service answered HTTP 500 Internal Server Error"));
     }
     {
         ScriptedServer server;
@@ -197,4 +198,70 @@ TEST(AddressLookup, AnAnswerWithoutAddressIsNoFailure)
     const Lookup r = LookUp(server.Url(QStringLiteral("/reverse?lat={lat}&lon={lon}")));
     EXPECT_EQ(r.address, QString());
     EXPECT_TRUE(r.failures.isEmpty());
+}
+
+TEST(AddressLookup, RedirectsStayWithTheServerTheTemplateNames)
+{
+    {
+        ScriptedServer server; // a new path on the same server is followed
+        server.body = "<result>Gangnam-daero, Seoul</result>";
+        server.route = [](const QByteArray &path, int &status, QByteArray &headers) {
+            if (path != "/moved") {
+                status = 302;
+                headers = "Location: /moved\r\n";
+            }
+        };
+        const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
+        EXPECT_EQ(r.address, QStringLiteral("Gangnam-daero, Seoul"));
+        EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+        EXPECT_EQ(server.paths, (QList<QByteArray>{"/?q=-33.858333,-151.204167", "/moved"}));
+    }
+    {
+        ScriptedServer other; // another service on the same machine
+        other.body = "<result>the other service's answer</result>";
+        ScriptedServer server;
+        server.status = 302;
+        for (const QString &target :
+             {other.Url(QStringLiteral("/")),
+              QStringLiteral("http://localhost:%1/").arg(QUrl(server.Url("/")).port())}) {
+            SCOPED_TRACE(target.toStdString());
+            server.headers = "Location: " + target.toUtf8() + "\r\n";
+            const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
+            EXPECT_EQ(r.address, QString());
+            const QUrl url(target);
+            EXPECT_EQ(r.failures,
+                      QStringList{QStringLiteral("The address service sent the request on to another "
+                                                 "server (%1:%2)")
+                                      .arg(url.host())
+                                      .arg(url.port())});
+        }
+        EXPECT_EQ(other.connections, 0);
+    }
+    {
+        ScriptedServer server; // at most three redirects
+        server.route = [](const QByteArray &path, int &status, QByteArray &headers) {
+            status = 302;
+            headers = "Location: /" + QByteArray::number(path.mid(1).toInt() + 1) + "\r\n";
+        };
+        const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
+        EXPECT_EQ(r.address, QString());
+        EXPECT_EQ(r.failures,
+                  QStringList{QStringLiteral("The address service sent the request on more than 3 times")});
+        EXPECT_EQ(server.paths, (QList<QByteArray>{"/?q=-33.858333,-151.204167", "/1", "/2", "/3"}));
+    }
+}
+
+TEST(AddressLookup, ACompressionBombIsCutShortAndSaysSo)
+{
+    // 256 MB of spaces in about 250 kB, the way a hostile service might send it.
+    ScriptedServer server;
+    server.body = qCompress(QByteArray(256 << 20, ' '), 9).mid(4); // zlib, as "deflate" has it
+    server.headers = "Content-Encoding: deflate\r\n";
+    QElapsedTimer clock;
+    clock.start();
+    const Lookup r = LookUp(server.Url(QStringLiteral("/?q=%s")));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(r.address, QString());
+    EXPECT_EQ(r.failures, QStringList{QStringLiteral("The answer of the address service is too large when "
+                                                     "unpacked (a compression bomb)")});
 }

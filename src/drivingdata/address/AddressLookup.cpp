@@ -21,9 +21,13 @@ namespace
 constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 // Messages of the platform's network layer are cut to this length.
 constexpr int kMaxMessage = 255;
+// A service may move its answer (a new path, http to https), a few times.
+constexpr int kMaxRedirects = 3;
 
 const QString kNoConnection = QStringLiteral("Http connection failed");
 const QString kNoRequest = QStringLiteral("HttpFile connection failed");
+// How Qt's network layer begins the message of an answer it cannot unpack.
+const QString kUnpackFailed = QStringLiteral("Decompression failed:");
 
 QString Degrees(float nmea)
 {
@@ -108,6 +112,26 @@ public:
     }
 };
 
+int EffectivePort(const QUrl &url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+// A redirect stays with the server the template named: the same host and
+// port and scheme, or the same host moved from http to https on its
+// default port. Another host or port would put some other service's answer
+// (or the position) where it does not belong.
+bool SameServer(const QUrl &from, const QUrl &to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString fromScheme = from.scheme().toLower(), toScheme = to.scheme().toLower();
+    if (fromScheme == toScheme)
+        return EffectivePort(from) == EffectivePort(to);
+    return fromScheme == QLatin1String("http") && toScheme == QLatin1String("https") &&
+           EffectivePort(from) == 80 && EffectivePort(to) == 443;
+}
+
 QString UserAgent()
 {
     return QStringLiteral("dashplay/" DASHPLAY_VERSION " (accident report address lookup)");
@@ -161,13 +185,26 @@ QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const Addr
     manager.setProxyFactory(new SystemProxies); // owned by the manager
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
-    QNetworkReply *reply = manager.get(request); // owned by the manager
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects + 1); // the last one is refused below, with a reason
+    QNetworkReply *reply = manager.get(request);           // owned by the manager
     if (!reply)
         return fail(kNoRequest);
 
     QByteArray answer;
     bool timedOut = false;
     bool tooLarge = false;
+    QString refusedRedirect;
+    int redirects = 0;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
+        // Emitted before the redirect is followed: an abort here keeps the
+        // request from ever reaching `target`.
+        if (++redirects <= kMaxRedirects && SameServer(url, target))
+            return;
+        if (redirects <= kMaxRedirects)
+            refusedRedirect = target.host() + QLatin1Char(':') + QString::number(EffectivePort(target));
+        reply->abort();
+    });
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -192,6 +229,31 @@ QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const Addr
         return fail(QStringLiteral("The operation timed out"));
     if (tooLarge)
         return fail(QStringLiteral("The answer of the address service is too large"));
+    if (!refusedRedirect.isEmpty())
+        return fail(QStringLiteral("The address service sent the request on to another server (%1)")
+                        .arg(refusedRedirect));
+    if (redirects > kMaxRedirects)
+        return fail(
+            QStringLiteral("The address service sent the request on more than %1 times").arg(kMaxRedirects));
+    // An error page (or a redirect not followed) is no answer, whatever it
+    // holds; its status says why.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return fail(
+            QStringLiteral("The address service answered HTTP %1 %2").arg(status).arg(reason).trimmed());
+    }
+    if (reply->error() == QNetworkReply::UnknownContentError &&
+        reply->errorString().startsWith(kUnpackFailed)) {
+        // Qt stops unpacking an answer that grows far beyond what was sent
+        // and then gives no reason of its own.
+        const QString detail = reply->errorString().mid(kUnpackFailed.size()).trimmed();
+        return fail(
+            detail.isEmpty()
+                ? QStringLiteral("The answer of the address service is too large when unpacked "
+                                 "(a compression bomb)")
+                : QStringLiteral("The answer of the address service cannot be unpacked: %1").arg(detail));
+    }
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply->errorString());
     answer += reply->readAll();

@@ -25,6 +25,10 @@ struct AddressLookupOptions {
 // answer by FindAddress. Empty when the request fails (after telling
 // options.onFailure) or the answer holds no address.
 //
+// Up to three redirects are followed, each only to the same host and port
+// (or from http to https on the same host); an HTTP error status is a
+// failure named by its code, whatever the body holds.
+//
 // Runs on the calling (UI) thread in a local event loop that holds back user
 // input until it returns, while timers and repaints go on.
 QString LookUpAddress(const QString &urlTemplate, const CGps &sample,
