@@ -4,6 +4,8 @@
 #include "app/CRegString.h"
 #include "skin/xml/CXmlNode.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QSettings>
 
 #include <limits>
@@ -65,6 +67,9 @@ bool CAppRegistry::LoadDescription(QStringView description)
 
     auto store = std::make_unique<QSettings>(company, application);
     store->setFallbacksEnabled(false);
+    // The store holds the password's digest: no one else may read it. Made
+    // private before the first write, which keeps the mode.
+    platform::MakePrivateFile(store->fileName());
     Register(root, QString(), store.get());
     m_stores.push_back(std::move(store));
     return true;

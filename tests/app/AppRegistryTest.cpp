@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <ostream>
 
@@ -403,4 +405,41 @@ TEST(ReadTextFile, EncodingsAndLineEnds)
     QString text = u"old"_qs;
     EXPECT_EQ(ReadTextFile(dir.filePath(u"missing.xml"_qs), text), 0);
     EXPECT_TRUE(text.isEmpty());
+}
+
+// The store holds the password's digest: it is the user's alone, whether it
+// is new, was left readable by an older build, or is rewritten.
+TEST_F(AppRegistry, TheStoreIsReadableByItsOwnerOnly)
+{
+    const auto mode = [](const QString &path) {
+        struct stat info {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    QString file;
+    QString signature;
+    const QString description = Description(u"<key>Signature</key>"_qs);
+    {
+        CAppRegistry registry;
+        registry.LoadDescription(description);
+        registry.BindValue(u"\\Signature"_qs, &signature);
+        signature = u"digest"_qs;
+        file = QSettings(u"A"_qs, u"B"_qs).fileName();
+        EXPECT_EQ(mode(file), 0600u);
+    }
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(Stored(u"A"_qs, u"B"_qs, u"Signature"_qs).toString(), u"digest"_qs);
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::ReadOther));
+    ASSERT_EQ(mode(file), 0644u);
+    {
+        CAppRegistry registry;
+        registry.LoadDescription(description);
+        EXPECT_EQ(mode(file), 0600u);
+        registry.BindValue(u"\\Signature"_qs, &signature);
+        signature = u"another"_qs;
+    }
+    EXPECT_EQ(Stored(u"A"_qs, u"B"_qs, u"Signature"_qs).toString(), u"another"_qs);
+    EXPECT_EQ(mode(file), 0600u);
 }
