@@ -1,5 +1,6 @@
 #include "playback/CDataTrackCollector.h"
 
+#include "drivingdata/CSpeedReadings.h"
 #include "drivingdata/CTextParser.h"
 #include "playback/CDataTrackReader.h"
 
@@ -15,50 +16,30 @@ using drivingdata::CSpeedItem;
 namespace
 {
 
-// The reading with the same time, or null.
-CSpeedItem *SameTime(std::vector<CSpeedItem> &readings, std::int64_t time)
+// The reading in force from the end of the recording on: the last GPS line's
+// speed, at the duration.
+CSpeedItem FinalReading(const CGps &lastFix, std::int64_t durationMs)
 {
-    for (CSpeedItem &r : readings) {
-        if (r.time > time)
-            return nullptr;
-        if (r.time == time)
-            return &r;
-    }
-    return nullptr;
+    return CSpeedItem{std::int32_t(std::clamp<std::int64_t>(durationMs, INT_MIN, INT_MAX)), 0, lastFix.speed,
+                      lastFix.valid};
 }
 
 } // namespace
-
-void CDataTrackCollector::AddReading(std::vector<CSpeedItem> &readings, const CSpeedItem &r)
-{
-    if (!SameTime(readings, r.time))
-        readings.push_back(r);
-}
-
-void CDataTrackCollector::MergePulseReading(std::vector<CSpeedItem> &readings, const CSpeedItem &pulse)
-{
-    CSpeedItem *match = SameTime(readings, pulse.time);
-    if (!match) {
-        readings.push_back(pulse);
-        return;
-    }
-    match->speed = pulse.valid ? pulse.speed : -100.0f;
-    match->valid = 1;
-}
 
 CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, const ReadLine &read,
                                              std::int64_t durationMs, drivingdata::CGpsArray *fixes)
 {
     CCollectedTrack track;
+    drivingdata::CSpeedReadings speeds;
     QByteArray line;
     int failedInARow = 0;
     for (;;) {
         int timeMs = 0;
         line.clear();
         const int result = read(line, timeMs);
-        if (result == 38)
+        if (result == CDataTrackReader::kEndOfTrack)
             break;
-        if (result != 0) {
+        if (result != CDataTrackReader::kLine) {
             ++track.failures;
             if (++failedInARow >= kMaxConsecutiveFailures) {
                 track.gaveUp = true;
@@ -75,7 +56,7 @@ CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, c
         if (parser.GSensorFlag()) {
             track.samples.push_back(parser.CurrentSample());
         } else if (parser.PulseFlag()) {
-            MergePulseReading(track.speeds, parser.CurrentPulse());
+            speeds.MergePulse(parser.CurrentPulse());
         } else {
             const CGps &fix = parser.CurrentFix();
             track.lastFix = fix;
@@ -83,17 +64,13 @@ CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, c
                 continue;
             track.route.push_back({fix.tag, drivingdata::ToDegrees(double(fix.latitude) * 0.01),
                                    drivingdata::ToDegrees(double(fix.longitude) * 0.01)});
-            AddReading(track.speeds, CSpeedItem{fix.tag, fix.time, fix.speed, fix.valid});
+            speeds.Add(CSpeedItem{fix.tag, fix.time, fix.speed, fix.valid});
             if (fixes)
                 fixes->append(fix);
         }
     }
-    CSpeedItem last;
-    last.tag = std::int32_t(std::clamp<std::int64_t>(durationMs, INT_MIN, INT_MAX));
-    last.time = 0;
-    last.speed = track.lastFix.speed;
-    last.valid = track.lastFix.valid;
-    track.speeds.push_back(last);
+    speeds.Append(FinalReading(track.lastFix, durationMs));
+    track.speeds = speeds.Take();
     return track;
 }
 
@@ -103,6 +80,13 @@ CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, C
     return Collect(
         parser, [&reader](QByteArray &line, int &timeMs) { return reader.ReadLine(line, timeMs); },
         durationMs, fixes);
+}
+
+CCollectedTrack CDataTrackCollector::Empty(std::int64_t durationMs)
+{
+    CCollectedTrack track;
+    track.speeds.push_back(FinalReading(track.lastFix, durationMs));
+    return track;
 }
 
 } // namespace playback

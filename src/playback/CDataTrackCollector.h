@@ -3,6 +3,7 @@
 #include "drivingdata/CGSensorItem.h"
 #include "drivingdata/CGps.h"
 #include "drivingdata/CGpsArray.h"
+#include "drivingdata/CRoutePoint.h"
 #include "drivingdata/CSpeedItem.h"
 
 #include <QByteArray>
@@ -21,16 +22,10 @@ namespace playback
 
 class CDataTrackReader;
 
-// One point of the route as the map draws it: the media time of its fix and
-// the position in decimal degrees.
-struct CRoutePoint {
-    std::int32_t tag = 0;
-    double latitude = 0;
-    double longitude = 0;
-};
+using drivingdata::CRoutePoint;
 
 // What the data track of one recording holds, sorted out for the views: the
-// player control hands each container to its view.
+// player control hands each container to its view at once.
 struct CCollectedTrack {
     std::vector<drivingdata::CGSensorItem> samples; // every G-sensor line, in track order
     std::vector<CRoutePoint> route;                 // valid fixes only
@@ -41,13 +36,15 @@ struct CCollectedTrack {
     bool gaveUp = false; // collection ended after a run of failures, not at the end of the track
 };
 
-// Reads the whole data track of an open recording through a parser, the way
-// the player does right after an open. Widget-free: it fills plain containers.
+// Reads the whole data track of an open recording through a parser: the one
+// place where lines become the views' contents, for the player right after an
+// open and for the command line. Widget-free: it fills plain containers, in
+// time linear in the number of lines (speed readings: n log n).
 class CDataTrackCollector
 {
 public:
-    // The line source: the reader's or the engine's result codes (0 a line,
-    // 38 after the last one, anything else a failed read).
+    // The line source, with CDataTrackReader's results: kLine a line,
+    // kEndOfTrack after the last one, anything else a failed read.
     using ReadLine = std::function<int(QByteArray &line, int &timeMs)>;
 
     // A source that keeps failing would hold the window for good; after this
@@ -55,25 +52,17 @@ public:
     static constexpr int kMaxConsecutiveFailures = 256;
 
     // Every line goes to the parser (borrowed). Valid fixes go to the route,
-    // to the speed readings and, when fixes is given, are appended to it;
-    // pulse readings are merged into the speed readings; after the last line
-    // a final reading at durationMs with the last fix's speed and validity
-    // (0 when there was no GPS line) is appended without merging.
+    // to the speed readings (CSpeedReadings::Add) and, when fixes is given,
+    // are appended to it; pulse readings are merged into the speed readings
+    // (CSpeedReadings::MergePulse); after the last line a final reading at
+    // durationMs with the last fix's speed and validity (0 when there was no
+    // GPS line) is appended without merging.
     static CCollectedTrack Collect(drivingdata::CTextParser &parser, const ReadLine &read,
                                    std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr);
     static CCollectedTrack Collect(drivingdata::CTextParser &parser, CDataTrackReader &reader,
                                    std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr);
-
-    // The speed gauge's rules for its readings (ascending in time). A reading
-    // "with the same time" is found by walking from the first reading until
-    // one has a later time.
-    // AddReading: appended unless a reading with the same time exists.
-    static void AddReading(std::vector<drivingdata::CSpeedItem> &readings, const drivingdata::CSpeedItem &r);
-    // MergePulseReading: appended when no reading has the same time;
-    // otherwise that reading keeps its tag and time, takes the pulse speed
-    // (-100 when the pulse reading is not valid) and becomes valid.
-    static void MergePulseReading(std::vector<drivingdata::CSpeedItem> &readings,
-                                  const drivingdata::CSpeedItem &pulse);
+    // A track of which no line was read: only the final reading, without speed.
+    static CCollectedTrack Empty(std::int64_t durationMs);
 };
 
 } // namespace playback

@@ -104,6 +104,24 @@ TEST(MapRoute, AddPointDropsAnyRepeatedTimeAndCopyPointsCopiesTheRoute)
     EXPECT_EQ(map.CurrentIndex(), 0);
     EXPECT_EQ(map.LastSentIndex(), -1);
     EXPECT_EQ(copy.Samples().size(), 3) << "the copy is independent";
+    copy.AddPoint(3000, 7, 7);
+    EXPECT_EQ(copy.Samples().size(), 3) << "the copy knows the times it copied";
+}
+
+// A collected route replaces the old one, under the same rule as AddPoint.
+TEST(MapRoute, SetRouteReplacesTheRouteAndDropsRepeatedTimes)
+{
+    CMapCtrl map;
+    map.AddPoint(500, 5, 50);
+    map.SetRoute({{1000, 1, 10}, {2000, 2, 20}, {1000, 9, 90}, {3000, 3, 30}, {3000, 9, 90}});
+    ASSERT_EQ(map.Samples().size(), 3);
+    EXPECT_EQ(map.Samples()[0].time, 1000u);
+    EXPECT_EQ(map.Samples()[0].latitude, 1);
+    EXPECT_EQ(map.Samples()[2].longitude, 30);
+    map.AddPoint(500, 6, 60);
+    EXPECT_EQ(map.Samples().size(), 4) << "the old route's times are forgotten";
+    map.SetRoute({});
+    EXPECT_TRUE(map.Samples().isEmpty());
 }
 
 TEST(MapRoute, CoordinatesAreSixDecimalsInTheCLocaleWhateverTheUserLocale)

@@ -1,15 +1,15 @@
 // Opening a recording fills the driving-data views (the real G-sensor graph,
 // speed gauge and map control with a page in the browser engine), and while
 // it plays every view follows the position messages. The expected contents
-// come from reading the same file with the data-track collector.
+// are what the sample writer put into the data track: a G-sensor line every
+// 100 ms, the RMC sentence of second s at s x 1000 + 50 ms, one second of the
+// drive apart, and (with --pulse) the pulse line of second s at s x 1000 + 550.
 
 #include "../drivingdata-map/MapTestSupport.h"
 #include "../playback/DataTrackFixtures.h"
 #include "PlayerTestSupport.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
 #include "playback/CMediaEngine.h"
 
 #include <QJsonArray>
@@ -51,10 +51,8 @@ int CountCalls(const QJsonArray &calls, const QString &name)
     return n;
 }
 
-bool SameSpeed(const drivingdata::CSpeedItem &a, const drivingdata::CSpeedItem &b)
-{
-    return a.tag == b.tag && a.time == b.time && a.speed == b.speed && a.valid == b.valid;
-}
+// The wheel sensor of the samples reads this much above GPS.
+constexpr double kPulseFactor = 1.02;
 
 class PlayerDataTrackTest : public playertest::CSampleSuiteTest
 {
@@ -91,35 +89,47 @@ protected:
         ASSERT_TRUE(maptest::WaitForFunction(map->Browser(), QStringLiteral("DrawCurrent")));
     }
 
-    // What the collector reads from the file with a parser like ours.
-    CCollectedTrack Expected(const QString &path, int64_t durationMs, drivingdata::CGpsArray *fixes)
+    // Every view holds the track of a sample recording of `seconds` seconds
+    // with valid fixes: 10 G-sensor samples and one fix a second, the speed
+    // readings one a fix and the final one at the duration. `fixes` are the
+    // fixes the player handed out for this open.
+    void ExpectViewsHold(int seconds, int64_t duration, const drivingdata::CGpsArray &fixes,
+                         bool pulse = false)
     {
-        drivingdata::CV900Parser reference;
-        reference.SetPulseSwitch(parser.PulseSwitch());
-        CDataTrackReader reader;
-        EXPECT_TRUE(reader.Open(path));
-        return CDataTrackCollector::Collect(reference, reader, durationMs, fixes);
-    }
+        ASSERT_EQ(graph->GetCount(), seconds * 10);
+        for (int i = 0; i < graph->GetCount(); ++i)
+            EXPECT_EQ(graph->GetSamples()[size_t(i)].tag, i * 100) << "sample " << i;
 
-    // Every view holds what the collector found.
-    void ExpectViewsHold(const CCollectedTrack &expected, int64_t duration)
-    {
-        ASSERT_EQ(graph->GetSamples().size(), expected.samples.size());
-        for (size_t i = 0; i < expected.samples.size(); ++i) {
-            const auto &a = graph->GetSamples()[i];
-            const auto &b = expected.samples[i];
-            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.tag == b.tag) << "sample " << i;
+        ASSERT_EQ(fixes.size(), seconds);
+        ASSERT_EQ(map->Samples().size(), seconds);
+        for (int s = 0; s < seconds; ++s) {
+            const auto &point = map->Samples()[s];
+            EXPECT_EQ(fixes[s].tag, s * 1000 + 50);
+            EXPECT_EQ(point.time, uint32_t(fixes[s].tag));
+            EXPECT_DOUBLE_EQ(point.latitude, drivingdata::ToDegrees(double(fixes[s].latitude) * 0.01));
+            EXPECT_DOUBLE_EQ(point.longitude, drivingdata::ToDegrees(double(fixes[s].longitude) * 0.01));
+            // The built-in drive: Palo Alto.
+            EXPECT_NEAR(point.latitude, 37.398, 0.05);
+            EXPECT_NEAR(point.longitude, -122.136, 0.05);
         }
-        ASSERT_EQ(size_t(map->Samples().size()), expected.route.size());
-        for (size_t i = 0; i < expected.route.size(); ++i) {
-            EXPECT_EQ(map->Samples()[qsizetype(i)].time, uint32_t(expected.route[i].tag));
-            EXPECT_DOUBLE_EQ(map->Samples()[qsizetype(i)].latitude, expected.route[i].latitude);
-            EXPECT_DOUBLE_EQ(map->Samples()[qsizetype(i)].longitude, expected.route[i].longitude);
+
+        const auto &readings = gauge->GetReadings();
+        ASSERT_EQ(gauge->GetCount(), seconds + 1);
+        for (int s = 0; s < seconds; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(readings[size_t(s)].tag, fixes[s].tag);
+            EXPECT_EQ(readings[size_t(s)].time, fixes[s].time);
+            EXPECT_EQ(readings[size_t(s)].valid, 1);
+            if (pulse)
+                EXPECT_NEAR(readings[size_t(s)].speed, fixes[s].speed * kPulseFactor, 0.02);
+            else
+                EXPECT_EQ(readings[size_t(s)].speed, fixes[s].speed);
         }
-        ASSERT_EQ(gauge->GetReadings().size(), expected.speeds.size());
-        for (size_t i = 0; i < expected.speeds.size(); ++i)
-            EXPECT_TRUE(SameSpeed(gauge->GetReadings()[i], expected.speeds[i])) << "reading " << i;
-        EXPECT_EQ(gauge->GetReadings().back().tag, duration);
+        // The reading in force from the end on keeps the last fix's own speed.
+        EXPECT_EQ(readings.back().tag, duration);
+        EXPECT_EQ(readings.back().time, 0);
+        EXPECT_EQ(readings.back().speed, fixes.back().speed);
+        EXPECT_EQ(readings.back().valid, 1);
         EXPECT_TRUE(map->IsDataCollected());
     }
 
@@ -142,17 +152,13 @@ TEST_F(PlayerDataTrackTest, OpeningFillsEveryView)
     fixes.append(drivingdata::CGps{}); // the main window empties it; the player only appends
     const int64_t duration = player->OpenPair(files.value(0), files.value(1), &fixes);
     ASSERT_GT(duration, 0);
-    drivingdata::CGpsArray expectedFixes;
-    const CCollectedTrack expected = Expected(files.value(0), duration, &expectedFixes);
-    ASSERT_EQ(expected.samples.size(), 40u);
-    ASSERT_EQ(expected.route.size(), 4u);
-    EXPECT_TRUE(std::any_of(expected.samples.begin(), expected.samples.end(), [](const auto &s) {
-        return s.x == 5 * 128;
-    })) << "the jolt's 0x00 byte";
-    ExpectViewsHold(expected, duration);
     ASSERT_EQ(fixes.size(), 5);
-    for (qsizetype i = 0; i < expectedFixes.size(); ++i)
-        EXPECT_EQ(fixes[i + 1].tag, expectedFixes[i].tag);
+    EXPECT_EQ(fixes[0].tag, 0) << "what was there stays";
+    fixes.removeFirst();
+    ExpectViewsHold(4, duration, fixes);
+    const auto &samples = graph->GetSamples();
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const auto &s) { return s.x == 5 * 128; }))
+        << "the jolt's 0x00 byte";
 
     // The page got the route: "Reset", then every point, last one first.
     const QJsonArray calls = PageCalls(*map, 2);
@@ -161,28 +167,31 @@ TEST_F(PlayerDataTrackTest, OpeningFillsEveryView)
     const QJsonArray poly = calls[1].toArray();
     ASSERT_EQ(poly.size(), 1 + 2 * 4);
     EXPECT_EQ(poly[0].toString(), "DrawPoly");
-    EXPECT_NEAR(poly[1].toDouble(), expected.route.back().longitude, 1e-6);
-    EXPECT_NEAR(poly[2].toDouble(), expected.route.back().latitude, 1e-6);
-    EXPECT_NEAR(poly[8].toDouble(), expected.route.front().latitude, 1e-6);
+    EXPECT_NEAR(poly[1].toDouble(), map->Samples().back().longitude, 1e-6);
+    EXPECT_NEAR(poly[2].toDouble(), map->Samples().back().latitude, 1e-6);
+    EXPECT_NEAR(poly[8].toDouble(), map->Samples().front().latitude, 1e-6);
 
     // Opening again replaces what the views held.
-    ASSERT_EQ(player->OpenPair(files.value(0), files.value(1), nullptr), duration);
-    ExpectViewsHold(expected, duration);
+    const auto before = graph->GetSamples();
+    drivingdata::CGpsArray again;
+    ASSERT_EQ(player->OpenPair(files.value(0), files.value(1), &again), duration);
+    ExpectViewsHold(4, duration, again);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const auto &a = graph->GetSamples()[i];
+        EXPECT_TRUE(a.x == before[i].x && a.y == before[i].y && a.z == before[i].z) << "sample " << i;
+    }
 }
 
 TEST_F(PlayerDataTrackTest, PulseReadingsMergeIntoTheGauge)
 {
     parser.SetPulseSwitch(1);
     const QStringList files = g_samples->Get("pulse", {"--layout", "single", "--pulse"}, 3);
-    const int64_t duration = player->OpenPair(files.value(0), QString(), nullptr);
+    drivingdata::CGpsArray fixes;
+    const int64_t duration = player->OpenPair(files.value(0), QString(), &fixes);
     ASSERT_GT(duration, 0);
-    const CCollectedTrack expected = Expected(files.value(0), duration, nullptr);
-    ExpectViewsHold(expected, duration);
     // Each second's pulse reading merged into its GPS reading: no reading
     // of its own at s x 1000 + 550.
-    ASSERT_EQ(gauge->GetCount(), 4);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(gauge->GetReadings()[size_t(i)].tag, i * 1000 + 50);
+    ExpectViewsHold(3, duration, fixes, true);
 }
 
 // While playing, each view moves with the ticks: the graph's index and the

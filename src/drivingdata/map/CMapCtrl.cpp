@@ -105,6 +105,7 @@ QImage CMapCtrl::Picture(int slot) const
 void CMapCtrl::ResetTrack()
 {
     m_samples.clear();
+    m_times.clear();
     m_currentIndex = 0;
     m_lastSentIndex = -1;
     if (m_drawingEnabled)
@@ -114,15 +115,24 @@ void CMapCtrl::ResetTrack()
 void CMapCtrl::AddPoint(std::int32_t time, double latitude, double longitude)
 {
     const auto t = static_cast<std::uint32_t>(time);
-    const bool known = std::any_of(m_samples.crbegin(), m_samples.crend(),
-                                   [t](const DataItem &item) { return item.time == t; });
-    if (!known)
+    if (m_times.insert(t).second)
         m_samples.append(DataItem{latitude, longitude, t});
+}
+
+void CMapCtrl::SetRoute(const std::vector<CRoutePoint> &route)
+{
+    m_samples.clear();
+    m_times.clear();
+    m_samples.reserve(qsizetype(route.size()));
+    m_times.reserve(route.size());
+    for (const CRoutePoint &point : route)
+        AddPoint(point.tag, point.latitude, point.longitude);
 }
 
 void CMapCtrl::CopyPoints(const CMapCtrl &other)
 {
     m_samples = other.m_samples;
+    m_times = other.m_times;
 }
 
 void CMapCtrl::DrawTrack()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ControlEventSink.h"
+#include "drivingdata/CRoutePoint.h"
 
 #include <QBasicTimer>
 #include <QImage>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 namespace drivingdata
 {
@@ -87,6 +90,9 @@ public:
     void ResetTrack();
     // Appends a route point unless one with the same time exists.
     void AddPoint(std::int32_t time, double latitude, double longitude);
+    // Replaces the route with the points of a collected data track, each
+    // added as by AddPoint.
+    void SetRoute(const std::vector<CRoutePoint> &route);
     // Replaces the route with a copy of another map's route.
     void CopyPoints(const CMapCtrl &other);
     // Sends the whole route to the page with "DrawPoly", whatever the drawing
@@ -152,7 +158,8 @@ private:
     bool m_noGpsPicture = false;
     bool m_dataCollected = false;
     std::array<QImage, kPictureCount> m_pictures;
-    QList<DataItem> m_samples; // ascending time, unique times
+    QList<DataItem> m_samples;                 // ascending time, unique times
+    std::unordered_set<std::uint32_t> m_times; // the times of m_samples
     int m_currentIndex = 0;
     int m_lastSentIndex = -1;
 };

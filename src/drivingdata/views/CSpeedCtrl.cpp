@@ -76,9 +76,8 @@ bool CSpeedCtrl::LoadUnitPictures(const QString &path, int cellWidth, int cellHe
 
 void CSpeedCtrl::ClearReadings()
 {
-    m_readings.clear();
+    m_readings.Clear();
     m_tagsSorted = true;
-    m_timesSorted = true;
     m_lastIndex = 0;
     m_repeatCount = 0;
 }
@@ -96,66 +95,42 @@ void CSpeedCtrl::SetDigits(const std::array<std::uint16_t, 3> &digits)
     update();
 }
 
-int CSpeedCtrl::FindSameTime(std::int64_t time) const
-{
-    // The walk from the first reading ends at a later time: readings come in
-    // ascending time. With ascending times a bisection finds the same one.
-    if (m_timesSorted) {
-        const auto it = std::lower_bound(m_readings.begin(), m_readings.end(), time,
-                                         [](const CSpeedItem &r, std::int64_t t) { return r.time < t; });
-        return it != m_readings.end() && it->time == time ? static_cast<int>(it - m_readings.begin()) : -1;
-    }
-    for (std::size_t i = 0; i < m_readings.size(); ++i) {
-        if (m_readings[i].time > time)
-            return -1;
-        if (m_readings[i].time == time)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 void CSpeedCtrl::NoteAppended()
 {
-    const std::size_t n = m_readings.size();
-    if (n < 2)
-        return;
-    const CSpeedItem &before = m_readings[n - 2];
-    const CSpeedItem &added = m_readings[n - 1];
-    m_tagsSorted = m_tagsSorted && before.tag <= added.tag;
-    m_timesSorted = m_timesSorted && before.time <= added.time;
+    const std::vector<CSpeedItem> &readings = m_readings.Items();
+    const std::size_t n = readings.size();
+    if (n >= 2)
+        m_tagsSorted = m_tagsSorted && readings[n - 2].tag <= readings[n - 1].tag;
 }
 
 void CSpeedCtrl::AddReading(const CSpeedItem &reading)
 {
-    if (FindSameTime(reading.time) < 0)
-        AppendReading(reading);
+    const std::size_t before = m_readings.Items().size();
+    m_readings.Add(reading);
+    if (m_readings.Items().size() != before)
+        NoteAppended();
 }
 
 void CSpeedCtrl::MergePulseReading(const CSpeedItem &pulse)
 {
-    const int match = FindSameTime(pulse.time);
-    if (match < 0) {
-        AppendReading(pulse);
-        return;
-    }
-    CSpeedItem &reading = m_readings[match];
-    reading.speed = pulse.valid ? pulse.speed : kNoSpeed;
-    reading.valid = 1;
+    const std::size_t before = m_readings.Items().size();
+    m_readings.MergePulse(pulse);
+    if (m_readings.Items().size() != before)
+        NoteAppended();
 }
 
 void CSpeedCtrl::AppendReading(const CSpeedItem &reading)
 {
-    m_readings.push_back(reading);
+    m_readings.Append(reading);
     NoteAppended();
 }
 
 void CSpeedCtrl::SetReadings(std::vector<CSpeedItem> readings)
 {
-    m_readings = std::move(readings);
-    m_tagsSorted = std::is_sorted(m_readings.begin(), m_readings.end(),
+    m_readings.Assign(std::move(readings));
+    const std::vector<CSpeedItem> &items = m_readings.Items();
+    m_tagsSorted = std::is_sorted(items.begin(), items.end(),
                                   [](const CSpeedItem &a, const CSpeedItem &b) { return a.tag < b.tag; });
-    m_timesSorted = std::is_sorted(m_readings.begin(), m_readings.end(),
-                                   [](const CSpeedItem &a, const CSpeedItem &b) { return a.time < b.time; });
     m_lastIndex = 0;
     m_repeatCount = 0;
 }
@@ -163,15 +138,16 @@ void CSpeedCtrl::SetReadings(std::vector<CSpeedItem> readings)
 int CSpeedCtrl::ReadingAt(std::int32_t t) const
 {
     const int count = GetCount();
-    if (count == 0 || t < m_readings.front().tag)
+    const std::vector<CSpeedItem> &readings = m_readings.Items();
+    if (count == 0 || t < readings.front().tag)
         return -1;
     if (m_tagsSorted) {
-        const auto it = std::upper_bound(m_readings.begin() + 1, m_readings.end(), t,
+        const auto it = std::upper_bound(readings.begin() + 1, readings.end(), t,
                                          [](std::int32_t v, const CSpeedItem &r) { return v < r.tag; });
-        return static_cast<int>(it - m_readings.begin()) - 1;
+        return static_cast<int>(it - readings.begin()) - 1;
     }
     for (int j = 1; j < count; ++j) {
-        if (m_readings[j].tag > t)
+        if (readings[size_t(j)].tag > t)
             return j - 1;
     }
     return count - 1;
@@ -200,7 +176,7 @@ void CSpeedCtrl::ShowReading(int index)
     }
     m_lastIndex = index;
 
-    const CSpeedItem &reading = m_readings[index];
+    const CSpeedItem &reading = m_readings.Items()[size_t(index)];
     const float speed = reading.valid == 1 ? reading.speed : kNoSpeed;
     // Rounded half up; a speed that is not a number or infinite (from a
     // corrupt line) has no digits to show.

@@ -3,6 +3,7 @@
 #include "controls/CTCImageList.h"
 #include "controls/ControlEventSink.h"
 #include "drivingdata/CSpeedItem.h"
+#include "drivingdata/CSpeedReadings.h"
 
 #include <QColor>
 #include <QRect>
@@ -33,7 +34,7 @@ public:
     static constexpr std::uint16_t kBlankDigit = 10; // picture index of a blank digit
     static constexpr std::int32_t kDefaultHoldLimit = 20;
     static constexpr float kMilesPerKilometre = 0.621f;
-    static constexpr float kNoSpeed = -100.0f; // speed of a reading without speed
+    static constexpr float kNoSpeed = CSpeedReadings::kNoSpeed; // speed of a reading without speed
 
     explicit CSpeedCtrl(QWidget *parent = nullptr, int number = 0);
     ~CSpeedCtrl() override;
@@ -70,7 +71,8 @@ public:
     void ClearReadings();
     // All three digits blank.
     void Blank();
-    // Appends `reading` unless a reading with the same time exists.
+    // The rules of CSpeedReadings: appends `reading` unless a reading with
+    // the same time exists.
     void AddReading(const CSpeedItem &reading);
     // A pulse reading: replaces the speed of the reading of the same time
     // (which keeps its tag and time and becomes valid; -100 when the pulse
@@ -82,8 +84,8 @@ public:
     // Replaces all readings at once (a collected data track); last index and
     // repeat count become 0.
     void SetReadings(std::vector<CSpeedItem> readings);
-    const std::vector<CSpeedItem> &GetReadings() const { return m_readings; }
-    int GetCount() const { return static_cast<int>(m_readings.size()); }
+    const std::vector<CSpeedItem> &GetReadings() const { return m_readings.Items(); }
+    int GetCount() const { return static_cast<int>(m_readings.Items().size()); }
 
     // Chooses the reading in force at media time ms (the last whose tag is
     // not above ms; none before the first reading), shows it or blanks the
@@ -113,14 +115,12 @@ protected:
 private:
     bool LoadPictures(controls::CTCImageList &list, int &width, int &height, const QString &path,
                       int cellWidth, int cellHeight, QRgb transparent);
-    int FindSameTime(std::int64_t time) const;
     void NoteAppended();
     void ShowReading(int index);
     void SetDigits(const std::array<std::uint16_t, 3> &digits);
 
-    std::vector<CSpeedItem> m_readings;
-    bool m_tagsSorted = true;  // tags never decrease, so ReadingAt may bisect
-    bool m_timesSorted = true; // times never decrease, so FindSameTime may bisect
+    CSpeedReadings m_readings;
+    bool m_tagsSorted = true; // tags never decrease, so ReadingAt may bisect
     std::array<std::uint16_t, 3> m_digits{kBlankDigit, kBlankDigit, kBlankDigit};
     controls::CTCImageList m_digitPictures;
     int m_digitWidth = 0;

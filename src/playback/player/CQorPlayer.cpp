@@ -16,20 +16,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace playback
 {
 
-using drivingdata::CGps;
-using drivingdata::CSpeedItem;
-
 namespace
 {
-
-// Results of CMediaEngine::ReadDataLine.
-constexpr int kLineRead = 0;
-constexpr int kEndOfTrack = 38;
 
 // Front and rear playing further apart than this are started over together
 // (a third of a frame at 30 frames a second).
@@ -189,10 +181,11 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     return duration;
 }
 
-// Every line of engine 0's data track goes through the parser into the views.
-// The rear file's track is a copy of the front's and is not read.
+// Engine 0's data track is collected once, then each view takes its part at
+// once. The rear file's track is a copy of the front's and is not read.
 void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes)
 {
+    // Nothing of the previous recording stays on screen while the track is read.
     if (m_graph) {
         m_graph->ClearSamples();
         m_graph->repaint();
@@ -205,54 +198,26 @@ void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fi
         m_gauge->repaint();
     }
 
-    CGps lastFix;
-    char buffer[kLineBufferSize];
-    int failedInARow = 0;
-    while (m_parser) {
-        std::memset(buffer, 0, sizeof buffer);
+    CMediaEngine &engine = *m_engines[0];
+    const auto readLine = [&engine](QByteArray &line, int &timeMs) {
+        line.resize(kLineBufferSize);
         int length = kLineBufferSize;
         int32_t mediaTime = 0;
-        const int result = m_engines[0]->ReadDataLine(buffer, length, mediaTime);
-        if (result == kEndOfTrack)
-            break;
-        if (result != kLineRead) {
-            // A source that keeps failing would hold the window for good.
-            if (++failedInARow >= CDataTrackCollector::kMaxConsecutiveFailures)
-                break;
-            continue;
-        }
-        failedInARow = 0;
+        const int result = engine.ReadDataLine(line.data(), length, mediaTime);
         // The whole line by its length: G-sensor lines hold binary bytes,
         // zero among them.
-        const QByteArrayView line(buffer, std::clamp(length, 0, drivingdata::CTextParser::kMaxLine));
-        if (!m_parser->ParseLine(mediaTime, line))
-            continue;
-        if (m_parser->GSensorFlag()) {
-            if (m_graph)
-                m_graph->AddSample(m_parser->CurrentSample());
-        } else if (m_parser->PulseFlag()) {
-            if (m_gauge)
-                m_gauge->MergePulseReading(m_parser->CurrentPulse());
-        } else {
-            const CGps &fix = m_parser->CurrentFix();
-            lastFix = fix;
-            if (!fix.valid)
-                continue;
-            if (m_map)
-                m_map->AddPoint(fix.tag, drivingdata::ToDegrees(double(fix.latitude) * 0.01),
-                                drivingdata::ToDegrees(double(fix.longitude) * 0.01));
-            if (m_gauge)
-                m_gauge->AddReading(CSpeedItem{fix.tag, fix.time, fix.speed, fix.valid});
-            if (fixes)
-                fixes->append(fix);
-        }
-    }
-    // The reading in force from the end on: the last GPS line's speed.
-    if (m_gauge) {
-        const CSpeedItem last{int32_t(std::min<int64_t>(durationMs, INT32_MAX)), 0, lastFix.speed,
-                              lastFix.valid};
-        m_gauge->AppendReading(last);
-    }
+        line.truncate(std::clamp(length, 0, kLineBufferSize));
+        timeMs = mediaTime;
+        return result;
+    };
+    CCollectedTrack track = m_parser ? CDataTrackCollector::Collect(*m_parser, readLine, durationMs, fixes)
+                                     : CDataTrackCollector::Empty(durationMs);
+    if (m_graph)
+        m_graph->SetSamples(std::move(track.samples));
+    if (m_map)
+        m_map->SetRoute(track.route);
+    if (m_gauge)
+        m_gauge->SetReadings(std::move(track.speeds));
 }
 
 bool CQorPlayer::TwoClocks() const

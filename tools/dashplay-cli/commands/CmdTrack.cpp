@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,21 +35,29 @@ QString Number(double v, int decimals)
     return QString::number(v, 'f', decimals); // always the C locale
 }
 
-// The speed of a fix after pulse readings were merged in: the reading of the
-// fix's second, or the fix's own speed.
-double SpeedOf(const CCollectedTrack &track, const CGps &fix)
-{
-    for (const CSpeedItem &r : track.speeds)
-        if (r.time == fix.time && r.tag == fix.tag)
-            return r.speed;
-    return fix.speed;
-}
-
 struct Collected {
     CCollectedTrack track;
     drivingdata::CGpsArray fixes;
     std::int64_t durationMs = 0;
+    // The first reading of each (time, tag), looked up once a fix.
+    QHash<std::pair<std::int64_t, std::int32_t>, float> readingSpeeds;
+
+    void IndexReadings()
+    {
+        readingSpeeds.reserve(qsizetype(track.speeds.size()));
+        for (const CSpeedItem &r : track.speeds)
+            if (!readingSpeeds.contains({r.time, r.tag}))
+                readingSpeeds.insert({r.time, r.tag}, r.speed);
+    }
 };
+
+// The speed of a fix after pulse readings were merged in: the reading of the
+// fix's second, or the fix's own speed.
+double SpeedOf(const Collected &c, const CGps &fix)
+{
+    const auto it = c.readingSpeeds.constFind({fix.time, fix.tag});
+    return it == c.readingSpeeds.constEnd() ? fix.speed : *it;
+}
 
 // One JSON object; file (when given) names the recording it came from.
 QByteArray Json(const Collected &c, const QString &file)
@@ -95,7 +104,7 @@ QByteArray Csv(const Collected &c)
                     .arg(f.tag)
                     .arg(Utc(f.time), Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7),
                          Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7),
-                         Number(SpeedOf(c.track, f), 2), Number(f.course, 2))
+                         Number(SpeedOf(c, f), 2), Number(f.course, 2))
                     .arg(f.valid)
                     .toUtf8();
     for (const CSpeedItem &r : c.track.speeds)
@@ -133,7 +142,7 @@ QByteArray Gpx(const Collected &c, const QString &name)
             x.writeTextElement(QStringLiteral("time"), Utc(f.time));
         x.writeStartElement(QStringLiteral("extensions"));
         x.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
-        x.writeTextElement(QStringLiteral("gpxtpx:speed"), Number(SpeedOf(c.track, f) / 3.6, 3));
+        x.writeTextElement(QStringLiteral("gpxtpx:speed"), Number(SpeedOf(c, f) / 3.6, 3));
         x.writeTextElement(QStringLiteral("gpxtpx:course"), Number(f.course, 2));
         x.writeEndElement();
         x.writeEndElement();
@@ -180,7 +189,7 @@ QByteArray Kml(const Collected &c, const QString &name)
     x.writeStartElement(QStringLiteral("gx:SimpleArrayData"));
     x.writeAttribute(QStringLiteral("name"), QStringLiteral("speed"));
     for (const CGps &f : c.fixes)
-        x.writeTextElement(QStringLiteral("gx:value"), Number(SpeedOf(c.track, f), 2));
+        x.writeTextElement(QStringLiteral("gx:value"), Number(SpeedOf(c, f), 2));
     x.writeEndDocument();
     return text;
 }
@@ -201,6 +210,7 @@ QString CollectFile(const QString &path, bool pulse, Collected &c)
     parser.SetPulseSwitch(pulse ? 1 : 0);
     c.durationMs = facts.durationMs;
     c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
+    c.IndexReadings();
     return {};
 }
 
