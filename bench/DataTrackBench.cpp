@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QString>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,21 +57,21 @@ int OpenOnly()
 
 int DemuxAll()
 {
-    AVFormatContext *fmt = nullptr;
-    if (avformat_open_input(&fmt, QFile::encodeName(g_file).constData(), nullptr, nullptr) < 0)
+    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(g_file).constData());
+    if (!input)
         return -1;
+    AVFormatContext *fmt = input.get();
     int index = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (fmt->streams[i]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT)
             index = int(i);
-    AVPacket *pkt = av_packet_alloc();
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *pkt = packet.get();
     int lines = 0;
     while (av_read_frame(fmt, pkt) >= 0) {
         lines += pkt->stream_index == index && pkt->size > 2;
         av_packet_unref(pkt);
     }
-    av_packet_free(&pkt);
-    avformat_close_input(&fmt);
     return lines;
 }
 

@@ -16,9 +16,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +35,13 @@ using Streams = std::vector<std::vector<Packet>>;
 Streams ReadPackets(const QString &path)
 {
     Streams streams;
-    AVFormatContext *in = nullptr;
-    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    const platform::AvInputPtr in = platform::OpenAvInput(QFile::encodeName(path).constData());
+    if (!in)
         return streams;
     streams.resize(in->nb_streams);
-    AVPacket *p = av_packet_alloc();
-    while (av_read_frame(in, p) >= 0) {
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *p = packet.get();
+    while (av_read_frame(in.get(), p) >= 0) {
         const AVStream *st = in->streams[p->stream_index];
         const AVRational us{1, 1000000};
         streams[size_t(p->stream_index)].push_back(
@@ -52,8 +51,6 @@ Streams ReadPackets(const QString &path)
                                       QCryptographicHash::Md5)});
         av_packet_unref(p);
     }
-    av_packet_free(&p);
-    avformat_close_input(&in);
     return streams;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/ReadAt.h"
 
-#include "playback/AvInput.h"
+#include "platform/av/AvHandles.h"
 
 #include <QFile>
 
@@ -24,7 +24,6 @@ namespace playback
 
 namespace
 {
-
 
 bool IsDataTrack(const AVStream *st)
 {
@@ -83,7 +82,7 @@ bool CDataTrackReader::Open(const QString &path)
     AVFormatContext *raw = nullptr;
     if (!mov || avformat_open_input(&raw, name.constData(), mov, nullptr) < 0)
         return false;
-    AvInputPtr input(raw);
+    platform::AvInputPtr input(raw);
 
     AVStream *track = nullptr;
     for (unsigned i = 0; i < input->nb_streams && !track; ++i)

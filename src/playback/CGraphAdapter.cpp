@@ -5,10 +5,6 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <iterator>
 
 namespace playback
@@ -43,11 +39,6 @@ int ScalerColourSpace(GstVideoColorMatrix matrix)
 }
 
 } // namespace
-
-void CGraphAdapter::ScalerDeleter::operator()(SwsContext *scaler) const
-{
-    sws_freeContext(scaler);
-}
 
 // A picture of the size to write into: one of the recent ones that nobody
 // else holds any more, or a new one. Written through the returned reference

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/av/AvHandles.h"
 #include "playback/GstRef.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <mutex>
 
 typedef struct _GstAppSink GstAppSink;
-struct SwsContext;
 
 namespace playback
 {
@@ -59,17 +59,13 @@ public:
     QString ErrorText() const;
 
 private:
-    struct ScalerDeleter {
-        void operator()(SwsContext *scaler) const;
-    };
-
     struct Stream {
         IRenderTarget *target = nullptr;
         GstElement *sink = nullptr; // borrowed; the pipeline owns it
         // Used by the sink's streaming thread only: the YUV to RGB converter
         // and its colour settings, and the last few pictures, written again
         // once nobody else holds them.
-        std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+        platform::SwsPtr scaler;
         int scalerMatrix = -1;
         int scalerFullRange = -1;
         QImage recent[3];

@@ -1,6 +1,6 @@
 #include "playback/CStreamProbe.h"
 
-#include "playback/AvInput.h"
+#include "platform/av/AvHandles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +16,6 @@ namespace playback
 
 namespace
 {
-
 
 // Caps of the compressed video a decoder must accept; empty for codecs we do
 // not play.
@@ -103,7 +102,7 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
         error = QStringLiteral("not a recording (unknown container or no index)");
         return false;
     }
-    AvInputPtr ctx(raw);
+    platform::AvInputPtr ctx(raw);
 
     layout.demuxer = DemuxerFor(ctx->iformat ? ctx->iformat->name : nullptr);
     if (layout.demuxer.isEmpty()) {

@@ -10,9 +10,7 @@
 #include <functional>
 #include <map>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +49,18 @@ std::vector<Line> ReadWithReader(const QString &path, int *failures = nullptr)
 std::vector<Line> ReadWithDemuxer(const QString &path)
 {
     std::vector<Line> lines;
-    AVFormatContext *fmt = nullptr;
-    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(path).constData());
+    if (!input) {
         ADD_FAILURE() << "demuxer cannot open " << path.toStdString();
         return lines;
     }
+    AVFormatContext *fmt = input.get();
     int index = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (fmt->streams[i]->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT)
             index = int(i);
-    AVPacket *pkt = av_packet_alloc();
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *pkt = packet.get();
     while (index >= 0 && av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index == index && pkt->size > 2) {
             const int n = (pkt->data[0] << 8) | pkt->data[1];
@@ -70,8 +70,6 @@ std::vector<Line> ReadWithDemuxer(const QString &path)
         }
         av_packet_unref(pkt);
     }
-    av_packet_free(&pkt);
-    avformat_close_input(&fmt);
     return lines;
 }
 

@@ -6,10 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +14,12 @@ namespace
 {
 
 struct Input {
+    platform::AvInputPtr input;
     AVFormatContext *fmt = nullptr;
     explicit Input(const QString &path)
+        : input(platform::OpenAvInput(QFile::encodeName(path).constData())), fmt(input.get())
     {
-        if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-            fmt = nullptr;
     }
-    ~Input() { avformat_close_input(&fmt); }
     std::vector<const AVStream *> Streams(AVMediaType type) const
     {
         std::vector<const AVStream *> s;
@@ -59,11 +55,14 @@ std::vector<std::pair<int, int>> DecodeCodes(const QString &path, int videoIndex
         return codes;
     const AVStream *st = videos[size_t(videoIndex)];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    AVCodecContext *dec = avcodec_alloc_context3(codec);
+    const platform::AvCodecPtr decoder(avcodec_alloc_context3(codec));
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    const platform::AvFramePtr picture(av_frame_alloc());
+    AVCodecContext *dec = decoder.get();
+    AVPacket *pkt = packet.get();
+    AVFrame *frame = picture.get();
     avcodec_parameters_to_context(dec, st->codecpar);
     EXPECT_EQ(avcodec_open2(dec, codec, nullptr), 0);
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
     auto drain = [&] {
         while (avcodec_receive_frame(dec, frame) == 0)
             codes.push_back(FrameCode(frame));
@@ -77,9 +76,6 @@ std::vector<std::pair<int, int>> DecodeCodes(const QString &path, int videoIndex
     }
     avcodec_send_packet(dec, nullptr);
     drain();
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
     return codes;
 }
 

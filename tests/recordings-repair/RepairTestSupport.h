@@ -16,9 +16,7 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +46,16 @@ using Streams = std::vector<std::vector<Packet>>;
 inline Streams ReadPackets(const QString &path)
 {
     Streams streams;
-    AVFormatContext *in = nullptr;
-    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    const platform::AvInputPtr in = platform::OpenAvInput(QFile::encodeName(path).constData());
+    if (!in) {
         ADD_FAILURE() << "cannot open " << path.toStdString();
         return streams;
     }
     streams.resize(in->nb_streams);
-    AVPacket *p = av_packet_alloc();
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *p = packet.get();
     const AVRational us{1, 1000000};
-    while (av_read_frame(in, p) >= 0) {
+    while (av_read_frame(in.get(), p) >= 0) {
         const AVStream *st = in->streams[p->stream_index];
         Packet k;
         k.pos = p->pos;
@@ -68,8 +67,6 @@ inline Streams ReadPackets(const QString &path)
         streams[size_t(p->stream_index)].push_back(k);
         av_packet_unref(p);
     }
-    av_packet_free(&p);
-    avformat_close_input(&in);
     return streams;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordings/repair/AvHandles.h"
+#include "platform/av/AvHandles.h"
 #include "recordings/repair/SampleProbe.h"
 
 #include <QString>
@@ -44,9 +44,9 @@ private:
     Decoded Decode(const uint8_t *data, qint64 size, int maxFrames);
     bool FirstFrameDecodes(const uint8_t *data, qint64 size);
 
-    AvCodecPtr m_decoder;
-    AvPacketPtr m_packet;
-    AvFramePtr m_frame;
+    platform::AvCodecPtr m_decoder;
+    platform::AvPacketPtr m_packet;
+    platform::AvFramePtr m_frame;
     qint64 m_maxFrame = 768;
     uint8_t m_firstBytes[16] = {}; // bit set of (first byte >> 1)
     bool m_learned = false;

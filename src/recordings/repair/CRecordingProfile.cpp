@@ -135,7 +135,7 @@ bool CRecordingProfile::Learn(const QString &referencePath, QString &error)
         return false;
     }
     av_dict_free(&options);
-    AvInputPtr input(raw);
+    platform::AvInputPtr input(raw);
 
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (!AddTrack(input->streams[i], error))
@@ -205,7 +205,7 @@ bool CRecordingProfile::Learn(const QString &referencePath, QString &error)
 
     // Pictures stored out of display order (B-frames) need composition times
     // the media data does not hold.
-    AvPacketPtr packet(av_packet_alloc());
+    platform::AvPacketPtr packet(av_packet_alloc());
     for (int n = 0; packet && n < 200 && av_read_frame(input.get(), packet.get()) >= 0; ++n) {
         const AVStream *st = input->streams[packet->stream_index];
         const bool reordered = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordings/repair/AvHandles.h"
+#include "platform/av/AvHandles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,7 +32,7 @@ struct LineGrid {
 struct TrackProfile {
     int streamIndex = -1; // in the reference
     SampleForm form = SampleForm::H264;
-    AvParametersPtr par; // the codec settings the rebuilt track carries
+    platform::AvParametersPtr par; // the codec settings the rebuilt track carries
     AVRational timeBase{1, 1};
     int64_t firstDts = 0;    // the first sample's decoding time, in timeBase
     int64_t sampleTicks = 0; // one sample's duration, in timeBase

@@ -53,9 +53,9 @@ bool PicturesDecode(const CRecordingProfile &profile, int track, const QString &
 {
     const TrackProfile &t = profile.Tracks()[size_t(track)];
     const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AvCodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-    AvPacketPtr packet(av_packet_alloc());
-    AvFramePtr frame(av_frame_alloc());
+    platform::AvCodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    platform::AvPacketPtr packet(av_packet_alloc());
+    platform::AvFramePtr frame(av_frame_alloc());
     if (!decoder || !packet || !frame || avcodec_parameters_to_context(decoder.get(), t.par.get()) < 0)
         return false;
     decoder->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_CRCCHECK;

@@ -34,7 +34,6 @@ struct FileHandle {
     }
 };
 
-
 } // namespace
 
 bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile &profile,
@@ -62,7 +61,7 @@ bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile
     const QByteArray file = QFile::encodeName(outPath);
     AVFormatContext *raw = nullptr;
     int rc = avformat_alloc_output_context2(&raw, nullptr, profile.MuxerName(), file.constData());
-    AvOutputPtr out(raw);
+    platform::AvOutputPtr out(raw);
     if (rc < 0 || !out) {
         error = QStringLiteral("cannot create the muxer: %1").arg(AvError(rc));
         return false;
@@ -102,7 +101,7 @@ bool CRecoveredFileWriter::Write(const QString &outPath, const CRecordingProfile
         return false;
     }
 
-    AvPacketPtr packet(av_packet_alloc());
+    platform::AvPacketPtr packet(av_packet_alloc());
     if (!packet) {
         error = QStringLiteral("out of memory");
         return false;

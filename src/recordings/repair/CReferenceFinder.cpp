@@ -1,6 +1,6 @@
 #include "recordings/repair/CReferenceFinder.h"
 
-#include "recordings/repair/AvHandles.h"
+#include "platform/av/AvHandles.h"
 #include "recordings/repair/CMp4TopLevel.h"
 
 #include <QDir>
@@ -58,7 +58,7 @@ bool CReferenceFinder::IsFinished(const QString &path)
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), av_find_input_format("mov"), nullptr) <
         0)
         return false;
-    AvInputPtr input(raw);
+    platform::AvInputPtr input(raw);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *st = input->streams[i];
         if (st->codecpar->codec_id == AV_CODEC_ID_H264 && avformat_index_get_entries_count(st) > 0)

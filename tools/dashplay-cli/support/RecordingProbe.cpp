@@ -1,6 +1,6 @@
 #include "support/RecordingProbe.h"
 
-#include "playback/AvInput.h"
+#include "platform/av/AvHandles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +39,7 @@ bool ProbeRecording(const QString &path, RecordingFacts &facts, QString &error)
         error = QStringLiteral("%1: not a recording (no readable MP4 index)").arg(path);
         return false;
     }
-    playback::AvInputPtr input(raw);
+    platform::AvInputPtr input(raw);
 
     facts = {};
     std::int64_t longest = 0;

@@ -1,24 +1,30 @@
 #pragma once
 
+// Owning handles for FFmpeg objects, one for every kind the player, the
+// rebuild, the tools, the tests and the benchmarks use. Each deleter is the
+// one call that frees what the matching allocation made, and takes a null
+// pointer.
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 #include <memory>
 
-namespace recordings
+namespace platform
 {
 
-// Owning handles for the FFmpeg objects of the rebuild. Each deleter is the
-// one call that frees what the matching allocation made.
-
+// An opened input (avformat_open_input); closing it frees the context too.
 struct AvInputCloser {
     void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
 };
 using AvInputPtr = std::unique_ptr<AVFormatContext, AvInputCloser>;
 
-// An output context together with the file it opened.
+// An output context (avformat_alloc_output_context2) together with the file
+// it opened, if any.
 struct AvOutputCloser {
     void operator()(AVFormatContext *c) const
     {
@@ -49,4 +55,18 @@ struct AvParametersFreer {
 };
 using AvParametersPtr = std::unique_ptr<AVCodecParameters, AvParametersFreer>;
 
-} // namespace recordings
+struct SwsFreer {
+    void operator()(SwsContext *s) const { sws_freeContext(s); }
+};
+using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+
+// Opens path for reading; null when libavformat cannot open it.
+inline AvInputPtr OpenAvInput(const char *path)
+{
+    AVFormatContext *c = nullptr;
+    if (avformat_open_input(&c, path, nullptr, nullptr) < 0)
+        return nullptr;
+    return AvInputPtr(c);
+}
+
+} // namespace platform
