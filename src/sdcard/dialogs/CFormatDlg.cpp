@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace sdcard
 {
 
@@ -28,6 +30,20 @@ QString LabelBeforePercentage(const QString &label)
     return label + QLatin1Char(' ');
 }
 
+// The completion message with the worker's findings: the dialog's members
+// belong to the UI thread, so the results travel with the message.
+class CFormatEndEvent : public platform::MessageEvent
+{
+public:
+    CFormatEndEvent(bool success, QString error, QString mountedRoot)
+        : platform::MessageEvent(CFormatDlg::kCompletionMessage, success ? 1 : 0, 0), error(std::move(error)),
+          mountedRoot(std::move(mountedRoot))
+    {
+    }
+    const QString error;
+    const QString mountedRoot;
+};
+
 } // namespace
 
 CFormatDlg::CFormatDlg(QWidget *parent)
@@ -43,10 +59,8 @@ CFormatDlg::CFormatDlg(QWidget *parent)
 CFormatDlg::~CFormatDlg()
 {
     // The worker posts to this dialog: it must be done before the dialog goes.
-    if (m_thread) {
+    if (m_thread)
         m_thread->wait();
-        delete m_thread;
-    }
 }
 
 void CFormatDlg::SetDrive(const platform::RemovableDrive &drive)
@@ -77,25 +91,23 @@ void CFormatDlg::Start()
     m_mountedRoot.clear();
     const platform::RemovableDrive drive = m_drive;
     const DriveSources sources = m_sources;
-    m_thread = QThread::create([this, drive, sources] {
+    // The worker touches nothing of the dialog: it only posts to it.
+    m_thread.reset(QThread::create([this, drive, sources] {
         CFormatWorker worker(sources);
         const bool ok = worker.FormatDrive(drive, [this](int percent) {
             QCoreApplication::postEvent(this, new platform::MessageEvent(kProgressMessage, percent, 0));
         });
-        // Read by the dialog only after the completion message, once the
-        // thread has finished.
-        m_error = worker.Error();
-        m_mountedRoot = worker.MountedRoot();
-        QCoreApplication::postEvent(this, new platform::MessageEvent(kCompletionMessage, ok ? 1 : 0, 0));
-    });
+        QCoreApplication::postEvent(this, new CFormatEndEvent(ok, worker.Error(), worker.MountedRoot()));
+    }));
     m_thread->start(QThread::TimeCriticalPriority);
 }
 
-void CFormatDlg::Finish(bool success)
+void CFormatDlg::Finish(bool success, const QString &error, const QString &mountedRoot)
 {
     m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_thread.reset();
+    m_error = error;
+    m_mountedRoot = mountedRoot;
     // Full at the end, whatever the last report was.
     m_progress->SetPos(100);
     done(success ? 1 : 2);
@@ -115,8 +127,11 @@ bool CFormatDlg::event(QEvent *event)
         m_progress->SetPos(int(static_cast<platform::MessageEvent *>(event)->First()));
         return true;
     case kCompletionMessage:
-        if (m_thread)
-            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0);
+        if (m_thread) {
+            const auto *end = dynamic_cast<const CFormatEndEvent *>(event);
+            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0, end ? end->error : QString(),
+                   end ? end->mountedRoot : QString());
+        }
         return true;
     default:
         return QDialog::event(event);

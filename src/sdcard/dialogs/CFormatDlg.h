@@ -38,7 +38,8 @@ class CFormatDlg : public QDialog
 
 public:
     // Posted by the worker thread when the format ends; the first parameter
-    // is non-zero for success.
+    // is non-zero for success, and the message carries the worker's error
+    // and the root the card is mounted at again.
     static constexpr int kCompletionMessage = 0x465;
     // Posted by the worker thread for each new percentage (first parameter).
     static constexpr int kProgressMessage = 0x466;
@@ -75,13 +76,14 @@ protected:
 private:
     void Prepare();
     void Start();
-    void Finish(bool success);
+    void Finish(bool success, const QString &error, const QString &mountedRoot);
 
     platform::RemovableDrive m_drive;
     const skin::CSkin *m_skin = nullptr;
     DriveSources m_sources;
     controls::CTextProgressCtrl *m_progress;
-    QThread *m_thread = nullptr;
+    std::unique_ptr<QThread> m_thread; // while formatting
+    // Written on the UI thread only, from the completion message.
     QString m_error;
     QString m_mountedRoot;
 };
