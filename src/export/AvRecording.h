@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordings/repair/AvHandles.h"
+#include "platform/av/AvHandles.h"
 
 #include <QString>
 
@@ -11,11 +11,11 @@ extern "C" {
 namespace exporting
 {
 
-using recordings::AvCodecPtr;
-using recordings::AvFramePtr;
-using recordings::AvInputPtr;
-using recordings::AvOutputPtr;
-using recordings::AvPacketPtr;
+using platform::AvCodecPtr;
+using platform::AvFramePtr;
+using platform::AvInputPtr;
+using platform::AvOutputPtr;
+using platform::AvPacketPtr;
 
 // Opens a recording the user named for reading with the mov demuxer, without
 // probing the streams (the moov box gives every track's parameters and

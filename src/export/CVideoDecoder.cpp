@@ -17,10 +17,6 @@ constexpr AVRational kMs{1, 1000};
 // QImage::Format_RGB32 is 0xffRRGGBB in native order: B, G, R, A in memory here.
 constexpr AVPixelFormat kImageFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
 
-struct SwsFreer {
-    void operator()(SwsContext *c) const { sws_freeContext(c); }
-};
-
 } // namespace
 
 struct CVideoDecoder::Impl {
@@ -28,7 +24,7 @@ struct CVideoDecoder::Impl {
     AvCodecPtr codec;
     AvPacketPtr packet{av_packet_alloc()};
     AvFramePtr frame{av_frame_alloc()};
-    std::unique_ptr<SwsContext, SwsFreer> scaler;
+    platform::SwsPtr scaler;
     AVStream *stream = nullptr;
     bool draining = false;
 

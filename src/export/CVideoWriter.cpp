@@ -25,13 +25,6 @@ namespace
 constexpr AVRational kMs{1, 1000};
 constexpr AVPixelFormat kImageFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
 
-struct SwsFreer {
-    void operator()(SwsContext *c) const { sws_freeContext(c); }
-};
-struct FifoFreer {
-    void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
-};
-
 // Writes an encoder's packets to the muxer. A packet without a duration gets
 // one frame's (the last picture would otherwise end the track as it starts).
 int Drain(AVCodecContext *encoder, AVFormatContext *out, AVStream *stream, AVPacket *packet)
@@ -220,7 +213,7 @@ private:
     AVStream *m_stream = nullptr;
     AvCodecPtr m_decoder, m_encoder;
     AVStream *m_out = nullptr;
-    std::unique_ptr<AVAudioFifo, FifoFreer> m_fifo;
+    platform::AvAudioFifoPtr m_fifo;
     AvPacketPtr m_packet;
     AvFramePtr m_frame;
     std::int64_t m_fromMs = 0, m_toMs = 0, m_decodedMs = 0;
@@ -316,9 +309,9 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
         error = QStringLiteral("out of memory");
         return false;
     }
-    std::unique_ptr<SwsContext, SwsFreer> toYuv(
-        sws_getContext(encoder->width, encoder->height, kImageFormat, encoder->width, encoder->height,
-                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    platform::SwsPtr toYuv(sws_getContext(encoder->width, encoder->height, kImageFormat, encoder->width,
+                                          encoder->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                          nullptr));
     if (!toYuv) {
         error = QStringLiteral("no colour conversion");
         return false;

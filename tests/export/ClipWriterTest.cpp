@@ -9,9 +9,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +35,10 @@ struct Sample {
 std::map<std::string, std::vector<Sample>> Samples(const QString &path)
 {
     std::map<std::string, std::vector<Sample>> tracks;
-    AVFormatContext *fmt = nullptr;
-    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(path).constData());
+    if (!input)
         return tracks;
+    AVFormatContext *fmt = input.get();
     std::vector<std::string> names;
     int videos = 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -57,7 +56,8 @@ std::map<std::string, std::vector<Sample>> Samples(const QString &path)
             names.push_back("other");
         }
     }
-    AVPacket *p = av_packet_alloc();
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *p = packet.get();
     while (av_read_frame(fmt, p) >= 0) {
         const AVStream *st = fmt->streams[p->stream_index];
         const std::string &name = names[size_t(p->stream_index)];
@@ -67,8 +67,6 @@ std::map<std::string, std::vector<Sample>> Samples(const QString &path)
                                     bool(p->flags & AV_PKT_FLAG_KEY)});
         av_packet_unref(p);
     }
-    av_packet_free(&p);
-    avformat_close_input(&fmt);
     return tracks;
 }
 

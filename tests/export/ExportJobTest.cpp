@@ -11,9 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/av/AvHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -150,8 +148,9 @@ TEST(ExportJobTest, TheVideoHoldsTheFrontPicturesInOrderWithSoundAndItsIndexFirs
     const QString video = outcome.written[1];
     EXPECT_TRUE(video.endsWith("_1.0-4.5s_video.mp4")) << video.toStdString();
 
-    AVFormatContext *fmt = nullptr;
-    ASSERT_EQ(avformat_open_input(&fmt, QFile::encodeName(video).constData(), nullptr, nullptr), 0);
+    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(video).constData());
+    ASSERT_TRUE(input);
+    AVFormatContext *fmt = input.get();
     ASSERT_GE(avformat_find_stream_info(fmt, nullptr), 0);
     EXPECT_NEAR(double(fmt->duration) / AV_TIME_BASE, 3.5, 0.05);
     int videos = 0, sounds = 0;
@@ -168,7 +167,6 @@ TEST(ExportJobTest, TheVideoHoldsTheFrontPicturesInOrderWithSoundAndItsIndexFirs
             EXPECT_EQ(par->codec_id, AV_CODEC_ID_AAC);
         }
     }
-    avformat_close_input(&fmt);
     EXPECT_EQ(videos, 1);
     EXPECT_EQ(sounds, 1);
     const QByteArray bytes = testsupport::ReadAll(video);

@@ -1,5 +1,7 @@
 #include "SampleRecordingWriter.h"
 
+#include "platform/av/AvHandles.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -23,31 +25,11 @@ namespace samples
 namespace
 {
 
-struct FormatCloser {
-    void operator()(AVFormatContext *c) const
-    {
-        if (c && c->pb && !(c->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwsFreer {
-    void operator()(SwsContext *s) const { sws_freeContext(s); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+using FormatPtr = platform::AvOutputPtr;
+using CodecPtr = platform::AvCodecPtr;
+using FramePtr = platform::AvFramePtr;
+using PacketPtr = platform::AvPacketPtr;
+using platform::SwsPtr;
 
 QString AvError(int code)
 {

@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
@@ -59,6 +60,15 @@ struct SwsFreer {
     void operator()(SwsContext *s) const { sws_freeContext(s); }
 };
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+
+struct AvAudioFifoFreer {
+    void operator()(AVAudioFifo *f) const
+    {
+        if (f)
+            av_audio_fifo_free(f);
+    }
+};
+using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoFreer>;
 
 // Opens path for reading; null when libavformat cannot open it.
 inline AvInputPtr OpenAvInput(const char *path)
