@@ -1,6 +1,8 @@
 #include "SampleFiles.h"
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +78,27 @@ TEST(CliInfo, DamagedFilesFailWithOneLine)
             EXPECT_EQ(r.status, 1) << command;
             EXPECT_TRUE(r.out.isEmpty());
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        }
+    }
+    // What is not a file is named, and a named pipe blocks nothing.
+    ASSERT_TRUE(testsupport::MakeFifo(dir.path() + "/pipe.MP4"));
+    const struct {
+        QString path;
+        QString says;
+    } kinds[] = {
+        {dir.path() + "/pipe.MP4", "is a named pipe, not a file"},
+        {dir.path(), "is a folder, not a file"},
+        {dir.path() + "/missing.MP4", "does not exist"},
+    };
+    for (const auto &k : kinds) {
+        for (const char *command : {"info", "track"}) {
+            SCOPED_TRACE(command + (" " + k.path.toStdString()));
+            QElapsedTimer clock;
+            clock.start();
+            const auto r = RunCli({command, k.path}, {}, 20000);
+            EXPECT_LT(clock.elapsed(), 15000);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("%1: %2 %3\n").arg(command, k.path, k.says));
         }
     }
     for (const QStringList &args : {QStringList{"info"}, QStringList{"info", "a", "b"},

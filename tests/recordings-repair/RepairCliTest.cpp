@@ -1,9 +1,15 @@
 #include "RepairTestSupport.h"
 
+#include "SpecialFiles.h"
+
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace repairtest;
 using testsupport::RunCli;
@@ -90,10 +96,10 @@ TEST(RepairCli, FailuresAreOneLine)
         const char *contains;
     } cases[] = {
         {{"repair", files[0], dir.filePath("out.MP4")}, 1, "no finished recording of the same camera"},
-        {{"repair", files[0], files[0]}, 1, "the original is never written to"},
+        {{"repair", files[0], files[0], "--reference", files[0]}, 1, "which is never written to"},
         {{"repair", files[0]},
          2,
-         "repair: FILE and OUT (usage: dashplay-cli repair FILE OUT [--reference HEALTHY])"},
+         "repair: FILE and OUT (usage: dashplay-cli repair FILE OUT [--reference HEALTHY] [--force])"},
         {{"repair", files[0], dir.filePath("out.MP4"), "--reference"},
          2,
          "repair: --reference needs HEALTHY"},
@@ -108,6 +114,95 @@ TEST(RepairCli, FailuresAreOneLine)
         EXPECT_TRUE(r.err.contains(c.contains)) << r.err.constData();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("out.MP4")));
+}
+
+// What the user gave is never destroyed: OUT is refused when it is the cut
+// file or the reference (by a link or a hard link too), a pipe or a device,
+// or a file already there unless --force; a pipe named as an input blocks
+// nothing. Every refusal is one line and leaves every file as it was.
+TEST(RepairCli, NothingTheUserGaveIsOverwrittenOrRemoved)
+{
+    QTemporaryDir dir;
+    const QStringList files =
+        MakeSample(dir.filePath("card"), {"--seconds", "2", "--size", "160x120", "--files", "2", "--layout",
+                                          "single", "--cut-at", "1"});
+    ASSERT_EQ(files.size(), 2);
+    const QString finished = files[0], cut = files[1];
+    const QByteArray finishedBytes = ReadAll(finished), cutBytes = ReadAll(cut);
+    const auto at = [&](const char *name) { return dir.filePath(name); };
+    ASSERT_TRUE(QFile::link(cut, at("link-to-cut")));
+    ASSERT_TRUE(QFile::link(finished, at("link-to-reference")));
+    ASSERT_EQ(::link(QFile::encodeName(cut).constData(), QFile::encodeName(at("hard-cut")).constData()), 0);
+    ASSERT_TRUE(WriteAll(at("earlier.MP4"), "an earlier copy"));
+    ASSERT_TRUE(testsupport::MakeFifo(at("pipe")));
+    const bool device =
+        ::mknod(QFile::encodeName(at("full")).constData(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+
+    const QString same = "repair: The rebuilt copy cannot be written: %1 is the same file as %2, which is "
+                         "never written to.\n";
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{"repair", cut, cut}, same.arg(cut, cut)},
+        {{"repair", cut, at("link-to-cut")}, same.arg(at("link-to-cut"), cut)},
+        {{"repair", cut, at("hard-cut"), "--force"}, same.arg(at("hard-cut"), cut)},
+        {{"repair", cut, finished}, same.arg(finished, finished)}, // the reference it found itself
+        {{"repair", cut, at("link-to-reference"), "--reference", finished, "--force"},
+         same.arg(at("link-to-reference"), finished)},
+        {{"repair", cut, at("earlier.MP4")},
+         "repair: " + at("earlier.MP4") + " already exists; give --force to replace it\n"},
+        {{"repair", cut, at("pipe"), "--force"},
+         "repair: The rebuilt copy cannot be written: " + at("pipe") +
+             " is a named pipe; the output must be a new name or a file.\n"},
+        {{"repair", cut, at("full"), "--force"},
+         "repair: The rebuilt copy cannot be written: " + at("full") +
+             " is a character device; the output must be a new name or a file.\n"},
+        {{"repair", at("pipe"), at("out.MP4"), "--reference", finished},
+         "repair: pipe is a named pipe, not a file.\n"},
+        {{"repair", cut, at("out.MP4"), "--reference", at("pipe")},
+         "repair: The reference recording pipe cannot be used: it is a named pipe, not a file.\n"},
+        {{"repair", cut, at("out.MP4"), "--reference", dir.path()},
+         "repair: The reference recording " + QFileInfo(dir.path()).fileName() +
+             " cannot be used: it is a folder, not a file.\n"},
+    };
+    for (const auto &c : cases) {
+        if (c.args[2] == at("full") && !device)
+            continue;
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = RunCli(c.args, {}, 30000);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(r.err), c.err);
+    }
+    EXPECT_EQ(ReadAll(cut), cutBytes);
+    EXPECT_EQ(ReadAll(finished), finishedBytes);
+    EXPECT_EQ(ReadAll(at("earlier.MP4")), "an earlier copy");
+    EXPECT_EQ(QFile::symLinkTarget(at("link-to-cut")), cut);
+    EXPECT_EQ(QFile::symLinkTarget(at("link-to-reference")), finished);
+    EXPECT_FALSE(QFile::exists(at("out.MP4")));
+    if (device) {
+        struct stat info {
+        };
+        EXPECT_EQ(::lstat(QFile::encodeName(at("full")).constData(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+    QStringList left =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    left.removeAll("full");
+    EXPECT_EQ(left,
+              (QStringList{"card", "earlier.MP4", "hard-cut", "link-to-cut", "link-to-reference", "pipe"}));
+
+    // --force replaces a file that is none of the inputs, once the copy is whole.
+    const auto forced = RunCli({"repair", cut, at("earlier.MP4"), "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err.constData();
+    const auto info = RunCli({"info", at("earlier.MP4")});
+    EXPECT_EQ(info.status, 0) << info.err.constData();
+    EXPECT_EQ(ReadAll(cut), cutBytes);
 }
 
 } // namespace

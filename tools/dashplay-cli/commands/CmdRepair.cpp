@@ -6,7 +6,6 @@
 #include "recordings/repair/CReferenceFinder.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 extern "C" {
@@ -19,15 +18,17 @@ namespace cli
 int cmdRepair(const QStringList &args)
 {
     CommandLine line(
-        QStringLiteral("repair"), {QStringLiteral("repair FILE OUT [--reference HEALTHY]")},
+        QStringLiteral("repair"), {QStringLiteral("repair FILE OUT [--reference HEALTHY] [--force]")},
         QStringLiteral("Rebuilds a recording that was cut short (no index, as when the power fails "
                        "while recording) into a playable copy OUT, from the layout of a finished "
-                       "recording of the same camera. FILE is never written to. Prints the "
-                       "reference used, each track rebuilt and what could not be placed."));
+                       "recording of the same camera. FILE and the reference are never written to; "
+                       "OUT is written beside its name and renamed into place when whole. Prints "
+                       "the reference used, each track rebuilt and what could not be placed."));
     line.AddValue(
         QStringLiteral("reference"), QStringLiteral("HEALTHY"),
         QStringLiteral("The finished recording to rebuild from (default: the nearest one of the same "
                        "camera beside FILE or on the same card)."));
+    line.AddFlag(QStringLiteral("force"), QStringLiteral("Replace OUT when it is a file already."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;
@@ -36,9 +37,8 @@ int cmdRepair(const QStringList &args)
     const QString input = line.Positional()[0];
     const QString output = line.Positional()[1];
     const QString reference = line.Value(QStringLiteral("reference"));
-    if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
-        return fail(
-            QStringLiteral("repair: OUT must not be the file itself: the original is never written to"));
+    const auto mode = line.IsSet(QStringLiteral("force")) ? recordings::CRecordingRepair::Output::Replace
+                                                          : recordings::CRecordingRepair::Output::NewFile;
 
     av_log_set_level(AV_LOG_QUIET); // every failure is told in one line below
 
@@ -59,11 +59,13 @@ int cmdRepair(const QStringList &args)
     recordings::RepairReport report;
     QString used;
     for (const QString &candidate : references) {
-        report = recordings::CRecordingRepair().Rebuild(input, candidate, output);
+        report = recordings::CRecordingRepair(mode).Rebuild(input, candidate, output);
         used = candidate;
-        if (report.ok || !reference.isEmpty() || report.cancelled)
+        if (report.ok || !reference.isEmpty() || report.cancelled || report.outputRefused)
             break;
     }
+    if (report.outputExists)
+        return fail(QStringLiteral("repair: %1 already exists; give --force to replace it").arg(output));
     if (!report.ok)
         return fail(QStringLiteral("repair: %1").arg(report.error));
 

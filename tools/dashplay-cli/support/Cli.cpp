@@ -1,5 +1,7 @@
 #include "support/Cli.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -31,13 +33,17 @@ int fail(const QString &message, int status)
 
 bool readInput(const QString &path, QByteArray &bytes, QString &error)
 {
+    platform::UniqueFd fd; // outlives the QFile that reads through it
     QFile file;
     bool opened = false;
-    if (path == QLatin1String("-"))
+    if (path == QLatin1String("-")) {
         opened = file.open(stdin, QIODevice::ReadOnly);
-    else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
+    } else {
+        // Only a file: a named pipe would block, a device never end.
+        fd = platform::OpenRegularFile(path, error);
+        if (!fd.IsValid())
+            return false;
+        opened = file.open(fd.Get(), QIODevice::ReadOnly);
     }
     if (!opened) {
         error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());

@@ -1,9 +1,9 @@
 #include "support/RecordingProbe.h"
 
+#include "platform/UserFile.h"
 #include "platform/av/AvHandles.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,11 +27,9 @@ bool IsPcm(AVCodecID id)
 
 bool ProbeRecording(const QString &path, RecordingFacts &facts, QString &error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        error = QStringLiteral("%1: no such file").arg(path);
+    // A named pipe would block the reader, a device never end.
+    if (!platform::IsReadableRegularFile(path, error))
         return false;
-    }
     av_log_set_level(AV_LOG_QUIET); // a damaged file is reported in one line below
     AVFormatContext *raw = nullptr;
     const QByteArray name = QFile::encodeName(path);
