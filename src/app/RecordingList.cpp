@@ -3,6 +3,13 @@
 namespace app
 {
 
+bool RecordingList::Insert(QSet<QString> &set, const QString &path)
+{
+    const qsizetype before = set.size();
+    set.insert(path);
+    return set.size() != before;
+}
+
 void RecordingList::Drop(int entry)
 {
     if (HasEntry(entry))

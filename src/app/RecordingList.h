@@ -3,6 +3,7 @@
 #include "recordings/CSortStringArray.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,10 @@ public:
     const QString &Current() const { return m_current; }
     void SetCurrent(const QString &path) { m_current = path; }
 
+    // True the first time it is asked about `path`: what is told about a
+    // recording is told once a run.
+    bool FirstNoticeOf(const QString &path) { return !path.isEmpty() && Insert(m_noticed, path); }
+
     // --- Rows the commands open ---
 
     // The row before `marked`, or -1 (nothing marked, or the first row).
@@ -100,7 +105,10 @@ public:
     int AdvanceAtEnd(bool decided, int marked, int rowCount);
 
 private:
+    static bool Insert(QSet<QString> &set, const QString &path);
+
     CSortStringArray m_catalogue;
+    QSet<QString> m_noticed;
     QString m_current;
     bool m_autoAdvance = true;
     bool m_opening = false;

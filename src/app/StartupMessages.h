@@ -21,6 +21,11 @@ inline constexpr const char *kSkinPicturesMissingText =
     "The skin pack %1 was loaded, but its pictures were not found in %2, so its windows cannot be "
     "drawn.\n\nKeep the pack's pictures beside it, or correct the Skin line of %3 (remove it to use "
     "the installed skin).";
+// A recording that plays from a rebuilt copy ({name}, copy kept in
+// {folder}), when the skin has no "cut_short_msg" of its own.
+inline constexpr const char *kCutShortText =
+    "{name} was cut short: the recorder stopped before it had finished the file.\n"
+    "It plays from a rebuilt copy kept in {folder}. The file on the card is left as it was.";
 // A recording that does not open, with its caption.
 inline constexpr const char *kInvalidVideoText = "Invalid video file.";
 inline constexpr const char *kInvalidVideoCaption = "File Error";

@@ -122,6 +122,18 @@ QString CSkinListCtrl::GetItemText(int row, int column) const
     return column >= 0 && column < data.texts.size() ? data.texts[column] : QString();
 }
 
+bool CSkinListCtrl::SetItemText(int row, int column, const QString &text)
+{
+    if (!m_model->HasRow(row))
+        return false;
+    RowData &data = m_model->Row(row);
+    if (column < 0 || column >= data.texts.size())
+        return false;
+    data.texts[column] = text;
+    m_model->RowChanged(row);
+    return true;
+}
+
 void CSkinListCtrl::SetCellColor(int row, int column, const QColor &colour)
 {
     if (!m_model->HasRow(row))
@@ -213,6 +225,13 @@ void CSkinListCtrl::SetSelectedTextColor(const QColor &colour)
 void CSkinListCtrl::SetHighlightColor(const QColor &colour)
 {
     m_highlight = colour;
+    viewport()->update();
+}
+
+void CSkinListCtrl::SetMarkGlyph(const QString &glyph, int column)
+{
+    m_markGlyph = glyph;
+    m_markGlyphColumn = column;
     viewport()->update();
 }
 
@@ -335,8 +354,12 @@ void CSkinListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setClipRect(option.rect.united(filled));
     painter->fillRect(filled, highlighted ? m_highlight : m_background);
-    painter->setFont(font());
-    const QFontMetrics metrics = fontMetrics();
+    const bool glyphMark = data.marked && !m_markGlyph.isEmpty();
+    QFont cellFont = font();
+    if (glyphMark)
+        cellFont.setBold(true);
+    painter->setFont(cellFont);
+    const QFontMetrics metrics(cellFont);
     const int padding = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
     const int columns = m_model->ColumnCount();
     for (int column = 1; column < columns && column < data.texts.size(); ++column) {
@@ -344,9 +367,11 @@ void CSkinListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
             continue;
         const QRect cell(columnViewportPosition(column), top, columnWidth(column), height);
         QColor text = highlighted ? m_selectedText : data.colours[column];
-        if (data.marked)
+        if (data.marked && !glyphMark)
             text = m_markedText;
-        const QString &content = data.texts[column];
+        QString content = data.texts[column];
+        if (glyphMark && column == m_markGlyphColumn)
+            content = content.isEmpty() ? m_markGlyph : m_markGlyph + u' ' + content;
         if (!content.isEmpty()) {
             const QRect area = cell.adjusted(padding, 0, -padding, 0);
             if (area.width() > 0) {

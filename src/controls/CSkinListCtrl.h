@@ -39,6 +39,8 @@ public:
     // Stored text of a cell; empty for a missing row or column.
     QString GetItemText(int row, int column) const;
 
+    // Replaces a cell's text; false when there is no such cell.
+    bool SetItemText(int row, int column, const QString &text);
     void SetCellColor(int row, int column, const QColor &colour);
     QColor GetCellColor(int row, int column) const;
     // False, changing nothing, when the row does not exist.
@@ -77,6 +79,13 @@ public:
     QColor HighlightColor() const { return m_highlight; }
     QColor MarkedTextColor() const { return m_markedText; }
     QColor BackgroundColor() const { return m_background; }
+    // How the marked row shows. By default its texts take the marked text
+    // colour. With a glyph, the marked row keeps the colours of its cells
+    // (and the selected text colour while highlighted), so it reads wherever
+    // its cells do; its texts are drawn bold and `glyph` goes before the text
+    // of `column`. An empty glyph restores the default.
+    void SetMarkGlyph(const QString &glyph, int column);
+    QString MarkGlyph() const { return m_markGlyph; }
 
     // Look and behaviour options of the report view.
     void SetSingleSelection(bool on);
@@ -119,6 +128,8 @@ private:
     QColor m_selectedText{255, 255, 255};
     QColor m_highlight{0, 0, 255};
     QColor m_markedText{0, 0, 255};
+    QString m_markGlyph;
+    int m_markGlyphColumn = -1;
     // Until a dialog sets its own, a list looks like the player's: grey rows
     // with white text, which fits the dark skin where black did not.
     QColor m_background{72, 72, 72};

@@ -60,6 +60,20 @@ QString CRecordName::GetDay() const
     return FieldText(m_day);
 }
 
+QString CRecordName::GetTime() const
+{
+    const QString digits = FieldText(m_time);
+    if (digits.size() != 4 && digits.size() != 6)
+        return {};
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return {};
+    QString time = digits.left(2) + u':' + digits.mid(2, 2);
+    if (digits.size() == 6)
+        time += u':' + digits.mid(4, 2);
+    return time;
+}
+
 bool CRecordName::IsRearName(QStringView fileName) const
 {
     if (m_channel.length <= 0)

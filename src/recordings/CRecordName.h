@@ -35,6 +35,8 @@ public:
     void SetYearField(Field field) { m_year = field; }
     void SetMonthField(Field field) { m_month = field; }
     void SetDayField(Field field) { m_day = field; }
+    // The time of day, HHMMSS (or HHMM); optional.
+    void SetTimeField(Field field) { m_time = field; }
     // The channel field tells a front-camera file from a rear-camera one.
     void SetChannelField(Field field) { m_channel = field; }
     void SetEventMarker(const QString &marker) { m_eventMarker = marker; }
@@ -45,6 +47,7 @@ public:
     Field YearField() const { return m_year; }
     Field MonthField() const { return m_month; }
     Field DayField() const { return m_day; }
+    Field TimeField() const { return m_time; }
     Field ChannelField() const { return m_channel; }
     QString EventMarker() const { return m_eventMarker; }
     QString ParkMarker() const { return m_parkMarker; }
@@ -65,6 +68,9 @@ public:
     // The month and day fields as they stand.
     QString GetMonth() const;
     QString GetDay() const;
+    // The time field as "HH:MM:SS" (or "HH:MM" from four digits); empty when
+    // the names carry no time field or it holds anything but 4 or 6 digits.
+    QString GetTime() const;
 
     // Whether the channel field equals the rear marker without regard to case.
     // False when the names carry no channel field.
@@ -90,6 +96,7 @@ private:
     Field m_year;
     Field m_month;
     Field m_day;
+    Field m_time;
     Field m_channel;
     QString m_eventMarker;
     QString m_parkMarker;

@@ -67,10 +67,21 @@ bool ReadNamePattern(const SkinTextLookup &text, CRecordName &pattern, QString *
     if (hasRearStart && !ReadField(text, QStringLiteral("rear"), channel, error))
         return false;
     const QString rear = text(QStringLiteral("rear_check")).value_or(QString());
+    // The time of day: optional too, both texts or neither.
+    CRecordName::Field time;
+    if (text(QStringLiteral("time_start")).has_value() != text(QStringLiteral("time_end")).has_value()) {
+        if (error)
+            *error = QStringLiteral("skin texts \"time_start\" and \"time_end\" come together");
+        return false;
+    }
+    if (text(QStringLiteral("time_start")).has_value() &&
+        !ReadField(text, QStringLiteral("time"), time, error))
+        return false;
 
     pattern.SetYearField(year);
     pattern.SetMonthField(month);
     pattern.SetDayField(day);
+    pattern.SetTimeField(time);
     pattern.SetChannelField(channel);
     pattern.SetEventMarker(event);
     pattern.SetParkMarker(park);

@@ -19,6 +19,8 @@ RecordingRow RowTexts(const QString &path, CRecordName &pattern)
     row.date = FormatLocalDate(pattern.GetYear() + QLatin1Char('-') + pattern.GetMonth() + QLatin1Char('-') +
                                    pattern.GetDay(),
                                LocalDateKind::Date);
+    if (const QString time = pattern.GetTime(); !time.isEmpty())
+        row.time = FormatLocalDate(time, LocalDateKind::Time);
     row.typeLetter = TypeLetter(pattern.GetKind());
     row.fileName = pattern.GetFileName();
     return row;

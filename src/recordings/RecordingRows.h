@@ -8,6 +8,7 @@
 struct RecordingRow {
     QString typeLetter; // "N", "E" or "P"
     QString date;       // the user's short date form; empty when the name holds no valid date
+    QString time;       // the time of day in the user's form; empty when the name holds none
     QString fileName;   // upper case
 };
 

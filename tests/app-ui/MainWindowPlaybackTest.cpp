@@ -496,7 +496,13 @@ TEST_F(MainWindowPlayback, ACutShortRowPlaysFromItsRebuiltCopy)
     DoubleClickRow(*m_window, 1);
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying, 20000))
         << m_boxes.Texts().join(u'|').toStdString();
-    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join(u'|').toStdString();
+    // Told once, in plain words, with where the copy is kept; the row says so too.
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(u"was cut short"_qs)) << m_boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(fronts[1])) << m_boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(cache.path())) << m_boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(List(*m_window)->GetItemText(1, 1).endsWith(u"\u26A0"_qs));
+    EXPECT_EQ(List(*m_window)->GetItemText(0, 1), u"N"_qs);
     EXPECT_EQ(m_window->CurrentFile(), cutFront); // the list's row, not the copy
     EXPECT_EQ(List(*m_window)->GetMarkedRow(), 1);
     EXPECT_EQ(m_window->Player()->GetStreamCount(), 2);
@@ -505,6 +511,12 @@ TEST_F(MainWindowPlayback, ACutShortRowPlaysFromItsRebuiltCopy)
     EXPECT_FALSE(Map(*m_window)->Samples().isEmpty());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
+    // Played again: not told again, marked once.
+    DoubleClickRow(*m_window, 0);
+    DoubleClickRow(*m_window, 1);
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying, 20000));
+    EXPECT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(List(*m_window)->GetItemText(1, 1).count(u'\u26A0'), 1);
     ASSERT_TRUE(Click(*m_window, "stop"));
     qunsetenv("XDG_CACHE_HOME");
 }

@@ -23,6 +23,11 @@ TEST(RecordingList, SortDropAndPaths)
     EXPECT_TRUE(list.PathOf(2).isEmpty());
     EXPECT_TRUE(list.PathOf(-1).isEmpty());
     EXPECT_FALSE(list.HasEntry(2));
+    // What is told about a recording is told once.
+    EXPECT_TRUE(list.FirstNoticeOf(u"/b/c_3.MP4"_qs));
+    EXPECT_FALSE(list.FirstNoticeOf(u"/b/c_3.MP4"_qs));
+    EXPECT_TRUE(list.FirstNoticeOf(u"/a/a_1.MP4"_qs));
+    EXPECT_FALSE(list.FirstNoticeOf(QString()));
 }
 
 TEST(RecordingList, RemoveRenumbersTheRowsAboveTheEntry)

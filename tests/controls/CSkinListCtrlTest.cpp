@@ -272,6 +272,46 @@ TEST_F(SkinList, MarkedRowKeepsItsColourWhileSelected)
     EXPECT_GT(Count(unfocused, marked, kMarkedText), 50);
 }
 
+// With a glyph, the marked row reads in every state: its cells keep their
+// colours (the kind letter's too), or the selected text colour while
+// selected, and it shows the glyph and bold texts.
+TEST_F(SkinList, GlyphMarkedRowKeepsItsCellColours)
+{
+    const QColor kind(255, 255, 0);
+    QFont font = list.font();
+    font.setPixelSize(18);
+    list.setFont(font);
+    const QString name = QStringLiteral("Wide file name");
+    Fill({{"E", "a", name}, {"E", "a", name}, {"E", "a", name}});
+    list.setColumnWidth(1, 90);
+    for (int row = 0; row < 3; ++row)
+        list.SetCellColor(row, 1, kind);
+    list.SetMarkGlyph(QStringLiteral("\u25B6"), 1);
+    list.SetMarkedRow(1);
+    list.SetRowSelected(2, true);
+    Show();
+    auto cell = [&](int row, int column) { return list.visualRect(list.Model()->index(row, column)); };
+    const QImage screen = Screen();
+    // Marked, not selected: the kind colour and the text colour, on the list's background.
+    EXPECT_GT(Count(screen, cell(1, 1), kind), 20);
+    EXPECT_GT(Count(screen, cell(1, 3), kText), 20);
+    EXPECT_EQ(Count(screen, cell(1, 3), kMarkedText), 0);
+    // The glyph and bold texts: the marked row has more ink than a plain one.
+    EXPECT_GT(Count(screen, cell(1, 1), kind), Count(screen, cell(0, 1), kind));
+    EXPECT_GT(Count(screen, cell(1, 3), kText), Count(screen, cell(0, 3), kText));
+    EXPECT_EQ(list.GetItemText(1, 1), QStringLiteral("E")); // the glyph is drawn, not stored
+
+    // Marked and selected: the selected text colour on the highlight.
+    list.SetRowSelected(2, false);
+    list.SetRowSelected(1, true);
+    const QImage both = Screen();
+    EXPECT_GT(Count(both, cell(1, 3), kSelectedText), 20);
+    EXPECT_GT(Count(both, cell(1, 3), kHighlight), 50);
+
+    list.SetMarkGlyph(QString(), -1); // back to the marked colour
+    EXPECT_GT(Count(Screen(), cell(1, 3), kMarkedText), 20);
+}
+
 TEST_F(SkinList, CellColoursAndAlignment)
 {
     QFont font = list.font();

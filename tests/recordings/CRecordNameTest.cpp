@@ -184,6 +184,30 @@ TEST(NamePatternTexts, ReadsFieldsAndMarkers)
     EXPECT_EQ(p.ChannelField(), (CRecordName::Field{16, 1}));
     EXPECT_EQ(p.RearMarker(), QStringLiteral("R"));
     EXPECT_EQ(p.ParkMarker(), QStringLiteral("PARK"));
+    EXPECT_EQ(p.TimeField().length, -1); // no time texts: no time of day
+    p.SetPath(QStringLiteral("/c/20240315_142530_R.MP4"));
+    EXPECT_TRUE(p.GetTime().isEmpty());
+
+    // The time of day, when the skin places it.
+    texts.insert("time_start", "9");
+    texts.insert("time_end", "14");
+    ASSERT_TRUE(ReadNamePattern(lookup, p, &error)) << error.toStdString();
+    EXPECT_EQ(p.TimeField(), (CRecordName::Field{9, 6}));
+    const struct {
+        const char *name;
+        const char *time;
+    } times[] = {
+        {"20240315_142530_R.MP4", "14:25:30"},
+        {"20240315_14x530_R.MP4", ""}, // not digits
+        {"20240315_1425", "14:25"},    // cut short: a field of four digits
+        {"20240315_1", ""},
+    };
+    for (const auto &t : times) {
+        p.SetPath(QStringLiteral("/c/") + QString::fromLatin1(t.name));
+        EXPECT_EQ(p.GetTime(), QString::fromLatin1(t.time)) << t.name;
+    }
+    texts.remove("time_start");
+    texts.remove("time_end");
 
     // Optional texts left out: no channel field, no rear marker.
     texts.remove("rear_start");
@@ -213,6 +237,7 @@ TEST(NamePatternTexts, RefusesIncompleteOrMalformedTexts)
         {"missing park_check", "park_check", nullptr, "park_check"},
         {"position not a number", "day_start", "six", "day_start"},
         {"rear_start without rear_end", "rear_start", "16", "rear_end"},
+        {"time_end without time_start", "time_end", "14", "time_start"},
     };
     for (const Case &c : cases) {
         QHash<QString, QString> texts = full;

@@ -74,6 +74,10 @@ TEST(RecordingRows, RowTextsUpperCaseTheNameAndFormatTheDate)
     EXPECT_EQ(row.fileName, QStringLiteral("20240315_142530_F.MP4"));
     EXPECT_EQ(row.date, QLocale::system().toString(QDate(2024, 3, 15), QLocale::ShortFormat));
     EXPECT_FALSE(row.date.isEmpty());
+    EXPECT_TRUE(row.time.isEmpty()); // the pattern places no time
+    p.SetTimeField({9, 6});
+    EXPECT_EQ(RowTexts(QStringLiteral("/c/20240315_142530_f.mp4"), p).time,
+              FormatLocalDate(QStringLiteral("14:25:30"), LocalDateKind::Time));
 
     // A name that holds no date still gives a row, with an empty date.
     const RecordingRow odd = RowTexts(QStringLiteral("/c/clip_x.mp4"), p);

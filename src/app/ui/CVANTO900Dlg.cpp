@@ -39,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QKeyEvent>
 #include <QPalette>
 
@@ -57,6 +58,12 @@ const QColor kListBackground(72, 72, 72);
 const QColor kListHighlight(182, 203, 234);
 const QColor kEventLetter(255, 255, 0);
 const QColor kParkingLetter(0, 255, 0);
+// How much smaller the list's text is than the skin's.
+constexpr int kListFontStep = 2;
+// The list's columns after the hidden one.
+constexpr int kKindColumn = 1;
+// After the kind of a recording that was cut short.
+constexpr QChar kCutShortMark(0x26A0);
 
 // A slider position as an int within [low, high].
 int Bounded(std::intptr_t position, int low, int high)
@@ -286,6 +293,16 @@ void CVANTO900Dlg::SetUpList()
     list->SetHighlightColor(kListHighlight);
     list->SetSelectedTextColor(Qt::black);
     list->SetTextColor(Qt::white);
+    // A size smaller than the skin's text: the kind, the date with its time
+    // and the whole file name fit the list's width.
+    QFont font = list->font();
+    if (font.pixelSize() > kListFontStep + 8) {
+        font.setPixelSize(font.pixelSize() - kListFontStep);
+        list->setFont(font);
+    }
+    // The playing row keeps its kind colour and reads in every state: a play
+    // glyph before its kind and bold texts mark it.
+    list->SetMarkGlyph(QStringLiteral("\u25B6"), kKindColumn);
 }
 
 void CVANTO900Dlg::SetUpSliders()
@@ -478,6 +495,8 @@ bool CVANTO900Dlg::OpenRow(int row)
         }
         list->SetMarkedRow(row);
         ShowTitle(m_namePattern.GetFileName());
+        if (files.rebuilt)
+            ShowCutShort(row, files.front != m_recordings.Current() ? files.front : files.rear);
         if (!files.note.isEmpty()) {
             const CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
             MessageBox(files.note, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
@@ -555,13 +574,15 @@ bool CVANTO900Dlg::AddRowFor(int entry)
 {
     controls::CSkinListCtrl *list = List();
     const RecordingRow texts = RowTexts(m_recordings.PathOf(entry), m_namePattern);
-    const int row = list->AddRow({QString(), texts.typeLetter, texts.date, texts.fileName});
+    // Two recordings of one day differ by their time.
+    const QString date = texts.time.isEmpty() ? texts.date : texts.date + u' ' + texts.time;
+    const int row = list->AddRow({QString(), texts.typeLetter, date, texts.fileName});
     if (row < 0)
         return false;
     if (texts.typeLetter == u"E")
-        list->SetCellColor(row, 1, kEventLetter);
+        list->SetCellColor(row, kKindColumn, kEventLetter);
     else if (texts.typeLetter == u"P")
-        list->SetCellColor(row, 1, kParkingLetter);
+        list->SetCellColor(row, kKindColumn, kParkingLetter);
     list->SetRowValue(row, entry);
     return true;
 }
@@ -992,6 +1013,22 @@ drivingdata::CMapDlg *CVANTO900Dlg::MapWindow() const
 bool CVANTO900Dlg::IsMapWindowShown() const
 {
     return m_mapWindow && m_mapWindow->IsShown();
+}
+
+void CVANTO900Dlg::ShowCutShort(int row, const QString &copy)
+{
+    controls::CSkinListCtrl *list = List();
+    const QString kind = list ? list->GetItemText(row, kKindColumn) : QString();
+    if (list && !kind.endsWith(kCutShortMark))
+        list->SetItemText(row, kKindColumn, kind + u' ' + kCutShortMark);
+    if (!m_recordings.FirstNoticeOf(m_recordings.Current()))
+        return;
+    const CSkinText *text = Skin().GetText(QStringLiteral("cut_short_msg"));
+    QString message = text ? text->text : QString::fromLatin1(kCutShortText);
+    message.replace(u"{name}"_qs, QFileInfo(m_recordings.Current()).fileName());
+    message.replace(u"{folder}"_qs, QFileInfo(copy).absolutePath());
+    const CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
+    MessageBox(message, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
 }
 
 int CVANTO900Dlg::NamedMessageBox(const QString &textName, const QString &captionName, const QString &name,

@@ -209,6 +209,9 @@ private:
     bool OpenRow(int row);
     bool OpenPair(const QString &front, const QString &rear);
     void ShowChannelViews();
+    // Row `row` plays from a rebuilt copy (in the folder of `copy`): its row
+    // is marked, and the user is told the first time.
+    void ShowCutShort(int row, const QString &copy);
     void FillList();
     bool AddRowFor(int entry);
     // The catalogue entry of every row, row by row.
