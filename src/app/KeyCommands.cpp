@@ -20,6 +20,10 @@ KeyCommand CommandForKey(int key, Qt::KeyboardModifiers modifiers)
         return shift ? KeyCommand::None : KeyCommand::Previous;
     case Qt::Key_PageDown:
         return shift ? KeyCommand::None : KeyCommand::Next;
+    case Qt::Key_J:
+        return shift ? KeyCommand::PreviousJolt : KeyCommand::NextJolt;
+    case Qt::Key_X:
+        return shift ? KeyCommand::None : KeyCommand::Export;
     default:
         return KeyCommand::None;
     }

@@ -420,6 +420,53 @@ void CBitmapSlider::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+void CBitmapSlider::SetMarks(const QList<int> &values)
+{
+    if (values == m_marks)
+        return;
+    m_marks = values;
+    update();
+}
+
+void CBitmapSlider::SetHighlight(int from, int to)
+{
+    if (from == m_highlightFrom && to == m_highlightTo)
+        return;
+    m_highlightFrom = from;
+    m_highlightTo = to;
+    update();
+}
+
+void CBitmapSlider::SetMarkColour(const QColor &colour)
+{
+    m_markColour = colour;
+    update();
+}
+
+void CBitmapSlider::PaintMarks(QPainter &painter) const
+{
+    const int across = m_vertical ? width() : height();
+    const auto band = [&](int fromPixel, int toPixel, int thickness) {
+        const int lead = (across - thickness) / 2;
+        return m_vertical ? QRect(lead, fromPixel, thickness, toPixel - fromPixel)
+                          : QRect(fromPixel, lead, toPixel - fromPixel, thickness);
+    };
+    const auto inRange = [&](int v) { return v >= m_minimum && v <= m_maximum; };
+    if (m_highlightTo > m_highlightFrom && m_maximum > m_minimum) {
+        const int from = PixelOfValue(std::clamp(m_highlightFrom, m_minimum, m_maximum));
+        const int to = PixelOfValue(std::clamp(m_highlightTo, m_minimum, m_maximum));
+        QColor fill = m_markColour;
+        fill.setAlpha(110);
+        painter.fillRect(band(from, std::max(to, from + 1), std::max(4, across / 2)), fill);
+    }
+    for (const int value : m_marks) {
+        if (!inRange(value) || m_maximum <= m_minimum)
+            continue;
+        const int pixel = PixelOfValue(value);
+        painter.fillRect(band(pixel - 1, pixel + 2, std::max(6, across - 4)), m_markColour);
+    }
+}
+
 void CBitmapSlider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -442,6 +489,9 @@ void CBitmapSlider::paintEvent(QPaintEvent *)
                 painter.drawImage(stretch.topLeft(), m_active, stretch);
         }
     }
+
+    if (enabled)
+        PaintMarks(painter);
 
     if (m_thumbLoaded && enabled) {
         auto drawThumb = [&](int value) {

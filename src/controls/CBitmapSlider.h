@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -55,6 +57,20 @@ public:
 
     void SetThumbMargins(int left, int top, int right, int bottom);
     void EnableFocusFrame(bool enable, bool redraw = true);
+
+    // Marks along the channel at these values (the jolts of a recording),
+    // drawn as short ticks in the mark colour over the channel and under the
+    // thumb; values outside the range are not drawn. None by default.
+    void SetMarks(const QList<int> &values);
+    const QList<int> &Marks() const { return m_marks; }
+    // A stretch of the channel from `from` to `to` drawn as a band in the
+    // mark colour (a range picked elsewhere); an empty stretch shows none.
+    void SetHighlight(int from, int to);
+    void ClearHighlight() { SetHighlight(0, 0); }
+    QPair<int, int> Highlight() const { return {m_highlightFrom, m_highlightTo}; }
+    // The colour of marks and the highlight; the skins' accent by default.
+    void SetMarkColour(const QColor &colour);
+    static constexpr QRgb kDefaultMarkColour = 0xFF3D9BFF;
 
     // Transparency of loaded images: with `transparent`, the pixels of
     // `colour` are left out when drawing; an invalid QColor stands for the
@@ -111,6 +127,7 @@ private:
     bool OnThumb(int along, int value) const;
     void DragTo(int along);
     void UpdateSpan(int fromPixel, int toPixel);
+    void PaintMarks(QPainter &painter) const;
     void Post(int message, int position);
     void ReleaseChannel();
     void ReleaseThumb();
@@ -142,6 +159,10 @@ private:
     QImage m_channel;
     QImage m_active;
     QImage m_thumb;
+    QList<int> m_marks;
+    int m_highlightFrom = 0;
+    int m_highlightTo = 0;
+    QColor m_markColour{QColor::fromRgba(kDefaultMarkColour)};
 };
 
 } // namespace controls

@@ -1,5 +1,9 @@
 #include "export/JoltFinder.h"
 
+#include "drivingdata/CV900Parser.h"
+#include "playback/CDataTrackCollector.h"
+#include "playback/CDataTrackReader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,6 +77,15 @@ std::vector<Jolt> FindJolts(const std::vector<CGSensorItem> &samples, const Jolt
         lastAboveMs = t;
     }
     return jolts;
+}
+
+std::vector<Jolt> FindRecordingJolts(const QString &path, const JoltRule &rule)
+{
+    playback::CDataTrackReader reader;
+    if (!reader.Open(path))
+        return {};
+    drivingdata::CV900Parser parser;
+    return FindJolts(playback::CDataTrackCollector::Collect(parser, reader, 0).samples, rule);
 }
 
 std::optional<Jolt> StrongestJolt(const std::vector<Jolt> &jolts)

@@ -2,6 +2,8 @@
 
 #include "drivingdata/CGSensorItem.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,6 +29,10 @@ struct JoltRule {
 // order. Each axis's level is its running median, so a steady pull (braking,
 // a long bend, a tilted mount) is no jolt and only a sudden change is.
 std::vector<Jolt> FindJolts(const std::vector<drivingdata::CGSensorItem> &samples, const JoltRule &rule = {});
+
+// The jolts of a recording file's data track, read as the player reads it
+// (the model parser's readings); none when it has no data track.
+std::vector<Jolt> FindRecordingJolts(const QString &path, const JoltRule &rule = {});
 
 // The jolt with the largest strength (the earliest of equals); none for none.
 std::optional<Jolt> StrongestJolt(const std::vector<Jolt> &jolts);

@@ -117,6 +117,11 @@ TEST(KeyCommands, KeysAndModifiers)
         {Qt::Key_Left, Qt::ControlModifier, KeyCommand::None},
         {Qt::Key_Space, Qt::AltModifier, KeyCommand::None},
         {Qt::Key_PageDown, Qt::ShiftModifier, KeyCommand::None},
+        {Qt::Key_J, Qt::NoModifier, KeyCommand::NextJolt},
+        {Qt::Key_J, Qt::ShiftModifier, KeyCommand::PreviousJolt},
+        {Qt::Key_J, Qt::ControlModifier, KeyCommand::None},
+        {Qt::Key_X, Qt::NoModifier, KeyCommand::Export},
+        {Qt::Key_X, Qt::ShiftModifier, KeyCommand::None},
         {Qt::Key_Up, Qt::NoModifier, KeyCommand::None},
         {Qt::Key_Escape, Qt::NoModifier, KeyCommand::None},
     };

@@ -506,3 +506,38 @@ TEST_F(BitmapSlider, FocusFrameShowsOnlyWithFocusWhenEnabled)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BitmapSlider, MarksAndTheHighlightAreDrawnAtTheirValuesUnderTheThumb)
+{
+    const QColor mark = QColor::fromRgba(CBitmapSlider::kDefaultMarkColour);
+    slider->SetValue(0); // thumb centre at 5
+    slider->SetMarks({50, 120, 500, 0});
+    QImage screen = Screen();
+    for (int value : {50, 120})
+        EXPECT_EQ(At(screen, slider->PixelOfValue(value)), mark) << value;
+    EXPECT_EQ(At(screen, slider->PixelOfValue(85)), kChannel);
+    EXPECT_EQ(At(screen, slider->PixelOfValue(0)), kThumb); // the thumb covers a mark under it
+
+    // A band from 60 to 100, half as high as the channel, the marks over it.
+    slider->SetMarks({});
+    slider->SetHighlight(60, 100);
+    screen = Screen();
+    const QColor band = At(screen, slider->PixelOfValue(80));
+    EXPECT_NE(band, kChannel);
+    EXPECT_GT(band.blue(), band.red());
+    EXPECT_EQ(At(screen, slider->PixelOfValue(80), 1), kChannel); // not the channel's full height
+    EXPECT_EQ(At(screen, slider->PixelOfValue(50)), kChannel);
+    EXPECT_EQ(At(screen, slider->PixelOfValue(110)), kChannel);
+    slider->ClearHighlight();
+    EXPECT_EQ(At(Screen(), slider->PixelOfValue(80)), kChannel);
+
+    // A disabled slider shows neither.
+    slider->SetMarks({50});
+    slider->setEnabled(false);
+    EXPECT_EQ(At(Screen(), slider->PixelOfValue(50)), kChannel);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // ten seconds (at 5.5 s, 15.5 s ...), the event recording's hit from behind
 // and the parking recording's knock in the middle, and nothing on a calm drive.
 
+#include "export/ExportRange.h"
 #include "export/JoltFinder.h"
 #include "ExportTestSupport.h"
 
@@ -118,6 +119,32 @@ TEST(JoltFinderRuleTest, TheThresholdIsExclusiveAndTheMagnitudeTakesAllAxes)
     track[60].x = 40, track[60].y = 45; // 0.602 g together
     EXPECT_EQ(Times(FindJolts(track)), (std::vector<int>{6000}));
     EXPECT_TRUE(FindJolts({}).empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ExportRangeTest, TheRangeLiesAroundTheStrongestJoltOrThePosition)
+{
+    const std::vector<Jolt> jolts{{5000, 1.0}, {30000, 6.5}, {50000, 2.0}};
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(exporting::DefaultExportRange(jolts, 0, 60000), (Range{20000, 40000}));
+    EXPECT_EQ(exporting::DefaultExportRange({{55000, 1.0}}, 0, 60000), (Range{45000, 60000}));
+    EXPECT_EQ(exporting::DefaultExportRange({}, 4000, 60000), (Range{0, 14000}));
+    EXPECT_EQ(exporting::DefaultExportRange({}, 4000, 0), (Range{0, 14000}));
+}
+
+TEST(ExportRangeTest, JumpsGoToTheNeighbouringJoltsAndMoveOnFromOneLandedOn)
+{
+    const std::vector<Jolt> jolts{{5000, 1.0}, {30000, 6.5}};
+    EXPECT_EQ(exporting::NextJoltAfter(jolts, 0), 5000);
+    EXPECT_EQ(exporting::NextJoltAfter(jolts, 5100), 30000); // landed on 5.0 s, a little late
+    EXPECT_EQ(exporting::NextJoltAfter(jolts, 30000), -1);
+    EXPECT_EQ(exporting::PreviousJoltBefore(jolts, 30000), 5000);
+    EXPECT_EQ(exporting::PreviousJoltBefore(jolts, 40000), 30000);
+    EXPECT_EQ(exporting::PreviousJoltBefore(jolts, 5200), -1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/RecordingDeletion.h"
 #include "app/StartupMessages.h"
 #include "app/TimeText.h"
+#include "app/ui/ExportCommand.h"
 #include "app/ui/KeyRouter.h"
 #include "app/ui/MapWindowHolder.h"
 #include "app/ui/PlaybackViews.h"
@@ -125,6 +126,7 @@ bool CVANTO900Dlg::OnInitDialog()
         m_stored.skins.map, GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map")));
     connect(m_mapWindow.get(), &MapWindowHolder::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
     m_views = std::make_unique<PlaybackViews>(*this, *m_mapWindow);
+    m_export = std::make_unique<ExportCommand>(*this);
     WireControls();
     SetUpList();
     SetUpSliders();
@@ -249,16 +251,17 @@ void CVANTO900Dlg::WireControls()
         const char *name;
         void (CVANTO900Dlg::*handler)();
     } buttons[] = {
-        {"close", &CVANTO900Dlg::OnClose},         {"minimize", &CVANTO900Dlg::OnMinimize},
-        {"setting", &CVANTO900Dlg::OnSetting},     {"about", &CVANTO900Dlg::OnAbout},
-        {"et_format", &CVANTO900Dlg::OnFormat},    {"stop", &CVANTO900Dlg::OnStop},
-        {"prev_file", &CVANTO900Dlg::OnPrevFile},  {"rew_10", &CVANTO900Dlg::OnRew10},
-        {"rew_step", &CVANTO900Dlg::OnRewStep},    {"play", &CVANTO900Dlg::OnPlay},
-        {"pause", &CVANTO900Dlg::OnPause},         {"forw_step", &CVANTO900Dlg::OnForwStep},
-        {"forw_10", &CVANTO900Dlg::OnForw10},      {"next_file", &CVANTO900Dlg::OnNextFile},
-        {"open", &CVANTO900Dlg::OnOpen},           {"ch_change", &CVANTO900Dlg::OnChannelChange},
-        {"photo", &CVANTO900Dlg::OnPhoto},         {"report", &CVANTO900Dlg::OnReport},
-        {"del_file", &CVANTO900Dlg::OnDeleteFile}, {"map_zoom", &CVANTO900Dlg::OnMapZoom},
+        {"close", &CVANTO900Dlg::OnClose},        {"minimize", &CVANTO900Dlg::OnMinimize},
+        {"setting", &CVANTO900Dlg::OnSetting},    {"about", &CVANTO900Dlg::OnAbout},
+        {"et_format", &CVANTO900Dlg::OnFormat},   {"stop", &CVANTO900Dlg::OnStop},
+        {"prev_file", &CVANTO900Dlg::OnPrevFile}, {"rew_10", &CVANTO900Dlg::OnRew10},
+        {"rew_step", &CVANTO900Dlg::OnRewStep},   {"play", &CVANTO900Dlg::OnPlay},
+        {"pause", &CVANTO900Dlg::OnPause},        {"forw_step", &CVANTO900Dlg::OnForwStep},
+        {"forw_10", &CVANTO900Dlg::OnForw10},     {"next_file", &CVANTO900Dlg::OnNextFile},
+        {"open", &CVANTO900Dlg::OnOpen},          {"ch_change", &CVANTO900Dlg::OnChannelChange},
+        {"photo", &CVANTO900Dlg::OnPhoto},        {"report", &CVANTO900Dlg::OnReport},
+        {"export", &CVANTO900Dlg::OnExport},      {"del_file", &CVANTO900Dlg::OnDeleteFile},
+        {"map_zoom", &CVANTO900Dlg::OnMapZoom},
     };
     for (const auto &b : buttons)
         BindEvent(QString::fromLatin1(b.name), kKindImgButton, kEventClick, MakeDelegate(this, b.handler));
@@ -519,6 +522,8 @@ bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
         return false;
     m_player->SetRate(PlayerRate(m_rate));
     m_views->ShowOpened(duration, m_rate);
+    if (m_export)
+        m_export->Opened(front, rear, duration);
     return true;
 }
 
@@ -539,6 +544,8 @@ void CVANTO900Dlg::ShowChannelViews()
 
 void CVANTO900Dlg::ShowNothingPlaying()
 {
+    if (m_export)
+        m_export->Reset();
     if (m_player)
         m_player->hide();
     if (controls::CSkinListCtrl *list = List())
@@ -798,6 +805,17 @@ void CVANTO900Dlg::OnReport()
     reports::CReportCommands(this, Skin(), m_fixes).Report();
 }
 
+void CVANTO900Dlg::OnExport()
+{
+    if (!m_export || !HasOpenRecording()) {
+        SkinMessageBox(QStringLiteral("error_capture"), QStringLiteral("app_title"), kMbOk);
+        return;
+    }
+    if (m_player->GetState() == playback::CQorPlayer::kStatePlaying)
+        OnPause();
+    m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0);
+}
+
 void CVANTO900Dlg::OnDeleteFile()
 {
     controls::CSkinListCtrl *list = List();
@@ -981,6 +999,20 @@ bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)
         return true;
     case KeyCommand::Next:
         OnNextFile();
+        return true;
+    case KeyCommand::NextJolt:
+    case KeyCommand::PreviousJolt: {
+        if (!m_export || !HasOpenRecording())
+            return true;
+        const std::int64_t at = m_player->GetPositionMs();
+        const std::int64_t jolt =
+            command == KeyCommand::NextJolt ? m_export->NextJolt(at) : m_export->PreviousJolt(at);
+        if (jolt >= 0)
+            PostSeekRequest(std::int32_t(jolt));
+        return true;
+    }
+    case KeyCommand::Export:
+        OnExport();
         return true;
     case KeyCommand::None:
         return false;

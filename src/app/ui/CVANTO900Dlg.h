@@ -35,6 +35,7 @@ class CQorPlayer;
 namespace app
 {
 
+class ExportCommand;
 class KeyRouter;
 class MapWindowHolder;
 class PasswordPrompts;
@@ -128,6 +129,8 @@ public:
     void OnFormat();
     void OnPhoto();
     void OnReport();
+    // The export dialog for the open recording (paused first).
+    void OnExport();
     void OnDeleteFile();
     void OnListFile();
     void OnListMap();
@@ -153,6 +156,8 @@ public:
     const QString &Signature() const { return m_stored.signature; }
     const drivingdata::CGpsArray &Fixes() const { return m_fixes; }
     const CRecordName &NamePattern() const { return m_namePattern; }
+    // The jolts of the open recording and the export command.
+    const ExportCommand *Export() const { return m_export.get(); }
     CVarokConfig *Config() const { return m_config.get(); }
     int Rate() const { return m_rate; }
     qint32 Brightness() const { return m_stored.brightness; }
@@ -255,6 +260,7 @@ private:
     std::unique_ptr<MapWindowHolder> m_mapWindow;
     std::unique_ptr<PlaybackViews> m_views;
     std::unique_ptr<KeyRouter> m_keys;
+    std::unique_ptr<ExportCommand> m_export;
     playback::CQorPlayer *m_player = nullptr; // owned by the skin
     QIcon m_icon;
 

@@ -1,0 +1,331 @@
+#include "export/dialogs/CExportDlg.h"
+
+#include "controls/CEditEx.h"
+#include "controls/CTextProgressCtrl.h"
+#include "export/CClipWriter.h"
+#include "export/ExportNames.h"
+#include "export/ExportRange.h"
+#include "platform/MessageEvent.h"
+#include "skin/dialogs/StandardMessageBox.h"
+#include "skin/model/CSkinArea.h"
+#include "skin/model/CSkinItem.h"
+#include "skin/model/CSkinText.h"
+#include "skin/model/ControlKind.h"
+#include "skin/routing/Delegate.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLocale>
+#include <QThread>
+
+#include <cmath>
+
+namespace exporting
+{
+
+namespace
+{
+
+using skin::kKindCheckBox;
+using skin::kKindEditBox;
+using skin::kKindImgButton;
+using skin::kKindStatic;
+
+// Runs a function on a click or a change.
+class Handler : public skin::Delegate
+{
+public:
+    explicit Handler(std::function<void()> run) : m_run(std::move(run)) {}
+    void OnItem(int, int) override {}
+    void OnChange(std::intptr_t) override { m_run(); }
+    void OnClick() override { m_run(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+QString DefaultPickFolder(QWidget *owner, const QString &title, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+
+// Seconds as the boxes show and read them (C locale, one decimal).
+bool ReadSeconds(const QString &text, std::int64_t &ms)
+{
+    bool ok = false;
+    const double s = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(s) || s < 0 || s > 1e7)
+        return false;
+    ms = std::llround(s * 1000);
+    return true;
+}
+
+} // namespace
+
+CExportDlg::CExportDlg(const QString &layoutName, QWidget *parent)
+    : skin::CSkinDialog(parent), m_pickFolder(DefaultPickFolder), m_layoutName(layoutName)
+{
+}
+
+CExportDlg::~CExportDlg()
+{
+    // The export posts to this dialog: it must be done before the dialog goes.
+    if (m_thread) {
+        m_cancel = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+QString CExportDlg::Text(const char *name) const
+{
+    const skin::CSkinText *text = Skin().GetText(QLatin1String(name));
+    return text ? text->text : QString();
+}
+
+bool CExportDlg::OnInitDialog()
+{
+    skin::CSkinDialog::OnInitDialog();
+    if (!LoadSkin(m_layoutName)) {
+        ShowLoadFailure();
+        return false;
+    }
+    m_progress = new controls::CTextProgressCtrl(this);
+    if (auto *area = static_cast<skin::CSkinArea *>(GetItem(skin::kItemArea, QStringLiteral("ex_progress"))))
+        m_progress->setGeometry(area->rect);
+    m_progress->SetRange(0, 1000);
+    m_progress->SetPos(0);
+    m_progress->SetShowText(false);
+    m_progress->hide();
+    BindControls();
+    if (auto *folder = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_folder")))
+        folder->SetWindowText(m_outFolder);
+    const auto [from, to] =
+        DefaultExportRange(m_recording.jolts, m_recording.positionMs, m_recording.durationMs);
+    ShowRange(from, to);
+    return true;
+}
+
+void CExportDlg::BindControls()
+{
+    const auto bind = [this](const char *name, int kind, int event, std::function<void()> run) {
+        BindEvent(QLatin1String(name), kind, event, std::make_unique<Handler>(std::move(run)));
+    };
+    bind("ex_from", kKindEditBox, skin::kEventChange, [this] { OnRangeEdited(); });
+    bind("ex_to", kKindEditBox, skin::kEventChange, [this] { OnRangeEdited(); });
+    bind("ex_browse", kKindImgButton, skin::kEventClick, [this] { OnBrowse(); });
+    bind("ex_start", kKindImgButton, skin::kEventClick, [this] { OnStart(); });
+    bind("cancel", kKindImgButton, skin::kEventClick, [this] { OnCancel(); });
+    bind("close", kKindImgButton, skin::kEventClick, [this] { OnCancel(); });
+}
+
+void CExportDlg::SetStatic(const QString &name, const QString &text)
+{
+    if (QWidget *label = GetControl(kKindStatic, name)) {
+        label->setProperty("text", text);
+        RedrawControl(name, kKindStatic);
+    }
+}
+
+void CExportDlg::ShowRange(std::int64_t fromMs, std::int64_t toMs)
+{
+    if (auto *from = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_from")))
+        from->SetWindowText(SecondsText(fromMs));
+    if (auto *to = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_to")))
+        to->SetWindowText(SecondsText(toMs));
+    const std::optional<Jolt> strongest = StrongestJolt(m_recording.jolts);
+    SetStatic(QStringLiteral("ex_moment"), strongest ? Text("export_jolt")
+                                                           .arg(SecondsText(strongest->timeMs),
+                                                                QString::number(strongest->strengthG, 'f', 1))
+                                                     : Text("export_no_jolt"));
+    OnRangeEdited();
+}
+
+bool CExportDlg::Range(std::int64_t &fromMs, std::int64_t &toMs) const
+{
+    const auto *from = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_from"));
+    const auto *to = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_to"));
+    if (!from || !to || !ReadSeconds(from->GetWindowText(), fromMs) ||
+        !ReadSeconds(to->GetWindowText(), toMs))
+        return false;
+    const bool inside = m_recording.durationMs <= 0 || fromMs < m_recording.durationMs;
+    return toMs > fromMs && inside;
+}
+
+QString CExportDlg::MomentText() const
+{
+    const QWidget *label = GetControl(kKindStatic, QStringLiteral("ex_moment"));
+    return label ? label->property("text").toString() : QString();
+}
+
+QString CExportDlg::NoteText() const
+{
+    const QWidget *label = GetControl(kKindStatic, QStringLiteral("ex_note"));
+    return label ? label->property("text").toString() : QString();
+}
+
+void CExportDlg::OnRangeEdited()
+{
+    std::int64_t from = 0, to = 0;
+    if (!Range(from, to)) {
+        SetStatic(QStringLiteral("ex_note"),
+                  Text("export_bad_range").arg(SecondsText(m_recording.durationMs)));
+        if (m_rangeShown)
+            m_rangeShown(0, 0);
+        return;
+    }
+    QStringList files{m_recording.front};
+    if (!m_recording.rear.isEmpty())
+        files << m_recording.rear;
+    QString error;
+    const std::int64_t start = CClipWriter::KeyFrameStart(files, from, error);
+    if (start < 0)
+        SetStatic(QStringLiteral("ex_note"), error);
+    else
+        SetStatic(QStringLiteral("ex_note"),
+                  Text(start < from ? "export_key_moved" : "export_key_exact").arg(SecondsText(start)));
+    if (m_rangeShown)
+        m_rangeShown(from, to);
+}
+
+void CExportDlg::OnBrowse()
+{
+    const QString chosen = m_pickFolder(this, Text("export_folder_title"), m_outFolder);
+    if (chosen.isEmpty())
+        return;
+    m_outFolder = chosen;
+    if (auto *folder = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_folder")))
+        folder->SetWindowText(m_outFolder);
+}
+
+void CExportDlg::SetIdle(bool idle)
+{
+    for (const char *name : {"ex_start", "ex_browse"})
+        if (QWidget *button = GetControl(kKindImgButton, QLatin1String(name)))
+            button->setEnabled(idle);
+    for (const char *name : {"ex_from", "ex_to"})
+        if (QWidget *box = GetControl(kKindEditBox, QLatin1String(name)))
+            box->setEnabled(idle);
+    for (const char *name : {"ex_video", "ex_package"})
+        if (QWidget *box = GetControl(kKindCheckBox, QLatin1String(name)))
+            box->setEnabled(idle);
+    m_progress->setVisible(!idle);
+}
+
+void CExportDlg::OnStart()
+{
+    if (m_thread)
+        return;
+    ExportRequest request;
+    if (!Range(request.fromMs, request.toMs) || m_outFolder.isEmpty())
+        return;
+    request.recording = m_recording.front;
+    request.rearFile = m_recording.rear;
+    request.outDir = m_outFolder;
+    const auto checked = [this](const char *name) {
+        const auto *box = GetControlAs<QCheckBox>(kKindCheckBox, QLatin1String(name));
+        return box && box->isChecked();
+    };
+    request.video = checked("ex_video");
+    request.package = checked("ex_package");
+    request.addressUrl = m_recording.addressUrl;
+    request.reportTemplate = m_recording.reportTemplate;
+    request.mph = m_recording.mph;
+
+    m_cancel = false;
+    m_cancelled = false;
+    m_error.clear();
+    m_outcome = {};
+    m_progress->SetPos(0);
+    SetIdle(false);
+    m_thread = QThread::create([this, request] {
+        CExportJob job;
+        ExportOutcome outcome;
+        QString error;
+        int shown = -1;
+        const bool ok = job.Run(
+            request,
+            [this, &shown](int permille, const QString &) {
+                if (permille != shown) {
+                    shown = permille;
+                    QCoreApplication::postEvent(this,
+                                                new platform::MessageEvent(kProgressMessage, permille, 0));
+                }
+                return !m_cancel;
+            },
+            outcome, error);
+        // Read by the dialog only after the end message, once the thread has finished.
+        m_outcome = outcome;
+        m_error = error;
+        m_cancelled = job.Cancelled();
+        QCoreApplication::postEvent(this, new platform::MessageEvent(kDoneMessage, ok ? 1 : 0, 0));
+    });
+    m_thread->start();
+}
+
+void CExportDlg::OnCancel()
+{
+    if (m_thread)
+        m_cancel = true; // the export stops at its next report and removes what it made
+    else
+        done(2);
+}
+
+void CExportDlg::Finish(bool ok)
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    SetIdle(true);
+    const QString caption = Text("app_title");
+    const auto notify = [&](const QString &text, unsigned flags) {
+        if (m_notice)
+            m_notice(text, caption, flags);
+        else
+            skin::ShowMessageBox(this, text, caption, flags);
+    };
+    if (ok) {
+        notify(Text("export_done") + QLatin1Char('\n') + m_outcome.written.join(QLatin1Char('\n')),
+               skin::kMbOk | skin::kMbIconInformation);
+        done(1);
+    } else if (m_cancelled) {
+        notify(Text("export_cancelled"), skin::kMbOk | skin::kMbIconInformation);
+    } else {
+        notify(Text("export_failed") + QLatin1Char('\n') + m_error, skin::kMbOk | skin::kMbIconError);
+    }
+}
+
+bool CExportDlg::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case kProgressMessage:
+        m_progress->SetPos(int(static_cast<platform::MessageEvent *>(event)->First()));
+        return true;
+    case kDoneMessage:
+        if (m_thread)
+            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0);
+        return true;
+    default:
+        return skin::CSkinDialog::event(event);
+    }
+}
+
+void CExportDlg::closeEvent(QCloseEvent *event)
+{
+    if (m_thread) {
+        m_cancel = true;
+        event->ignore();
+        return;
+    }
+    skin::CSkinDialog::closeEvent(event);
+}
+
+void CExportDlg::reject()
+{
+    // Escape cancels a running export first; the dialog stays until it has cleaned up.
+    OnCancel();
+}
+
+} // namespace exporting
