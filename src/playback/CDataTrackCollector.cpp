@@ -2,7 +2,6 @@
 
 #include "drivingdata/CSpeedReadings.h"
 #include "drivingdata/CTextParser.h"
-#include "playback/CDataTrackReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -72,14 +71,6 @@ CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, c
     speeds.Append(FinalReading(track.lastFix, durationMs));
     track.speeds = speeds.Take();
     return track;
-}
-
-CCollectedTrack CDataTrackCollector::Collect(drivingdata::CTextParser &parser, CDataTrackReader &reader,
-                                             std::int64_t durationMs, drivingdata::CGpsArray *fixes)
-{
-    return Collect(
-        parser, [&reader](QByteArray &line, int &timeMs) { return reader.ReadLine(line, timeMs); },
-        durationMs, fixes);
 }
 
 CCollectedTrack CDataTrackCollector::Empty(std::int64_t durationMs)

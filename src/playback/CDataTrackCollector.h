@@ -5,6 +5,7 @@
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/CRoutePoint.h"
 #include "drivingdata/CSpeedItem.h"
+#include "playback/CDataTrackReader.h"
 
 #include <QByteArray>
 
@@ -19,8 +20,6 @@ class CTextParser;
 
 namespace playback
 {
-
-class CDataTrackReader;
 
 using drivingdata::CRoutePoint;
 
@@ -59,6 +58,8 @@ public:
     // GPS line) is appended without merging.
     static CCollectedTrack Collect(drivingdata::CTextParser &parser, const ReadLine &read,
                                    std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr);
+    // The same from the reader. Inline, so that a program collecting from a
+    // source of its own links no demuxer.
     static CCollectedTrack Collect(drivingdata::CTextParser &parser, CDataTrackReader &reader,
                                    std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr);
     // A track of which no line was read: only the final reading, without speed.

@@ -156,10 +156,30 @@ TEST_F(CliTrack, JsonAndCsvHoldEveryKindOfReading)
     EXPECT_EQ(readings, 6);
 }
 
+// Several files: one JSON object a line, each naming its file and equal to
+// what the file alone gives; a file that cannot be read is one line on
+// stderr and the others still come.
+TEST_F(CliTrack, SeveralFilesGiveOneLineEach)
+{
+    const QByteArray alone = Run({});
+    const QString missing = s_dir->filePath("missing.MP4");
+    const auto r = RunCli({"track", s_file, missing, s_file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "track: " + missing.toUtf8() + " does not exist\n");
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 3) << r.out.constData(); // two lines and the end
+    EXPECT_TRUE(lines[2].isEmpty());
+    QJsonObject expected = QJsonDocument::fromJson(alone).object();
+    expected.insert("file", s_file);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(QJsonDocument::fromJson(lines[i]).object(), expected) << i;
+}
+
 TEST_F(CliTrack, BadArgumentsFail)
 {
-    for (const QStringList &args : {QStringList{"track"}, QStringList{"track", s_file, "--format", "shp"},
-                                    QStringList{"track", s_file, "--bogus"}}) {
+    for (const QStringList &args :
+         {QStringList{"track"}, QStringList{"track", s_file, "--format", "shp"},
+          QStringList{"track", s_file, "--bogus"}, QStringList{"track", s_file, s_file, "--format", "csv"}}) {
         const auto r = RunCli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.count('\n'), 1);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using testsupport::RunCli;
@@ -34,4 +36,20 @@ TEST(Player, AnswersHelpVersionAndWrongArgumentsWithoutAWindow)
     const auto notAFolder = testsupport::Run(player, {QStringLiteral("/no/such/folder")});
     EXPECT_EQ(notAFolder.status, 2);
     EXPECT_TRUE(notAFolder.err.contains("not a folder")) << notAFolder.err.toStdString();
+}
+
+// The commands that need no window or codec start without loading them:
+// dashplay-cli itself names none of those libraries; the helpers it runs do.
+TEST(CliUsage, TheToolLoadsNoWindowOrMediaLibrary)
+{
+    const auto elf =
+        testsupport::Run(QStringLiteral("readelf"),
+                         {QStringLiteral("-d"), testsupport::BinPath(QStringLiteral("dashplay-cli"))});
+    ASSERT_EQ(elf.status, 0) << elf.err.toStdString();
+    ASSERT_TRUE(elf.out.contains("libQt6Core")) << elf.out.toStdString();
+    for (const char *library : {"libQt6Gui", "libQt6Widgets", "libQt6WebEngine", "libgstreamer",
+                                "libavformat", "libavcodec", "libswscale"})
+        EXPECT_FALSE(elf.out.contains(library)) << library;
+    for (const char *helper : {"dashplay-cli-media", "dashplay-cli-gui"})
+        EXPECT_TRUE(QFileInfo(testsupport::BinPath(QString::fromLatin1(helper))).isExecutable()) << helper;
 }

@@ -11,8 +11,10 @@ namespace
 {
 
 const cli::Command kCommands[] = {
-    {"make-sample", cli::cmdMakeSample, cli::GuiApplication}, {"info", cli::cmdInfo, cli::CoreApplication},
-    {"repair", cli::cmdRepair, cli::CoreApplication},         {"track", cli::cmdTrack, cli::CoreApplication},
+    {"make-sample", cli::cmdMakeSample, cli::GuiApplication},
+    {"info", cli::cmdInfo, cli::CoreApplication},
+    {"repair", cli::cmdRepair, cli::CoreApplication},
+    {"track", cli::cmdTrack, cli::CoreApplication}, // files whose edit list moves times
     {"export", cli::cmdExport, cli::GuiApplication},
 };
 

@@ -36,7 +36,7 @@ const Entry kCommands[] = {
     {"make-sample", "make-sample OUTDIR [options]", kElsewhere, Helper::Media},
     {"info", "info FILE", kElsewhere, Helper::Media},
     {"repair", "repair FILE OUT [--reference HEALTHY]", kElsewhere, Helper::Media},
-    {"track", "track FILE... [--pulse] [--format json|csv|gpx|kml]", kElsewhere, Helper::Media},
+    {"track", "track FILE... [--pulse] [--format json|csv|gpx|kml]", cli::cmdTrack, Helper::Media},
     {"report", "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]", kElsewhere,
      Helper::Gui},
     {"skin", "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]", kElsewhere, Helper::Gui},

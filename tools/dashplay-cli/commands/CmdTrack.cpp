@@ -1,11 +1,9 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
-#include "support/RecordingProbe.h"
+#include "support/TrackSource.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -34,22 +32,6 @@ QString Number(double v, int decimals)
 {
     return QString::number(v, 'f', decimals); // always the C locale
 }
-
-struct Collected {
-    CCollectedTrack track;
-    drivingdata::CGpsArray fixes;
-    std::int64_t durationMs = 0;
-    // The first reading of each (time, tag), looked up once a fix.
-    QHash<std::pair<std::int64_t, std::int32_t>, float> readingSpeeds;
-
-    void IndexReadings()
-    {
-        readingSpeeds.reserve(qsizetype(track.speeds.size()));
-        for (const CSpeedItem &r : track.speeds)
-            if (!readingSpeeds.contains({r.time, r.tag}))
-                readingSpeeds.insert({r.time, r.tag}, r.speed);
-    }
-};
 
 // The speed of a fix after pulse readings were merged in: the reading of the
 // fix's second, or the fix's own speed.
@@ -194,26 +176,6 @@ QByteArray Kml(const Collected &c, const QString &name)
     return text;
 }
 
-// Collects the track of one file; empty on success, else the one-line reason.
-QString CollectFile(const QString &path, bool pulse, Collected &c)
-{
-    RecordingFacts facts;
-    QString error;
-    if (!ProbeRecording(path, facts, error))
-        return error;
-    if (facts.durationMs <= 0)
-        return QStringLiteral("%1: the recording has no duration").arg(path);
-    playback::CDataTrackReader reader;
-    if (!reader.Open(path))
-        return QStringLiteral("%1: no data track").arg(path);
-    drivingdata::CV900Parser parser;
-    parser.SetPulseSwitch(pulse ? 1 : 0);
-    c.durationMs = facts.durationMs;
-    c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
-    c.IndexReadings();
-    return {};
-}
-
 } // namespace
 
 int cmdTrack(const QStringList &args)
@@ -244,11 +206,13 @@ int cmdTrack(const QStringList &args)
     if (batch && format != QLatin1String("json"))
         return line.UsageError(QStringLiteral("several files only with --format json"));
     const bool pulse = line.IsSet(QStringLiteral("pulse"));
+    if (const int status = HandOverTrack(paths); status >= 0)
+        return status;
 
     int result = 0;
     for (const QString &path : paths) {
         Collected c;
-        if (const QString problem = CollectFile(path, pulse, c); !problem.isEmpty()) {
+        if (const QString problem = CollectTrack(path, pulse, c); !problem.isEmpty()) {
             result = fail(QStringLiteral("track: %1").arg(problem));
             continue;
         }

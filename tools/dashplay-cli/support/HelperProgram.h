@@ -6,7 +6,7 @@ namespace cli
 // The commands that need more than Qt Core live in helper programs, so that
 // the others start without loading FFmpeg, GStreamer, the widgets or the web
 // engine: dashplay-cli-media (libavformat, libavcodec: info, repair,
-// make-sample, track, export) and dashplay-cli-gui (widgets and the web engine:
+// make-sample, export) and dashplay-cli-gui (widgets and the web engine:
 // report, skin, snapshot). Built beside dashplay-cli; installed in libexec.
 enum class Helper { Media, Gui };
 
