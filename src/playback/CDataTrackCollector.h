@@ -61,7 +61,12 @@ public:
     // The same from the reader. Inline, so that a program collecting from a
     // source of its own links no demuxer.
     static CCollectedTrack Collect(drivingdata::CTextParser &parser, CDataTrackReader &reader,
-                                   std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr);
+                                   std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr)
+    {
+        return Collect(
+            parser, [&reader](QByteArray &line, int &timeMs) { return reader.ReadLine(line, timeMs); }, durationMs,
+            fixes);
+    }
     // A track of which no line was read: only the final reading, without speed.
     static CCollectedTrack Empty(std::int64_t durationMs);
 };

@@ -29,6 +29,7 @@ QString CollectTrack(const QString &path, bool pulse, Collected &c)
     c.track = playback::CDataTrackCollector::Collect(
         parser, [&track](QByteArray &line, int &timeMs) { return track.ReadLine(line, timeMs); },
         c.durationMs, &c.fixes);
+    c.IndexReadings();
     return {};
 }
 
