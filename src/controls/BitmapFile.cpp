@@ -1,6 +1,7 @@
 #include "controls/BitmapFile.h"
 
 #include "platform/CaseInsensitivePath.h"
+#include "platform/UserFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace controls
 {
@@ -54,24 +57,51 @@ QImage::Format SixteenBitFormat(const QByteArray &data)
 
 } // namespace
 
-QImage LoadBitmapFile(const QString &path)
+QImage LoadBitmapFile(const QString &path, QString *error)
 {
+    const auto refuse = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
     QString resolved = path;
     if (!QFileInfo::exists(path))
         resolved = platform::ResolveCaseInsensitive(
             QDir::isAbsolutePath(path) ? QStringLiteral("/") : QString(), path);
-    QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
+    QString why;
+    platform::UniqueFd fd = platform::OpenRegularFile(resolved, why);
+    if (!fd.IsValid())
+        return refuse(why);
+    struct stat info {
+    };
+    if (::fstat(fd.Get(), &info) != 0)
+        return refuse(QStringLiteral("%1 cannot be read").arg(resolved));
+    if (info.st_size > kMaxBitmapFileBytes)
+        return refuse(QStringLiteral("%1 is %2 bytes; a picture has at most %3")
+                          .arg(resolved)
+                          .arg(qint64(info.st_size))
+                          .arg(kMaxBitmapFileBytes));
+    QFile file;
+    if (!file.open(fd.Get(), QIODevice::ReadOnly))
+        return refuse(QStringLiteral("%1 cannot be read").arg(resolved));
+    // No more than the file held when it was opened, whatever it grows to.
+    const QByteArray data = file.read(qint64(info.st_size));
+    file.close();
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide)
+        return refuse(QStringLiteral("%1 is a picture of %2 x %3 pixels; at most %4 a side")
+                          .arg(resolved)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(kMaxBitmapSide));
     QImage image = reader.read();
     if (image.isNull())
-        return {};
+        return refuse(QStringLiteral("%1 is no picture: %2").arg(resolved, reader.errorString()));
     const QImage::Format sixteen = SixteenBitFormat(data);
     if (sixteen != QImage::Format_Invalid)
         image.convertTo(sixteen);

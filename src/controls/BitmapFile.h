@@ -11,8 +11,14 @@ namespace controls
 // differ only in case is taken (skins come from case-blind file systems, and
 // '\\' separates names too). A 16-bit BMP keeps its 5-6-5 or 5-5-5 pixel
 // format in the image (Qt would widen it to 32 bits), so that a transparent
-// colour is matched in the form the file stores it. A null image when nothing
-// loads.
-QImage LoadBitmapFile(const QString &path);
+// colour is matched in the form the file stores it. Only a regular file is
+// read (a pipe or a device named instead is refused before a byte is read),
+// and a picture larger than kMaxBitmapFileBytes, or whose header gives more
+// than kMaxBitmapSide pixels a side, is refused before it is decoded. A null
+// image when nothing loads; `error`, when given, then says why.
+QImage LoadBitmapFile(const QString &path, QString *error = nullptr);
+
+inline constexpr qint64 kMaxBitmapFileBytes = 64 << 20;
+inline constexpr int kMaxBitmapSide = 16384;
 
 } // namespace controls

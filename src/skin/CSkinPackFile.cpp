@@ -2,6 +2,8 @@
 
 #include "skin/CRC4.h"
 
+#include "platform/UserFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +67,13 @@ int CSkinPackFile::Fail(int result, const QString &why)
 
 int CSkinPackFile::Open(const QString &path, CSkinPackStore &store)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // A pipe or a device named as the pack is refused before it is read.
+    QString why;
+    const platform::UniqueFd fd = platform::OpenRegularFile(path, why);
+    QFile file;
+    if (!fd.IsValid())
+        return Fail(CannotOpen, QStringLiteral("cannot open %1").arg(why));
+    if (!file.open(fd.Get(), QIODevice::ReadOnly))
         return Fail(CannotOpen, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
     return Open(file, QFileInfo(path).fileName(), store);
 }
@@ -114,6 +121,7 @@ int CSkinPackFile::Open(QIODevice &device, const QString &fileName, CSkinPackSto
                     QStringLiteral("the header names the file \"%1\", not \"%2\"").arg(headerName, fileName));
     m_headerMatches = true;
 
+    m_entryBytes = 0;
     const int skins = ReadTable(device, CSkinPackStore::Table::Skin, m_skinTableOffset, skinCount, store);
     if (skins != Ok)
         return skins;
@@ -147,6 +155,15 @@ int CSkinPackFile::ReadTable(QIODevice &device, CSkinPackStore::Table table, qui
                                                         "of the file (%3 bytes)")
                                              .arg(dataOffset)
                                              .arg(size)
+                                             .arg(m_fileLength)));
+        // Entries of a pack do not share their data: all of them together
+        // fit in the file. Records that name one stretch of the file over and
+        // over would otherwise make a copy each.
+        m_entryBytes += size;
+        if (m_entryBytes > m_fileLength)
+            return Fail(ReadError, where(QStringLiteral("the entries up to this one hold %1 bytes, more than "
+                                                        "the whole file (%2 bytes): their data overlaps")
+                                             .arg(m_entryBytes)
                                              .arg(m_fileLength)));
 
         // The text plus one whole zero code unit, also when the size is odd.

@@ -70,6 +70,7 @@ private:
     quint64 m_skinTableOffset = 0;
     quint64 m_pageTableOffset = 0;
     quint64 m_fileLength = 0;
+    quint64 m_entryBytes = 0;     // data of the entries read so far
     bool m_headerMatches = false; // length and name of the header describe the file
     QString m_error;
 };

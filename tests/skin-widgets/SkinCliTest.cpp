@@ -67,7 +67,9 @@ TEST_F(SkinCli, RenderWritesTheWindowWithTransparentPixelsOutsideItsShape)
 
 TEST_F(SkinCli, RenderFailures)
 {
-    const QString pack = Pack({{QStringLiteral("empty.xml"), QStringLiteral("<skin/>")}});
+    const QString pack =
+        Pack({{QStringLiteral("empty.xml"), QStringLiteral("<skin/>")},
+              {QStringLiteral("huge.xml"), QStringLiteral(R"(<skin width="99999999" height="100"/>)")}});
     const QString out = folder.Path(QStringLiteral("x.png"));
     const struct {
         QStringList args;
@@ -78,6 +80,8 @@ TEST_F(SkinCli, RenderFailures)
          1,
          "no skin document \"none.xml\""},
         {{QStringLiteral("render"), pack, QStringLiteral("empty.xml"), out}, 1, "is empty"},
+        // Refused, not allocated: the window takes the size of its (missing) background.
+        {{QStringLiteral("render"), pack, QStringLiteral("huge.xml"), out}, 1, "is empty"},
         {{QStringLiteral("render"), folder.Path(QStringLiteral("missing.qor")), QStringLiteral("a"), out},
          1,
          "cannot read"},

@@ -3,6 +3,7 @@
 #include "skin/CSkinPackStore.h"
 #include "skin/CSkinPackWriter.h"
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -233,6 +234,30 @@ TEST(SkinPackFile, HostileHeadersAndEntries)
     }
 }
 
+// Records that all name one large stretch of the file would each make a copy
+// of it: the entries together may hold no more than the file.
+TEST(SkinPackFile, EntriesThatShareTheirDataAreRefused)
+{
+    constexpr int kRecords = 40;
+    CSkinPackWriter writer;
+    writer.SetKey(kKey);
+    ASSERT_TRUE(writer.Add(Table::Skin, QStringLiteral("big.xml"), QByteArray(64 << 10, 'x')));
+    for (int i = 1; i < kRecords; ++i)
+        ASSERT_TRUE(writer.Add(Table::Skin, QStringLiteral("e%1.xml").arg(i), Utf16(u"e", false)));
+    QByteArray bytes = writer.ToBytes(QStringLiteral("t.qor"));
+    const qint64 first = CSkinPackFile::kHeaderSize;
+    const QByteArray where = bytes.mid(first + CSkinPackFile::kEntryDataOffset, 16); // offset and size
+    for (int i = 1; i < kRecords; ++i)
+        bytes.replace(first + i * CSkinPackFile::kRecordSize + CSkinPackFile::kEntryDataOffset, 16, where);
+
+    CSkinPackStore store;
+    CSkinPackFile file;
+    EXPECT_EQ(file.Open(bytes, QStringLiteral("t.qor"), store), CSkinPackFile::ReadError);
+    EXPECT_TRUE(file.ErrorString().contains(QLatin1String("more than the whole file")))
+        << file.ErrorString().toStdString();
+    EXPECT_LT(store.Names(Table::Skin).size(), kRecords);
+}
+
 TEST(SkinPackFile, LookupIgnoresCaseAndSkipsTheByteOrderMark)
 {
     CSkinPackStore store;
@@ -358,12 +383,15 @@ TEST(SkinPackFile, OpensFilesByPathAndChecksTheirOwnName)
     ASSERT_TRUE(QFile::copy(path, dir.filePath(QStringLiteral("Skin.qor"))));
     ASSERT_TRUE(QFile::copy(path, dir.filePath(QStringLiteral("other.qor"))));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.qor")));
+    // A pipe is refused without waiting for a writer.
+    ASSERT_TRUE(testsupport::MakeFifo(dir.filePath(QStringLiteral("pipe.qor"))));
 
     const struct {
         const char *file;
         int result;
     } cases[] = {
-        {"skin.qor", 0}, {"Skin.qor", 3}, {"other.qor", 3}, {"missing.qor", 1}, {"folder.qor", 1},
+        {"skin.qor", 0},    {"Skin.qor", 3},   {"other.qor", 3},
+        {"missing.qor", 1}, {"folder.qor", 1}, {"pipe.qor", 1},
     };
     for (const auto &c : cases) {
         CSkinPackStore store;

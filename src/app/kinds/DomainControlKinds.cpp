@@ -65,7 +65,14 @@ QWidget *MakeSpeed(CControlRequest &r)
         const int width = picture.Integer(u"width", 0);
         const int height = picture.Integer(u"height", 0);
         const QRgb transparent = Opaque(picture.Colour(u"transcolor", kDefaultTransparent));
-        if (!(speed->*strip.load)(r.Skin().ResolvePath(source), width, height, transparent))
+        QString why;
+        const QString file = r.Skin().ResolvePath(source, &why);
+        if (file.isEmpty() && !source.isEmpty()) {
+            r.Report(*node, QStringLiteral("src"),
+                     QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(source, why));
+            continue;
+        }
+        if (!(speed->*strip.load)(file, width, height, transparent))
             r.Report(*node, QStringLiteral("src"),
                      QStringLiteral("bitmap \"%1\" cannot be cut into %2 x %3 cells")
                          .arg(source)
@@ -115,7 +122,14 @@ QWidget *MakeMap(CControlRequest &r)
                      QStringLiteral("map picture type \"%1\" is ignored (noconnect or nogps)").arg(type));
             continue;
         }
-        if (!map->SetPicture(slot, r.Skin().ResolvePath(picture)) && !picture.isEmpty())
+        QString why;
+        const QString file = r.Skin().ResolvePath(picture, &why);
+        if (file.isEmpty() && !picture.isEmpty()) {
+            r.Report(*imageNode, QStringLiteral("src"),
+                     QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(picture, why));
+            continue;
+        }
+        if (!map->SetPicture(slot, file) && !picture.isEmpty())
             r.Report(*imageNode, QStringLiteral("src"),
                      QStringLiteral("bitmap \"%1\" cannot be loaded").arg(picture));
     }

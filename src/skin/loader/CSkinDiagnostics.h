@@ -28,6 +28,9 @@ public:
     virtual void Report(const CXmlNode *element, const QString &attribute, const QString &reason) = 0;
     virtual void AttributeRead(const CXmlNode *element, const QString &attribute) = 0;
     virtual void ElementVisited(const CXmlNode *element) = 0;
+    // The loader refused `element` as a whole (and said why): nothing of it
+    // is read.
+    virtual void ElementSkipped(const CXmlNode *element) { (void)element; }
     // A control element made (or reused) `window` under `name`.
     virtual void ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
                                QWidget *window) = 0;

@@ -32,6 +32,49 @@ void PreOrder(const CXmlNode &node, std::vector<const CXmlNode *> &out)
         PreOrder(*child, out);
 }
 
+// The attributes of the start tag that opens at `start`: the offset of the
+// first attribute of each name. Values are skipped as the parser skips them
+// (quoted ones may hold '>', escaped quotes and the names of others).
+QHash<QString, qsizetype> AttributeOffsets(QStringView text, qsizetype start)
+{
+    QHash<QString, qsizetype> offsets;
+    const qsizetype end = text.size();
+    const auto isSpace = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype i = start + 1;
+    while (i < end && !isSpace(text[i]) && text[i] != u'/' && text[i] != u'>')
+        ++i; // the element's name
+    for (;;) {
+        while (i < end && isSpace(text[i]))
+            ++i;
+        if (i >= end || text[i] == u'>' || text[i] == u'/')
+            break;
+        const qsizetype nameStart = i;
+        while (i < end && text[i] != u' ' && text[i] != u'=' && text[i] != u'>')
+            ++i;
+        const QString name = text.mid(nameStart, i - nameStart).toString();
+        if (!offsets.contains(name))
+            offsets.insert(name, nameStart);
+        while (i < end && isSpace(text[i]))
+            ++i;
+        if (i >= end || text[i] != u'=')
+            continue;
+        ++i;
+        while (i < end && isSpace(text[i]))
+            ++i;
+        if (i < end && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar quote = text[i];
+            for (++i; i < end && text[i] != quote; ++i)
+                if (text[i] == u'\\')
+                    ++i;
+            ++i;
+        } else {
+            while (i < end && text[i] != u' ' && text[i] != u'>')
+                ++i;
+        }
+    }
+    return offsets;
+}
+
 } // namespace
 
 std::vector<qsizetype> CSkinLint::ElementOffsets(QStringView text)
@@ -130,6 +173,11 @@ void CSkinLint::ElementVisited(const CXmlNode *element)
     m_visited.insert(element);
 }
 
+void CSkinLint::ElementSkipped(const CXmlNode *element)
+{
+    m_visited.remove(element);
+}
+
 void CSkinLint::ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
                               QWidget *window)
 {
@@ -147,9 +195,14 @@ void CSkinLint::ControlLoaded(const CXmlNode *element, ControlContainer containe
 
 void CSkinLint::CheckRadioGroups()
 {
-    for (const auto &[element, radio] : m_radios)
-        if (!radio->group() || radio->group()->buttons().size() < 2)
+    QHash<const QButtonGroup *, qsizetype> sizes;
+    for (const auto &[element, radio] : m_radios) {
+        const QButtonGroup *group = radio->group();
+        if (group && !sizes.contains(group))
+            sizes.insert(group, group->buttons().size());
+        if (!group || sizes.value(group) < 2)
             Report(element, QString(), QStringLiteral("a radio button alone in its group"));
+    }
 }
 
 void CSkinLint::CheckUnread(const CXmlNode &element)
@@ -178,23 +231,12 @@ void CSkinLint::CheckUnread(const CXmlNode &element)
     }
 }
 
-qsizetype CSkinLint::OffsetOf(const QHash<const CXmlNode *, qsizetype> &starts, const CXmlNode *element,
-                              const QString &attribute) const
+qsizetype CSkinLint::AttributeOffset(qsizetype start, const QString &attribute)
 {
-    const qsizetype start = starts.value(element, 0);
-    if (attribute.isEmpty())
-        return start;
-    // The attribute within the start tag: its name followed by '='.
-    const qsizetype tagEnd = m_text.indexOf(u'>', start);
-    for (qsizetype at = m_text.indexOf(attribute, start); at > 0 && (tagEnd < 0 || at < tagEnd);
-         at = m_text.indexOf(attribute, at + 1)) {
-        qsizetype after = at + attribute.size();
-        while (after < m_text.size() && m_text[after].isSpace())
-            ++after;
-        if (m_text[at - 1].isSpace() && after < m_text.size() && m_text[after] == u'=')
-            return at;
-    }
-    return start;
+    auto found = m_attributeOffsets.find(start);
+    if (found == m_attributeOffsets.end())
+        found = m_attributeOffsets.insert(start, AttributeOffsets(m_text, start));
+    return found->value(attribute, start);
 }
 
 void CSkinLint::TakeFindings()
@@ -207,11 +249,17 @@ void CSkinLint::TakeFindings()
         for (size_t i = 0; i < order.size() && i < offsets.size(); ++i)
             starts.insert(order[i], offsets[i]);
     }
-    for (const Finding &finding : m_findings)
-        m_issues.push_back(
-            {finding.element ? OffsetOf(starts, finding.element, finding.attribute) : finding.offset,
-             finding.reason});
+    for (const Finding &finding : m_findings) {
+        qsizetype offset = finding.offset;
+        if (finding.element) {
+            offset = starts.value(finding.element, 0);
+            if (!finding.attribute.isEmpty())
+                offset = AttributeOffset(offset, finding.attribute);
+        }
+        m_issues.push_back({offset, finding.reason});
+    }
     m_findings.clear();
+    m_attributeOffsets.clear();
 }
 
 } // namespace skin

@@ -44,6 +44,7 @@ public:
     void Report(const CXmlNode *element, const QString &attribute, const QString &reason) override;
     void AttributeRead(const CXmlNode *element, const QString &attribute) override;
     void ElementVisited(const CXmlNode *element) override;
+    void ElementSkipped(const CXmlNode *element) override;
     void ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
                        QWidget *window) override;
 
@@ -60,8 +61,9 @@ private:
     void CheckRadioGroups();
     // Turns the findings into issues while the tree still exists.
     void TakeFindings();
-    qsizetype OffsetOf(const QHash<const CXmlNode *, qsizetype> &starts, const CXmlNode *element,
-                       const QString &attribute) const;
+    // Where `attribute` of the element whose start tag opens at `start`
+    // stands, or `start` when it is not there. Each start tag is read once.
+    qsizetype AttributeOffset(qsizetype start, const QString &attribute);
 
     QStringView m_text;
     const CXmlNode *m_root = nullptr;
@@ -72,6 +74,8 @@ private:
     QHash<const CXmlNode *, QSet<QString>> m_read;
     QHash<QPair<int, QString>, const CXmlNode *> m_controls;
     std::vector<QPair<const CXmlNode *, QRadioButton *>> m_radios;
+    // The first offset of each attribute name, by start-tag offset.
+    QHash<qsizetype, QHash<QString, qsizetype>> m_attributeOffsets;
 };
 
 } // namespace skin

@@ -55,6 +55,7 @@ public:
         m_target.AttributeRead(Original(element), attribute);
     }
     void ElementVisited(const CXmlNode *element) override { m_target.ElementVisited(Original(element)); }
+    void ElementSkipped(const CXmlNode *element) override { m_target.ElementSkipped(Original(element)); }
     void ControlLoaded(const CXmlNode *element, ControlContainer container, const QString &name,
                        QWidget *window) override
     {
@@ -113,6 +114,10 @@ void CSkinLoader::LoadRoot(const CXmlNode &root)
     m_info.backgroundSource = e.Text(u"src");
     const QRect monitor = CMonitor::MonitorRect(&m_window);
     m_info.rect = e.Place(Alignment{}, monitor);
+    if (const QString why = Oversized(root, m_info.rect.size()); !why.isEmpty()) {
+        Report(root, QString(), QStringLiteral("%1; the window takes the size of its background").arg(why));
+        m_info.rect.setSize(QSize());
+    }
     const bool autoSize = e.Boolean(u"autosize");
     const bool sizeless = m_info.rect.width() <= 0 || m_info.rect.height() <= 0;
     m_skin.KeepLoadedBackground(QString(), QImage());
@@ -162,7 +167,13 @@ void CSkinLoader::LoadArea(const CXmlNode &node, const QRect &parent)
         area->link = href;
     } else {
         // A file of the skin: an absolute file URL to it.
-        area->link = QUrl::fromLocalFile(m_skin.ResolvePath(href)).toString(QUrl::FullyEncoded);
+        QString why;
+        const QString file = m_skin.ResolvePath(href, &why);
+        if (file.isEmpty()) {
+            Report(node, QStringLiteral("href"), QStringLiteral("the link is not followed: %1").arg(why));
+            return;
+        }
+        area->link = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     }
     area->hasLink = true;
 }
@@ -248,10 +259,23 @@ QImage CSkinLoader::LoadBitmap(const CXmlNode &node, const QString &attribute, c
 {
     if (path.isEmpty())
         return QImage();
-    QImage bitmap = controls::LoadBitmapFile(m_skin.ResolvePath(path));
+    QString why;
+    const QString resolved = m_skin.ResolvePath(path, &why);
+    QImage bitmap = resolved.isEmpty() ? QImage() : controls::LoadBitmapFile(resolved, &why);
     if (bitmap.isNull())
-        Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded").arg(path));
+        Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, why));
     return bitmap;
+}
+
+QString CSkinLoader::Oversized(const CXmlNode &node, const QSize &size)
+{
+    if (size.width() <= kMaxSide && size.height() <= kMaxSide)
+        return QString();
+    return QStringLiteral("<%1> is %2 x %3 pixels, more than %4 a side")
+        .arg(node.Name())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxSide);
 }
 
 void CSkinLoader::Report(const CXmlNode &node, const QString &attribute, const QString &reason)
@@ -260,8 +284,31 @@ void CSkinLoader::Report(const CXmlNode &node, const QString &attribute, const Q
         m_diagnostics->Report(&node, attribute, reason);
 }
 
+QString CSkinLoader::ControlRefusal(const CXmlNode &node, const QRect &parent) const
+{
+    // Read without diagnostics: a control refused here is reported as a
+    // whole, not attribute by attribute.
+    const CSkinElement e(node, nullptr);
+    const QString name = e.Text(u"name");
+    if (const QString why = Oversized(node, e.Place(parent).size()); !why.isEmpty())
+        return QStringLiteral("%1; the control \"%2\" is not made").arg(why, name);
+    const int kind = KindFromKeyword(e.Text(u"type"));
+    const CSkinModel &model = m_skin.Model();
+    if (model.ControlCount() >= kMaxControls && !model.Controls(ContainerOfKind(kind)).Find(name))
+        return QStringLiteral("a skin makes at most %1 controls; the control \"%2\" is not made")
+            .arg(kMaxControls)
+            .arg(name);
+    return QString();
+}
+
 void CSkinLoader::LoadControl(const CXmlNode &node, const QRect &parent)
 {
+    if (const QString why = ControlRefusal(node, parent); !why.isEmpty()) {
+        Report(node, QString(), why);
+        if (m_diagnostics)
+            m_diagnostics->ElementSkipped(&node);
+        return;
+    }
     CSkinElement e(node, m_diagnostics);
     const QString name = e.Text(u"name");
     const QRect rect = e.Place(parent);

@@ -32,6 +32,13 @@ public:
     // no element.
     bool Load(QStringView text);
 
+    // A skin makes at most this many control windows (its sheet pages
+    // included): Qt paints sibling windows recursively, and many thousands
+    // of them exhaust the stack.
+    static constexpr int kMaxControls = 4096;
+    // The largest width or height of a window or a control, in pixels.
+    static constexpr int kMaxSide = 16384;
+
 private:
     void LoadRoot(const CXmlNode &root);
     void Walk(const CXmlNode &element, const QRect &parent);
@@ -48,6 +55,10 @@ private:
     // Loads a sheet page element into `page`.
     void LoadPage(const CXmlNode &page, QWidget *sheet);
     void Report(const CXmlNode &node, const QString &attribute, const QString &reason);
+    // Why the control element `node` is not made; empty when it is made.
+    QString ControlRefusal(const CXmlNode &node, const QRect &parent) const;
+    // Why a window or control of `size` is refused; empty when it is not.
+    static QString Oversized(const CXmlNode &node, const QSize &size);
 
     friend class CControlRequest;
 

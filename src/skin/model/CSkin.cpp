@@ -60,15 +60,30 @@ bool CSkin::Run(QStringView text, SkinWindowInfo &info, CSkinDialog &window, boo
     return loader.Load(text);
 }
 
-QString CSkin::ResolvePath(const QString &skinPath) const
+QString CSkin::ResolvePath(const QString &skinPath, QString *error) const
 {
+    const auto refuse = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("\"%1\" %2").arg(skinPath, why);
+        return QString();
+    };
     if (skinPath.isEmpty())
         return skinPath;
     QString path = skinPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(path).isAbsolute())
-        return platform::ResolveCaseInsensitive(QStringLiteral("/"), path);
-    return platform::ResolveCaseInsensitive(m_folder, path);
+    if (QDir::isAbsolutePath(path))
+        return refuse(QStringLiteral("is an absolute path; a skin names its files relative to its folder"));
+    path = QDir::cleanPath(path);
+    if (path == QLatin1String("..") || path.startsWith(QLatin1String("../")))
+        return refuse(QStringLiteral("lies outside the skin's folder"));
+    const QString resolved = platform::ResolveCaseInsensitive(m_folder, path);
+    // Links inside the folder may point anywhere: where the file really is
+    // must be inside the folder too.
+    const QString real = QFileInfo(resolved).canonicalFilePath();
+    const QString folder = QFileInfo(m_folder).canonicalFilePath();
+    if (!real.isEmpty() && !folder.isEmpty() && real != folder && !real.startsWith(folder + QLatin1Char('/')))
+        return refuse(QStringLiteral("leads out of the skin's folder through a link"));
+    return resolved;
 }
 
 controls::CXInfoTip *CSkin::ToolTip() const

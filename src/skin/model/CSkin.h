@@ -86,8 +86,11 @@ public:
     // folder at load time when no pack folder is known.
     const QString &SkinFolder() const { return m_folder; }
     // A skin's file path made usable: a relative path (either separator)
-    // under the skin folder, names matched without regard to case.
-    QString ResolvePath(const QString &skinPath) const;
+    // under the skin folder, names matched without regard to case. A skin
+    // reaches only the files of its folder: an absolute path, a path that
+    // leaves the folder once "." and ".." are applied, and one whose links
+    // lead out of it give an empty path, and `error` (when given) says why.
+    QString ResolvePath(const QString &skinPath, QString *error = nullptr) const;
 
     // The window background the last load decoded to size its window, for
     // the dialog to use instead of decoding the file again; a null image

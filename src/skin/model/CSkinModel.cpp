@@ -91,4 +91,12 @@ std::optional<ControlRef> CSkinModel::FindWindow(const QObject *window) const
     return std::nullopt;
 }
 
+int CSkinModel::ControlCount() const
+{
+    int count = 0;
+    for (const auto &controls : m_controls)
+        count += controls->Count();
+    return count;
+}
+
 } // namespace skin

@@ -68,6 +68,8 @@ public:
 
     CControlArray &Controls(ControlContainer container) { return *m_controls[Index(container)]; }
     const CControlArray &Controls(ControlContainer container) const { return *m_controls[Index(container)]; }
+    // The control windows of every container.
+    int ControlCount() const;
     CAreaArray &Areas() { return m_areas; }
     CImageArray &Images() { return m_images; }
     CTextArray &Texts() { return m_texts; }
