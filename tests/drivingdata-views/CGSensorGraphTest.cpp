@@ -387,6 +387,29 @@ TEST_F(GraphTest, ClickPostsASeekToTheClickedSample)
     EXPECT_EQ(parent.messages[1].second, 1000);
 }
 
+// A click repaints the graph at once with its line at the clicked sample.
+TEST_F(GraphTest, ClickMovesTheShownLineAtOnce)
+{
+    Fill(10000, 0, 0, 0);
+    graph->SetPosition(0);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    graph->installEventFilter(&counter);
+    Click(150);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(ColumnsWith(Grab(QStringLiteral("clicked")), kPosition), std::vector<int>{150});
+    graph->removeEventFilter(&counter);
+}
+
 TEST_F(GraphTest, ClickRightOfTheLastSampleSeeksToItUnlessItIsAtTheDuration)
 {
     graph->AddSample({0, 0, 0, 0});

@@ -457,6 +457,9 @@ void CGSensorGraph::mousePressEvent(QMouseEvent *event)
         x >= m_plotLeft && x <= m_plotRight) {
         const auto t = static_cast<std::int64_t>((x - m_plotLeft) / m_timeScale);
         m_current = SampleAt(static_cast<std::uint32_t>(std::clamp<std::int64_t>(t, 0, UINT32_MAX)));
+        // The line moves to the clicked moment now, not when playback next
+        // brings a position of another sample.
+        update();
         const std::int32_t tag = m_samples[m_current].tag;
         if (tag < m_duration && parentWidget())
             QCoreApplication::postEvent(parentWidget(),
