@@ -29,7 +29,10 @@ struct MainWindowSettings {
     QString lastFolder;    // "\LastOpen": the recordings folder chosen last
     quint32 usePulse = 0;  // "\UsePulse": nonzero reads pulse-speed lines too
     QString signature;     // "\Signature": the password digest; empty before a first password
-    SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
+    // "\AddressUrl": the address service of the report ({lat} and {lon} in
+    // it); empty: the skin's "address_url".
+    QString addressUrl;
+    SkinNames skins; // "\Xml\Viewer" ... "\Xml\Set"
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255
     quint32 speedUnit = 0; // "\Config\SpeedUnit": 0 km/h, nonzero mph

@@ -288,6 +288,7 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\LastOpen", "", 0},
         {"\\UsePulse", nullptr, 0},
         {"\\Signature", "", 0},
+        {"\\AddressUrl", "", 0},
         {"\\Xml\\Viewer", "viewer.xml", 0},
         {"\\Xml\\Open", "open.xml", 0},
         {"\\Xml\\About", "about.xml", 0},
@@ -335,6 +336,7 @@ TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
     } stored[] = {
         {"Model", u"V900"_qs},       {"Skin", u"dark.qor"_qs},  {"Version", u"9.9"_qs},
         {"LastOpen", u"/card"_qs},   {"UsePulse", 1},           {"Signature", u"$sig"_qs},
+        {"AddressUrl", u"https://geo.example/r?lat={lat}&lon={lon}"_qs},
         {"Xml/Viewer", u"v.xml"_qs}, {"Xml/Open", u"o.xml"_qs}, {"Xml/About", u"a.xml"_qs},
         {"Xml/Setup", u"s.xml"_qs},  {"Xml/Map", u"m.xml"_qs},  {"Xml/Auth", u"au.xml"_qs},
         {"Xml/Change", u"c.xml"_qs}, {"Xml/Set", u"se.xml"_qs}, {"Config/Volume", 250},
@@ -354,6 +356,8 @@ TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
         EXPECT_EQ(settings.lastFolder, u"/card"_qs);
         EXPECT_EQ(settings.usePulse, 1u);
         EXPECT_EQ(settings.signature, u"$sig"_qs);
+        EXPECT_EQ(settings.addressUrl, u"https://geo.example/r?lat={lat}&lon={lon}"_qs);
+        EXPECT_EQ(settings.addressUrl, u"https://geo.example/r?lat={lat}&lon={lon}"_qs);
         const app::SkinNames &skins = settings.skins;
         EXPECT_EQ(QStringList({skins.viewer, skins.open, skins.about, skins.setup, skins.map, skins.auth,
                                skins.change, skins.set}),

@@ -802,7 +802,11 @@ void CVANTO900Dlg::OnPhoto()
 
 void CVANTO900Dlg::OnReport()
 {
-    reports::CReportCommands(this, Skin(), m_fixes).Report();
+    reports::CReportCommands commands(this, Skin(), m_fixes);
+    // The user's own address service, when the settings name one.
+    if (!m_stored.addressUrl.trimmed().isEmpty())
+        commands.SetAddressUrl(m_stored.addressUrl.trimmed());
+    commands.Report();
 }
 
 void CVANTO900Dlg::OnExport()
