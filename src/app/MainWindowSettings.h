@@ -23,16 +23,16 @@ struct SkinNames {
 // The settings the main window binds. Each field keeps its value here when
 // the description does not describe its setting.
 struct MainWindowSettings {
-    QString model;         // "\Model": the recorder model, for the card's settings
-    QString skinPack;      // "\Skin": the skin pack file, beside the executable
-    QString version;       // "\Version": shown in the about box
-    QString lastFolder;    // "\LastOpen": the recordings folder chosen last
-    quint32 usePulse = 0;  // "\UsePulse": nonzero reads pulse-speed lines too
-    QString signature;     // "\Signature": the password digest; empty before a first password
+    QString model;        // "\Model": the recorder model, for the card's settings
+    QString skinPack;     // "\Skin": the skin pack file, beside the executable
+    QString version;      // "\Version": shown in the about box
+    QString lastFolder;   // "\LastOpen": the recordings folder chosen last
+    quint32 usePulse = 0; // "\UsePulse": nonzero reads pulse-speed lines too
+    QString signature;    // "\Signature": the password digest; empty before a first password
     // "\AddressUrl": the address service of the report ({lat} and {lon} in
     // it); empty: the skin's "address_url".
     QString addressUrl;
-    SkinNames skins; // "\Xml\Viewer" ... "\Xml\Set"
+    SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255
     quint32 speedUnit = 0; // "\Config\SpeedUnit": 0 km/h, nonzero mph

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -329,6 +330,28 @@ TEST_F(SetupDlgTest, ClockTextComesFromThePickersAtTheirLastChange)
     EXPECT_EQ(dialog.ClockText(), "2024 02 29 07 00 00");
     Click("save", kKindImgButton);
     EXPECT_EQ(ReadFile(m_card + "SETTING/Time.cfg"), "2024 02 29 07 00 00");
+}
+
+// Pickers the user has not touched follow the clock; the card gets the time
+// of "save", not of the dialog's opening.
+TEST_F(SetupDlgTest, UntouchedPickersFollowTheCurrentTimeUntilSave)
+{
+    WriteCard([](CVarokConfig &) {});
+    CSetupDlg &dialog = Open(m_card);
+    auto *time = dialog.GetControlAs<QDateTimeEdit>(kKindTime, "ti_time");
+    ASSERT_TRUE(time);
+    Click("ti_save");
+    const QDateTime opened = QDateTime::currentDateTime();
+    QTest::qWait(2200);
+    const QDateTime shown(dialog.GetControlAs<QDateTimeEdit>(kKindDate, "ti_date")->date(), time->time());
+    EXPECT_GE(opened.secsTo(shown), 1) << shown.toString().toStdString();
+    EXPECT_LE(std::abs(shown.secsTo(QDateTime::currentDateTime())), 1);
+    Click("save", kKindImgButton);
+    const QDateTime written = QDateTime::fromString(
+        QString::fromLatin1(ReadFile(m_card + "SETTING/Time.cfg")), u"yyyy MM dd HH mm ss"_qs);
+    ASSERT_TRUE(written.isValid());
+    EXPECT_LE(std::abs(written.secsTo(QDateTime::currentDateTime())), 1);
+    EXPECT_GE(opened.secsTo(written), 1); // whole seconds: 2.2 s later is at least 1 on
 }
 
 TEST_F(SetupDlgTest, WithoutACardTheFolderPickerIsOfferedOnce)

@@ -28,6 +28,9 @@ using skin::kKindImgButton;
 using skin::kKindRadio;
 using skin::kKindTime;
 
+// How often untouched pickers move on to the current time.
+constexpr int kClockFollowMs = 500;
+
 struct Choice {
     const char *name;
     quint32 value;
@@ -115,6 +118,10 @@ bool CSetupDlg::OnInitDialog()
         return false;
     }
     BindControls();
+    FollowCurrentTime();
+    m_clockTimer.setInterval(kClockFollowMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, &CSetupDlg::FollowCurrentTime);
+    m_clockTimer.start();
     QCoreApplication::postEvent(this, new platform::MessageEvent(kLoadCardMessage, 0, 0));
     return true;
 }
@@ -156,9 +163,9 @@ void CSetupDlg::BindControls()
             SetWriteClock(box->isChecked());
     });
     BindEvent(QStringLiteral("ti_date"), kKindDate, skin::kEventChange,
-              LambdaDelegate::Make([this] { ComposeClockText(); }));
+              LambdaDelegate::Make([this] { OnPickerChanged(); }));
     BindEvent(QStringLiteral("ti_time"), kKindTime, skin::kEventChange,
-              LambdaDelegate::Make([this] { ComposeClockText(); }));
+              LambdaDelegate::Make([this] { OnPickerChanged(); }));
     BindClick(QStringLiteral("save"), kKindImgButton, [this] { OnSave(); });
     BindClick(QStringLiteral("default"), kKindImgButton, [this] { OnDefault(); });
     BindClick(QStringLiteral("cancel"), kKindImgButton, [this] { reject(); });
@@ -245,6 +252,29 @@ void CSetupDlg::ComposeClockText()
     m_clockText = CVarokConfig::ClockText(when);
 }
 
+void CSetupDlg::FollowCurrentTime()
+{
+    if (m_clockTouched)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_settingClock = true;
+    if (auto *date = GetControlAs<QDateTimeEdit>(kKindDate, QStringLiteral("ti_date")))
+        date->setDate(now.date());
+    if (auto *time = GetControlAs<QDateTimeEdit>(kKindTime, QStringLiteral("ti_time")))
+        time->setTime(now.time());
+    m_settingClock = false;
+    ComposeClockText();
+}
+
+void CSetupDlg::OnPickerChanged()
+{
+    // A change that FollowCurrentTime did not make is the user's: from then
+    // on the pickers keep what the user chose.
+    if (!m_settingClock)
+        m_clockTouched = true;
+    ComposeClockText();
+}
+
 void CSetupDlg::OnSpeedClicked()
 {
     if (QAbstractButton *speed = Button("spd_enable"))
@@ -288,6 +318,9 @@ void CSetupDlg::OnSave()
                           QStringLiteral("The card was not changed."));
         return;
     }
+    // The clock is the pickers' as the user sees them now.
+    FollowCurrentTime();
+    ComposeClockText();
     if (m_writeClock && !m_config->WriteTime(m_cardFolder, m_clockText)) {
         ReportSaveFailure(QStringLiteral("ERROR: The clock file could not be written."),
                           QStringLiteral("The settings were saved; the recorder's clock was not set."));

@@ -5,6 +5,7 @@
 #include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -45,6 +46,9 @@ public:
     // Not owned; must outlive the dialog.
     void SetConfig(CVarokConfig *config) { m_config = config; }
 
+    // The clock the card gets on "save" when WriteClock(): the pickers'
+    // date and time as they stand at "save" (the current time while the user
+    // has not changed them).
     QString ClockText() const { return m_clockText; }
     bool WriteClock() const { return m_writeClock; }
 
@@ -66,6 +70,10 @@ private:
     void ShowBlock();
     void SetWriteClock(bool on);
     void ComposeClockText();
+    // The pickers show the current date and time until the user changes
+    // them.
+    void FollowCurrentTime();
+    void OnPickerChanged();
     void OnSpeedClicked();
     void OnNumberChanged();
     void OnDefault();
@@ -80,6 +88,9 @@ private:
     QString m_cardFolder;
     QString m_clockText;
     bool m_writeClock = false;
+    bool m_clockTouched = false; // the user changed a picker: it keeps its value
+    bool m_settingClock = false; // FollowCurrentTime sets the pickers
+    QTimer m_clockTimer;
     bool m_showing = false;    // the controls are being set from the block
     bool m_collecting = false; // file errors are kept for one report
     QStringList m_fileErrors;
