@@ -66,7 +66,8 @@ bool CDataTrackReader::Open(const QString &path)
     Close();
     const QByteArray name = QFile::encodeName(path);
     auto impl = std::make_unique<Impl>();
-    impl->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe in a recording's place must not block the open.
+    impl->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (impl->fd < 0)
         return false;
     struct stat info {
