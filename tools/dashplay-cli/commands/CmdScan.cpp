@@ -87,6 +87,47 @@ bool ReadPackTexts(const QString &pack, const QString &skin, Texts &texts, QStri
     return true;
 }
 
+// The rows of the list as RowTexts makes them (the path upper-cased unit by
+// unit, split by the pattern, the date in the user's form), built for many
+// paths at once: a folder's upper case is made once for all its files and a
+// day's date text once for all recordings of the day; the time of day, which
+// scan does not print, is not made at all.
+class ScanRows
+{
+public:
+    explicit ScanRows(CRecordName &pattern) : m_pattern(pattern) {}
+
+    // Splits path with the pattern; its kind.
+    RecordingKind Split(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/')) + 1;
+        const QStringView folder = QStringView(path).first(slash);
+        if (folder != m_folder) {
+            m_folder = folder.toString();
+            m_folderUpper = UpperSameLength(m_folder);
+        }
+        m_pattern.SetPath(m_folderUpper + UpperSameLength(path.mid(slash)));
+        return m_pattern.GetKind();
+    }
+
+    // The date text of the path last split.
+    const QString &Date()
+    {
+        const QString ymd = m_pattern.GetYear() + QLatin1Char('-') + m_pattern.GetMonth() + QLatin1Char('-') +
+                            m_pattern.GetDay();
+        auto it = m_dates.constFind(ymd);
+        if (it == m_dates.constEnd())
+            it = m_dates.insert(ymd, FormatLocalDate(ymd, LocalDateKind::Date));
+        return *it;
+    }
+
+private:
+    CRecordName &m_pattern;
+    QString m_folder;
+    QString m_folderUpper;
+    QHash<QString, QString> m_dates;
+};
+
 } // namespace
 
 int cmdScan(const QStringList &args)
@@ -151,15 +192,24 @@ int cmdScan(const QStringList &args)
     CSortStringArray catalogue;
     ScanFolder(dir, ext, pattern, catalogue);
     catalogue.Sort();
-    QString rows;
+    ScanRows rows(pattern);
+    QString text;
+    text.reserve(catalogue.size() * 96);
     for (const QString &path : std::as_const(catalogue)) {
-        const RecordingRow row = RowTexts(path, pattern);
-        if (events && pattern.GetKind() == RecordingKind::Normal)
+        const RecordingKind kind = rows.Split(path);
+        if (events && kind == RecordingKind::Normal)
             continue;
-        rows += row.typeLetter + QLatin1Char('\t') + row.date + QLatin1Char('\t') + row.fileName +
-                QLatin1Char('\t') + path + QLatin1Char('\n');
+        // Piece by piece: no temporary string a row.
+        text += TypeLetter(kind);
+        text += QLatin1Char('\t');
+        text += rows.Date();
+        text += QLatin1Char('\t');
+        text += pattern.GetFileName();
+        text += QLatin1Char('\t');
+        text += path;
+        text += QLatin1Char('\n');
     }
-    out(rows);
+    out(text);
     return 0;
 }
 
