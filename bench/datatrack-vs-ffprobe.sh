@@ -1,73 +1,51 @@
 #!/usr/bin/env bash
-# Reading the data track of a 3-minute 1080p30 two-track recording: dashplay's
-# index-driven reader against `ffprobe -show_packets` of the same track, side
-# by side, warm (file in the page cache) and cold (file evicted first).
+# The data track of a 3-minute 1080p30 two-track recording as processes on
+# both sides: `dashplay-cli track FILE` against `ffprobe -show_packets
+# -show_data` of the same track (goal: 5x faster), and one `dashplay-cli
+# track` call over 100 files against 100 ffprobe processes (goal: 20x
+# faster). Warm (the file in the page cache), interleaved, medians of RUNS
+# runs with their spread. With BASE_BUILD set, the single-file figure of that
+# build (an earlier state) is timed alongside.
 # usage: bench/datatrack-vs-ffprobe.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-runs=${2:-10}
+runs=${2:-11}
 cli=$build/bin/dashplay-cli
-bench=$build/bench/bench_DataTrackBench
-for tool in "$cli" "$bench"; do
-  [[ -x $tool ]] || { echo "missing $tool: build first" >&2; exit 2; }
-done
+[[ -x $cli ]] || { echo "missing $cli: build first" >&2; exit 2; }
 command -v ffprobe >/dev/null || { echo "ffprobe is missing (Debian package ffmpeg)" >&2; exit 2; }
+source "$here/bench/process-timing.sh"
 
 work=${DATATRACK_WORK:-/tmp/dashplay-datatrack-bench}
 mkdir -p "$work"
 file=$(ls "$work"/*_NF.MP4 2>/dev/null | head -1 || true)
 if [[ -z $file ]]; then
   echo "writing a 3-minute 1080p30 recording with two video tracks into $work ..." >&2
-  QT_QPA_PLATFORM=offscreen "$cli" make-sample "$work" --seconds 180 --size 1920x1080 --fps 30 \
-    --layout dual --bitrate 4000 >/dev/null
+  "$cli" make-sample "$work" --seconds 180 --size 1920x1080 --fps 30 --layout dual --bitrate 4000 >/dev/null
   file=$(ls "$work"/*_NF.MP4 | head -1)
 fi
 size=$(stat -c %s "$file")
-lines=$("$cli" info "$file" | sed -n 's/.*"data_lines":\([0-9]*\).*/\1/p')
+lines=$("$cli" track "$file" | python3 -c 'import json,sys; print(json.load(sys.stdin)["lines"])')
 echo "file: $file ($((size / 1000000)) MB, $lines data lines)"
 
-evict() { # drop the file from the page cache
-  python3 -c 'import os,sys; fd=os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd,0,0,os.POSIX_FADV_DONTNEED); os.close(fd)' "$1"
-}
-# Median wall time in ms of a command over $runs runs; cold evicts first.
-median_ms() {
-  local mode=$1; shift
-  local t=()
-  for ((i = 0; i < runs; i++)); do
-    [[ $mode == cold ]] && evict "$file"
-    local s=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    local e=$(date +%s%N)
-    t+=($(((e - s) / 1000)))
-  done
-  printf '%s\n' "${t[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'
-}
+ffprobe_one=(ffprobe -v error -select_streams s:0 -show_packets -show_data "$file")
+echo "one file, one process each:"
+compare "$runs" "dashplay-cli track FILE" "ffprobe -show_packets -show_data" -- "$cli" track "$file" -- \
+  "${ffprobe_one[@]}"
 
-# ffprobe must demux the whole file to find the data track's packets.
-ffprobe_cmd=(ffprobe -v error -select_streams s:0 -show_packets -show_data "$file")
-track_cmd=("$cli" track "$file" --format csv)
+# 100 names of the file (links), so both sides open 100 files.
+for ((i = 0; i < 100; i++)); do ln -sf "$file" "$work/link-$i.MP4"; done
+files=("$work"/link-*.MP4)
+ffprobe_each() { for f in "$@"; do ffprobe -v error -select_streams s:0 -show_packets -show_data "$f"; done; }
+export -f ffprobe_each
+echo "100 files: one dashplay-cli call against 100 ffprobe processes:"
+compare "$(((runs + 1) / 2))" "dashplay-cli track 100 FILES" "100 x ffprobe" -- "$cli" track "${files[@]}" -- \
+  bash -c 'ffprobe_each "$@"' _ "${files[@]}"
 
-declare -A probe proc
-for mode in warm cold; do
-  [[ $mode == warm ]] && "${ffprobe_cmd[@]}" >/dev/null 2>&1 # fill the cache
-  probe[$mode]=$(median_ms $mode "${ffprobe_cmd[@]}")
-  proc[$mode]=$(median_ms $mode "${track_cmd[@]}")
-done
-
-json=$work/bench.json
-DATATRACK_FILE=$file "$bench" --benchmark_out="$json" --benchmark_out_format=json >/dev/null
-read -r reader_warm reader_cold demux_warm demux_cold < <(python3 - "$json" <<'PY'
-import json, sys
-runs = {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
-print(*("%.2f" % runs[n] for n in ("BM_ReaderWarm", "BM_ReaderCold", "BM_DemuxWarm", "BM_DemuxCold")))
-PY
-)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.1fx", a/b}'; }
-printf '%-6s %-28s %-24s %-26s %-24s %s\n' mode "ffprobe -show_packets (ms)" "reader, in process (ms)" "libavformat demux (ms)" "dashplay-cli track (ms)" "ffprobe / reader"
-for mode in warm cold; do
-  r=$([[ $mode == warm ]] && echo "$reader_warm" || echo "$reader_cold")
-  d=$([[ $mode == warm ]] && echo "$demux_warm" || echo "$demux_cold")
-  printf '%-6s %-28s %-24s %-26s %-24s %s\n' "$mode" "${probe[$mode]}" "$r" "$d" "${proc[$mode]}" "$(ratio "${probe[$mode]}" "$r")"
-done
+if [[ -n ${BASE_BUILD:-} ]]; then
+  echo "one file, against $BASE_BUILD:"
+  compare "$runs" "dashplay-cli track FILE (this build)" "dashplay-cli track FILE (base)" -- "$cli" track "$file" -- \
+    "$BASE_BUILD/bin/dashplay-cli" track "$file"
+  compare "$runs" "dashplay-cli track FILE (base)" "ffprobe -show_packets -show_data" -- \
+    "$BASE_BUILD/bin/dashplay-cli" track "$file" -- "${ffprobe_one[@]}"
+fi
