@@ -22,7 +22,8 @@ void InitGStreamer()
         // Pictures and decoder buffers are large blocks; a closed recording's
         // go back to the system instead of piling up in the heap.
         platform::ReturnLargeBlocksToSystem();
-        gst_init_check(nullptr, nullptr, nullptr);
+        QString error;
+        CMediaGraph::EnsureGStreamer(error);
     });
 }
 
@@ -62,15 +63,20 @@ int CMediaEngine::CheckComponents()
 
 int CMediaEngine::Open(const QString &path)
 {
-    if (!m_window1 || path.isNull())
+    if (!m_window1 || path.isNull()) {
+        m_error =
+            m_window1 ? QStringLiteral("no file named") : QStringLiteral("no window to show the pictures in");
         return 0;
+    }
     Close();
     m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
     m_graph->SetVolume(m_volumePercent / 100.0);
     if (m_graph->Build(path) < 0) {
+        m_error = m_graph->ErrorText();
         m_graph.reset();
         return 0;
     }
+    m_error.clear();
     if (m_applyPictureAtOpen) {
         for (int k = 1; k <= m_graph->VideoStreamCount(); ++k)
             m_graph->ApplyPictureValue(k, m_pictureValue);

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace playback {
+namespace playback
+{
 
 class CMediaGraph;
 class IRenderTarget;
@@ -18,7 +19,8 @@ class IRenderTarget;
 // milliseconds. Control operations report 1 for success and 0 for failure;
 // without a graph they do nothing and report 1, except StepBack, StepForward
 // and SetRate, which report 0.
-class CMediaEngine {
+class CMediaEngine
+{
 public:
     CMediaEngine();
     ~CMediaEngine();
@@ -41,6 +43,10 @@ public:
     // null path it fails at once and the current graph stays; otherwise the
     // current graph is torn down first, and a failed open leaves none.
     int Open(const QString &path);
+
+    // Why the last Open failed, in the words of the library that refused;
+    // empty after an Open that succeeded.
+    const QString &OpenError() const { return m_error; }
 
     // Stops and deletes the graph (the engine then has none). Always 1.
     int Close();
@@ -123,6 +129,7 @@ private:
     bool m_applyPictureAtOpen = false;
     int32_t m_pictureValue = 0;
     int m_volumePercent = 100;
+    QString m_error;
 };
 
 } // namespace playback

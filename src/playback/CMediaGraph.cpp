@@ -3,6 +3,7 @@
 #include "playback/CDataTrackReader.h"
 #include "playback/CGraphAdapter.h"
 #include "playback/CStreamProbe.h"
+#include "playback/PlaybackLog.h"
 
 #include <QFile>
 #include <QSet>
@@ -78,6 +79,21 @@ QByteArray VideoDecoderFor(const QString &capsText)
 
 } // namespace
 
+bool CMediaGraph::EnsureGStreamer(QString &error)
+{
+    static std::once_flag once;
+    static QString failure;
+    std::call_once(once, [] {
+        CGError gerror;
+        if (!gst_init_check(nullptr, nullptr, gerror.out())) {
+            failure = QStringLiteral("GStreamer does not start: %1").arg(QString::fromUtf8(gerror.message()));
+            qCWarning(lcPlayback).noquote() << failure;
+        }
+    });
+    error = failure;
+    return failure.isEmpty();
+}
+
 // What the demuxer's pad-added handler links each new pad to. Written by the
 // UI thread before the pipeline leaves NULL, read by the streaming thread;
 // the counters are only touched by the handler (under the mutex).
@@ -104,6 +120,9 @@ CMediaGraph::~CMediaGraph()
 
 int CMediaGraph::CheckComponents()
 {
+    QString error;
+    if (!EnsureGStreamer(error))
+        return -1;
     if (!FactoryCanMake("filesrc") || !FactoryCanMake("qtdemux") || !av_find_input_format("mp4"))
         return -1;
     if (!FactoryCanMake("avdec_h264"))
@@ -115,12 +134,31 @@ int CMediaGraph::CheckComponents()
     return 1;
 }
 
+// Null, with the reason noted, when the factory is missing or the pipeline
+// refuses the element.
 ElementRef CMediaGraph::AddElement(const char *factory, const char *name)
 {
     ElementRef element(gst_element_factory_make(factory, name), RefMode::AddRef);
-    if (element && !gst_bin_add(GST_BIN(m_pipeline.get()), element.get()))
+    if (!element) {
+        Fail(QStringLiteral("GStreamer has no element \"%1\" (is its plugin installed?)")
+                 .arg(QLatin1String(factory)));
+        return element;
+    }
+    if (!gst_bin_add(GST_BIN(m_pipeline.get()), element.get())) {
+        Fail(QStringLiteral("the pipeline refused its element \"%1\"").arg(QLatin1String(name)));
         element.Reset();
+    }
     return element;
+}
+
+int CMediaGraph::Fail(const QString &why)
+{
+    // The first reason is the cause; later ones are its consequences.
+    if (m_error.isEmpty()) {
+        m_error = why;
+        qCWarning(lcPlayback).noquote() << m_path << ":" << why;
+    }
+    return kFail;
 }
 
 // The desktop's audio sink, opened (READY) on its own first: a sink that
@@ -156,17 +194,20 @@ ElementRef CMediaGraph::MakeAudioSink()
 int CMediaGraph::Build(const QString &path)
 {
     m_path = path;
+    m_error.clear();
+    if (!EnsureGStreamer(m_error))
+        return Fail(m_error);
     // The platform's own path limit, in the file system's encoding.
     if (QFile::encodeName(path).size() >= PATH_MAX)
-        return kFail;
+        return Fail(QStringLiteral("the path is too long"));
 
     CStreamProbe::Layout layout;
     QString error;
     if (!CStreamProbe::Probe(path, layout, error))
-        return kFail;
+        return Fail(error);
     m_videoStreamCount = int(layout.videoCaps.size());
     if (m_videoStreamCount < 1 || m_videoStreamCount > 2)
-        return kFail;
+        return Fail(QStringLiteral("%1 video streams (one or two play)").arg(m_videoStreamCount));
 
     // The data track is read apart from the pipeline, by its index. A file
     // with a data track the reader refuses (samples outside the file) is
@@ -174,7 +215,7 @@ int CMediaGraph::Build(const QString &path)
     if (layout.hasDataTrack) {
         m_reader = std::make_unique<CDataTrackReader>();
         if (!m_reader->Open(path))
-            return kFail;
+            return Fail(QStringLiteral("the data track cannot be read (samples outside the file)"));
     }
 
     m_pipeline = ElementRef(gst_pipeline_new("media graph"), RefMode::AddRef);
@@ -189,7 +230,7 @@ int CMediaGraph::Build(const QString &path)
         return kFail;
     g_object_set(file.get(), "location", QFile::encodeName(path).constData(), nullptr);
     if (!gst_element_link(file.get(), m_source.get()))
-        return kFail;
+        return Fail(QStringLiteral("the file source does not link to the demuxer %1").arg(layout.demuxer));
 
     m_routing = std::make_unique<PadRouting>();
     m_routing->pipeline = m_pipeline.get();
@@ -205,7 +246,8 @@ int CMediaGraph::Build(const QString &path)
         }
         m_audioRenderer = MakeAudioSink();
         if (m_audioRenderer) {
-            gst_bin_add(GST_BIN(m_pipeline.get()), m_audioRenderer.get());
+            if (!gst_bin_add(GST_BIN(m_pipeline.get()), m_audioRenderer.get()))
+                return Fail(QStringLiteral("the pipeline refused the audio output"));
             g_object_set(m_audioRenderer.get(), "sync", TRUE, nullptr);
             ElementRef queue = AddElement("queue", "audio queue");
             ElementRef convert = AddElement("audioconvert", "audio convertor");
@@ -221,7 +263,7 @@ int CMediaGraph::Build(const QString &path)
             linked = linked && gst_element_link_many(convert.get(), resample.get(), m_volumeElement.get(),
                                                      m_audioRenderer.get(), nullptr);
             if (!linked)
-                return kFail;
+                return Fail(QStringLiteral("the audio chain does not link"));
             m_routing->audioInput = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
         }
     }
@@ -239,7 +281,8 @@ int CMediaGraph::Build(const QString &path)
     for (int k = 0; k < m_videoStreamCount; ++k) {
         const QByteArray decoderFactory = VideoDecoderFor(layout.videoCaps[size_t(k)]);
         if (decoderFactory.isEmpty())
-            return kFail;
+            return Fail(QStringLiteral("no decoder for the video (%1) is installed")
+                            .arg(layout.videoCaps[size_t(k)]));
         *decoders[k] = AddElement(decoderFactory.constData(), decoderNames[k]);
         *converters[k] = AddElement("videoconvert", converterNames[k]);
         if (!*decoders[k] || !*converters[k])
@@ -273,7 +316,7 @@ int CMediaGraph::Build(const QString &path)
                      gint64(20 * GST_MSECOND), "max-buffers", guint(1), "enable-last-sample", FALSE, nullptr);
         if (!gst_element_link_many(queue.get(), decoders[k]->get(), pictures[k]->get(), converters[k]->get(),
                                    renderers[k]->get(), nullptr))
-            return kFail;
+            return Fail(QStringLiteral("the chain of video stream %1 does not link").arg(k + 1));
         m_adapter->AttachSink(k, renderers[k]->get());
         m_routing->videoInputs[k] = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
     }
@@ -283,16 +326,18 @@ int CMediaGraph::Build(const QString &path)
     // Preroll: the first frames reach the renderers and the graph rests
     // stopped at the start.
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        return kFail;
+        return Fail(StateFailure(QStringLiteral("paused")));
     GstState reached = GST_STATE_VOID_PENDING;
-    if (!WaitForState(kPrerollTimeoutNs, &reached) || reached != GST_STATE_PAUSED)
+    if (!WaitForState(kPrerollTimeoutNs, QStringLiteral("the first pictures"), &reached))
         return kFail;
+    if (reached != GST_STATE_PAUSED)
+        return Fail(QStringLiteral("the pipeline did not come to rest on its first pictures"));
 
     gint64 duration = 0;
     if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
         duration = layout.durationNs;
     if (duration <= 0)
-        return kFail;
+        return Fail(QStringLiteral("the file gives no duration"));
     m_durationNs = duration;
     m_state = kStopped;
     return kOk;
@@ -339,7 +384,20 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
         routing->linkFailed = true;
 }
 
-bool CMediaGraph::WaitForState(int64_t timeoutNs, GstState *reached) const
+// The GStreamer error that stopped the pipeline, else what was asked of it.
+QString CMediaGraph::StateFailure(const QString &asked) const
+{
+    const QString error = m_adapter ? m_adapter->ErrorText() : QString();
+    if (!error.isEmpty())
+        return error;
+    if (m_routing && m_routing->linkFailed)
+        return QStringLiteral("a stream of the file could not be linked to its chain");
+    return QStringLiteral("the pipeline refused to go to %1").arg(asked);
+}
+
+// False, with the reason noted, when the pipeline failed or `what` did not
+// settle in time.
+bool CMediaGraph::WaitForState(int64_t timeoutNs, const QString &what, GstState *reached)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeoutNs);
     for (;;) {
@@ -351,12 +409,15 @@ bool CMediaGraph::WaitForState(int64_t timeoutNs, GstState *reached) const
             *reached = current;
         if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL)
             return true;
-        if (ret == GST_STATE_CHANGE_FAILURE)
+        if (ret == GST_STATE_CHANGE_FAILURE || m_adapter->HasError() ||
+            (m_routing && m_routing->linkFailed)) {
+            Fail(StateFailure(what));
             return false;
-        if (m_adapter->HasError() || (m_routing && m_routing->linkFailed))
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Fail(QStringLiteral("%1 did not come within %2 s").arg(what).arg(double(timeoutNs) / GST_SECOND));
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        }
     }
 }
 
@@ -391,6 +452,7 @@ int CMediaGraph::Run()
 {
     if (m_state != kPaused && m_state != kStopped)
         return kWrongState;
+    m_error.clear();
     if (m_rate != 1.0f)
         m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
     // A new rate is set by a flushing seek while the pipeline still rests. An
@@ -405,9 +467,10 @@ int CMediaGraph::Run()
             return kFail;
     }
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return kFail;
+        return Fail(StateFailure(QStringLiteral("playing")));
     // From a prerolled PAUSED no ASYNC_DONE comes; wait for the state itself.
-    WaitForState(kSettleTimeoutNs);
+    if (!WaitForState(kSettleTimeoutNs, QStringLiteral("playing")))
+        return kFail;
     m_state = kRunning;
     // The audio balance stays centred: nothing here pans it.
     return kOk;
@@ -418,9 +481,11 @@ int CMediaGraph::Pause()
     if (!m_pipeline)
         return kWrongState;
     const bool wasRunning = m_state == kRunning;
+    m_error.clear();
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return Fail(StateFailure(QStringLiteral("paused")));
+    if (!WaitForState(kSettleTimeoutNs, QStringLiteral("the pause")))
         return kFail;
-    WaitForState(kSettleTimeoutNs);
     m_state = kPaused;
     if (wasRunning)
         KeepPictureInStep();
@@ -453,9 +518,11 @@ int CMediaGraph::Stop()
 {
     if (m_state != kRunning && m_state != kPaused)
         return kWrongState;
+    m_error.clear();
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return Fail(StateFailure(QStringLiteral("paused")));
+    if (!WaitForState(kSettleTimeoutNs, QStringLiteral("the stop")))
         return kFail;
-    WaitForState(kSettleTimeoutNs);
     m_state = kStopped;
     return kOk;
 }
@@ -470,15 +537,16 @@ int CMediaGraph::FlushingSeek(int64_t ns, double rate)
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
-        return kFail;
+        return Fail(QStringLiteral("the pipeline refused a seek to %1 ms").arg(ns / GST_MSECOND));
     m_appliedRate = rate;
-    return WaitForState(kSettleTimeoutNs) ? kOk : kFail;
+    return WaitForState(kSettleTimeoutNs, QStringLiteral("the picture after a seek")) ? kOk : kFail;
 }
 
 int CMediaGraph::SetPosition(int64_t ns)
 {
     if (!m_pipeline || m_state == kNotBuilt)
         return kWrongState;
+    m_error.clear();
     return FlushingSeek(std::clamp<int64_t>(ns, 0, m_durationNs), m_appliedRate);
 }
 
@@ -486,9 +554,10 @@ int CMediaGraph::StepBack(double seconds)
 {
     if (m_state != kRunning && m_state != kPaused)
         return kWrongState;
+    m_error.clear();
     int64_t position = 0;
     if (!GetPosition(position))
-        return kFail;
+        return Fail(QStringLiteral("the position cannot be read"));
     const int64_t target = position - int64_t(seconds * double(GST_SECOND));
     return FlushingSeek(std::max<int64_t>(target, 0), m_appliedRate);
 }
@@ -497,9 +566,10 @@ int CMediaGraph::StepForward(double seconds)
 {
     if (m_state != kRunning && m_state != kPaused)
         return kWrongState;
+    m_error.clear();
     int64_t position = 0;
     if (!GetPosition(position))
-        return kFail;
+        return Fail(QStringLiteral("the position cannot be read"));
     const int64_t target = position + int64_t(seconds * double(GST_SECOND));
     return FlushingSeek(std::min(target, m_durationNs), m_appliedRate);
 }

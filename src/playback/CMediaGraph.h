@@ -63,7 +63,11 @@ public:
     CMediaGraph(const CMediaGraph &) = delete;
     CMediaGraph &operator=(const CMediaGraph &) = delete;
 
-    // 1, or -1 (demuxer/reader), -2 (H.264 decoder), -3 (AAC decoder), -4
+    // Starts GStreamer once per process. False, with the reason, when it
+    // cannot start; every later call gives the same answer.
+    static bool EnsureGStreamer(QString &error);
+
+    // 1, or -1 (GStreamer, demuxer/reader), -2 (H.264 decoder), -3 (AAC decoder), -4
     // (videobalance) for the first component that cannot be created.
     static int CheckComponents();
 
@@ -73,6 +77,8 @@ public:
     // Takes the pipeline down to NULL and releases every element; state := 2.
     void Teardown();
 
+    // A state change that fails or does not settle in time reports a
+    // failure and leaves the state as it was.
     int Run();
     int Pause();
     int Stop();
@@ -93,6 +99,9 @@ public:
     uint8_t SourceOption() const { return m_sourceOption; }
     void SetSourceOption(uint8_t option) { m_sourceOption = option; }
     const QString &FilePath() const { return m_path; }
+    // Why the last operation that failed failed, in the words of the library
+    // that refused (the probe, GStreamer, libavformat); empty after success.
+    const QString &ErrorText() const { return m_error; }
 
     void Repaint();
     // Brightness -255..255 of stream 1 or 2; 0 without a picture filter for it.
@@ -120,7 +129,11 @@ private:
 
     ElementRef AddElement(const char *factory, const char *name);
     ElementRef MakeAudioSink();
-    bool WaitForState(int64_t timeoutNs, GstState *reached = nullptr) const;
+    bool WaitForState(int64_t timeoutNs, const QString &what, GstState *reached = nullptr);
+    QString StateFailure(const QString &asked) const;
+    // Notes the reason (the first one since the operation began), logs it
+    // and returns kFail.
+    int Fail(const QString &why);
     int FlushingSeek(int64_t ns, double rate);
     void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
@@ -130,6 +143,7 @@ private:
     IRenderTarget *m_window2; // borrowed
     uint8_t m_sourceOption;
     QString m_path;
+    QString m_error;
     float m_rate = 1.0f;
     double m_appliedRate = 1.0; // rate the pipeline plays at
     int64_t m_durationNs = 0;

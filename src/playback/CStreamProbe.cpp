@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -98,8 +99,12 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
 
     AVFormatContext *raw = nullptr;
     const QByteArray encoded = QFile::encodeName(path);
-    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0 || !raw) {
-        error = QStringLiteral("not a recording (unknown container or no index)");
+    const int opened = avformat_open_input(&raw, encoded.constData(), nullptr, nullptr);
+    if (opened < 0 || !raw) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(opened, reason, sizeof reason);
+        error = QStringLiteral("not a recording (unknown container or no index): %1")
+                    .arg(QString::fromUtf8(reason));
         return false;
     }
     platform::AvInputPtr ctx(raw);
@@ -129,7 +134,8 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
                 break;
             const QString caps = VideoCapsFor(par->codec_id);
             if (caps.isEmpty()) {
-                error = QStringLiteral("video codec not supported");
+                error = QStringLiteral("video codec %1 not supported")
+                            .arg(QString::fromUtf8(avcodec_get_name(par->codec_id)));
                 return false;
             }
             layout.videoCaps.push_back(caps);

@@ -101,6 +101,24 @@ TEST(CliInfo, DamagedFilesFailWithOneLine)
             EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("%1: %2 %3\n").arg(command, k.path, k.says));
         }
     }
+    // The header reads, the pictures do not decode: the reason is the one the
+    // decoder gave.
+    QByteArray noise = bytes;
+    const qsizetype mdat = noise.indexOf("mdat");
+    ASSERT_GT(mdat, 0);
+    for (qsizetype i = mdat + 4; i < noise.indexOf("moov") - 4 && i < noise.size(); ++i)
+        noise[i] = char((i * 7919) >> 3);
+    QFile out(dir.path() + "/noise.MP4");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(noise);
+    out.close();
+    const auto r = RunCli({"info", out.fileName()}, {}, 20000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.startsWith("info: ")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("cannot be played: No valid frames decoded")) << r.err.constData();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+
     for (const QStringList &args : {QStringList{"info"}, QStringList{"info", "a", "b"},
                                     QStringList{"info", dir.path() + "/missing.MP4"}}) {
         const auto r = RunCli(args);

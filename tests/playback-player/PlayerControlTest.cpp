@@ -250,9 +250,17 @@ TEST_F(PlayerControlTest, OpenFailures)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("hello, this is not a video");
     text.close();
-    for (const QString &front : {QString(), QString(""), samples.Dir() + "/missing.MP4", text.fileName()}) {
+    // Each with the reason of the part that refused.
+    const std::pair<QString, const char *> fronts[] = {
+        {QString(), "no file named"},
+        {QString(""), "cannot read the file"},
+        {samples.Dir() + "/missing.MP4", "cannot read the file"},
+        {text.fileName(), "Invalid data found when processing input"},
+    };
+    for (const auto &[front, reason] : fronts) {
         SCOPED_TRACE(front.toStdString());
         EXPECT_EQ(player.OpenPair(front, good, nullptr), -1);
+        EXPECT_TRUE(player.OpenError().contains(QLatin1String(reason))) << player.OpenError().toStdString();
         EXPECT_EQ(player.GetStreamCount(), 0);
         EXPECT_EQ(player.Engine(0)->Graph(), nullptr);
         EXPECT_EQ(player.Engine(1)->GetState(), -1) << "no rear without a front";
@@ -262,6 +270,7 @@ TEST_F(PlayerControlTest, OpenFailures)
 
     // A good file after the failures opens, with the source option cleared.
     EXPECT_NEAR(double(player.OpenPair(good, QString(), nullptr)), 1000.0, 50.0);
+    EXPECT_TRUE(player.OpenError().isEmpty());
     EXPECT_EQ(player.Engine(0)->SourceOption(), 0);
     EXPECT_EQ(player.Engine(1)->SourceOption(), 0);
 }

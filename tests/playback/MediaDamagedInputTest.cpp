@@ -1,5 +1,6 @@
-// Damaged and hostile recordings: each fails to open, quickly, leaving no
-// graph behind, and the engine stays usable for a good file afterwards.
+// Damaged and hostile recordings: each fails to open, quickly, with the
+// reason the refusing library gave, leaving no graph behind, and the engine
+// stays usable for a good file afterwards.
 
 #include "MediaTestSupport.h"
 
@@ -149,12 +150,29 @@ struct Case {
     // Turns the bytes of a good recording into the damaged file's bytes;
     // null: the file is not written at all.
     std::function<QByteArray(const QByteArray &good)> make;
+    // Part of the reason the open gives, in the words of the part that
+    // refused (the probe, libavformat, GStreamer).
+    const char *reason;
 };
 
+// Noise over every sample of the file: the header and the index are sound,
+// the pictures do not decode.
+QByteArray NoiseInMedia(const QByteArray &good)
+{
+    QByteArray bytes = good;
+    const Box mdat = TopLevel(bytes, "mdat");
+    QRandomGenerator random(20261221);
+    for (qsizetype i = mdat.offset + 8; i < mdat.offset + mdat.size; ++i)
+        bytes[i] = char(random.generate());
+    return bytes;
+}
+
 const Case kCases[] = {
-    {"cut in half", [](const QByteArray &good) { return good.left(good.size() / 2); }},
-    {"moov never written", [](const QByteArray &good) { return good.left(TopLevel(good, "moov").offset); }},
-    {"zero bytes", [](const QByteArray &) { return QByteArray(); }},
+    {"cut in half", [](const QByteArray &good) { return good.left(good.size() / 2); },
+     "Invalid data found when processing input"},
+    {"moov never written", [](const QByteArray &good) { return good.left(TopLevel(good, "moov").offset); },
+     "not a recording"},
+    {"zero bytes", [](const QByteArray &) { return QByteArray(); }, "the file is empty"},
     {"random bytes",
      [](const QByteArray &) {
          QByteArray bytes(64 * 1024, '\0');
@@ -162,39 +180,46 @@ const Case kCases[] = {
          for (char &b : bytes)
              b = char(random.generate());
          return bytes;
-     }},
+     },
+     "not a recording"},
     {"no tracks",
      [](const QByteArray &) {
          return QByteArray(reinterpret_cast<const char *>(kNoTracks), sizeof kNoTracks);
-     }},
+     },
+     "0 video streams"},
     {"tracks without samples",
      [](const QByteArray &good) {
          QByteArray bytes = good;
          EmptyAllTracks(bytes);
          return bytes;
-     }},
-    {"missing file", nullptr},
+     },
+     "no playable streams"},
+    {"missing file", nullptr, "cannot read the file"},
     {"data sample sizes beyond the file",
      [](const QByteArray &good) {
          QByteArray bytes = good;
          const Box stsz = Find(bytes, SampleTable(bytes, TrackOfFormat(bytes, "tx3g")), "stsz");
          OverwriteEntries(bytes, stsz, 16, 0x7ffffff0);
          return bytes;
-     }},
+     },
+     "invalid"},
     {"data sample offsets beyond the file",
      [](const QByteArray &good) {
          QByteArray bytes = good;
          const Box stco = Find(bytes, SampleTable(bytes, TrackOfFormat(bytes, "tx3g")), "stco");
          OverwriteEntries(bytes, stco, 12, quint32(good.size() + 100000));
          return bytes;
-     }},
+     },
+     "samples beyond the end"},
     {"video codec we cannot decode",
      [](const QByteArray &good) {
          QByteArray bytes = good;
          const Box stsd = Find(bytes, SampleTable(bytes, TrackOfFormat(bytes, "avc1")), "stsd");
          bytes.replace(stsd.offset + 20, 4, "qzx9");
          return bytes;
-     }},
+     },
+     "video codec"},
+    {"pictures that do not decode", NoiseInMedia, "No valid frames decoded"},
 };
 
 TEST(MediaDamagedInputTest, EachFailsToOpenQuickly)
@@ -226,11 +251,13 @@ TEST(MediaDamagedInputTest, EachFailsToOpenQuickly)
         timer.start();
         EXPECT_EQ(engine.Open(path), 0);
         EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_TRUE(engine.OpenError().contains(QLatin1String(c.reason))) << engine.OpenError().toStdString();
         EXPECT_EQ(engine.GetState(), -1);
         EXPECT_EQ(engine.GetDurationMs(), 0u);
     }
     // Still works.
     ASSERT_EQ(engine.Open(good), 1);
+    EXPECT_TRUE(engine.OpenError().isEmpty());
     EXPECT_EQ(engine.Play(), 1);
 }
 

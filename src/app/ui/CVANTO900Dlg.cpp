@@ -510,8 +510,9 @@ bool CVANTO900Dlg::OpenRow(int row)
     // on: one message, and the run-through of the list ends here.
     m_recordings.EndRunThrough();
     ShowNothingPlaying();
+    // The reason the libraries gave goes under "Details".
     MessageBox(QString::fromLatin1(kInvalidVideoText), QString::fromLatin1(kInvalidVideoCaption),
-               kMbOk | kMbIconError);
+               kMbOk | kMbIconError, m_player->OpenError());
     return false;
 }
 
@@ -1084,9 +1085,10 @@ int CVANTO900Dlg::NamedMessageBox(const QString &textName, const QString &captio
     return MessageBox(message, caption ? caption->text : QString(), flags);
 }
 
-int CVANTO900Dlg::MessageBox(const QString &text, const QString &caption, unsigned flags)
+int CVANTO900Dlg::MessageBox(const QString &text, const QString &caption, unsigned flags,
+                             const QString &details)
 {
-    return ShowMessageBox(this, text, caption, flags);
+    return ShowMessageBox(this, text, caption, flags, details);
 }
 
 } // namespace app

@@ -235,7 +235,7 @@ private:
     void UpdateSlider(const QString &name);
 
     controls::CSkinListCtrl *List() const;
-    int MessageBox(const QString &text, const QString &caption, unsigned flags);
+    int MessageBox(const QString &text, const QString &caption, unsigned flags, const QString &details = {});
     // A skin message whose text names something: "{name}" in the text is
     // replaced by `name`. -1, showing nothing, when the skin lacks the text.
     int NamedMessageBox(const QString &textName, const QString &captionName, const QString &name,

@@ -146,8 +146,11 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     for (int i = 0; i < m_engineCount; ++i)
         m_engines[size_t(i)]->SetSourceOption(0);
     m_streamCount = 0;
-    if (m_engineCount == 0)
+    m_openError.clear();
+    if (m_engineCount == 0) {
+        m_openError = QStringLiteral("the player has no media engine");
         return -1;
+    }
     // Nothing of the previous recording stays behind: an engine that does
     // not open this time (no rear file, a null path) would play it again.
     for (int i = 0; i < m_engineCount; ++i)
@@ -159,8 +162,10 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
         engine0.SetDecoderSwitchA(k, 0);
         engine0.SetDecoderSwitchB(k, 0);
     }
-    if (!frontOpened)
+    if (!frontOpened) {
+        m_openError = engine0.OpenError();
         return -1;
+    }
     // A null rear path is none; an empty one is tried (and fails).
     if (!rear.isNull() && m_engineCount > 1 && m_engines[1]->Open(rear) == 1) {
         m_streamCount = 2;
@@ -170,6 +175,7 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     const int64_t duration = int64_t(engine0.GetDurationMs());
     if (duration == 0) {
         Stop();
+        m_openError = QStringLiteral("the recording lasts 0 ms");
         return -1;
     }
     CollectDataTrack(duration, fixes);

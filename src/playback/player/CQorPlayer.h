@@ -114,6 +114,9 @@ public:
     // when the front does not open or lasts 0 ms (that also runs Stop). The
     // state does not change: Play comes next.
     int64_t OpenPair(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes);
+    // Why the last OpenPair failed, in the words of the library that refused
+    // (the probe, GStreamer, libavformat); empty after one that succeeded.
+    const QString &OpenError() const { return m_openError; }
 
     // Starts the timer and the engines whatever the state; sends kMsgPlaying.
     void Play();
@@ -208,6 +211,7 @@ private:
 
     int m_controlId = 0;
     int m_streamCount = 0;
+    QString m_openError;
     int m_state = kStateNotPlayed;
     float m_rate = 1.0f;
     int32_t m_pictureValue = 0;

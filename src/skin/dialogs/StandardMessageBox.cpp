@@ -93,7 +93,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
     return std::exchange(Hook(), std::move(hook));
 }
 
-int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned flags)
+int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned flags,
+                   const QString &details)
 {
     if (const MessageBoxHook &hook = Hook())
         return hook(owner, text, caption, flags);
@@ -104,6 +105,8 @@ int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, 
     for (const ButtonRow &row : rows)
         buttons |= row.button;
     box.setStandardButtons(buttons);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setPalette(DarkPalette(box.palette()));
     // Plain words on the buttons, as on every other button of the player.
     for (QAbstractButton *button : box.buttons())

@@ -43,8 +43,11 @@ enum MessageBoxResult : int {
 
 // Shows a modal message box over `owner` (may be null) with the text, the
 // caption and the buttons and icon of `flags`, and returns the button
-// chosen. While a hook is set, the hook answers instead and nothing is shown.
-int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned flags);
+// chosen. Non-empty details go under a "Details" button (the reason behind
+// the text, for whoever wants it). While a hook is set, the hook answers
+// instead and nothing is shown.
+int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned flags,
+                   const QString &details = {});
 
 // Test seam for every message box of the skinned dialogs (ShowMessageBox,
 // CSkin::SkinMessageBox, the load-failure message): a process-wide hook that

@@ -5,6 +5,7 @@
 
 #include "playback/CDataTrackReader.h"
 #include "playback/CMediaEngine.h"
+#include "playback/IRenderTarget.h"
 #include "recordings/repair/CMp4TopLevel.h"
 
 #include <QJsonDocument>
@@ -13,12 +14,27 @@
 namespace cli
 {
 
+namespace
+{
+
+// Where the pictures of the trial open go: nowhere.
+class CDiscardingTarget : public playback::IRenderTarget
+{
+public:
+    void SetFit(Fit) override {}
+    void ShowFrame(const QImage &) override {}
+};
+
+} // namespace
+
 int cmdInfo(const QStringList &args)
 {
-    CommandLine line(QStringLiteral("info"), {QStringLiteral("info FILE")},
-                     QStringLiteral("Describes a recording as one JSON object: duration_ms, video_streams, "
-                                    "audio, data_lines (as the player reads them) and components (whether "
-                                    "the player's media components are installed)."));
+    CommandLine line(
+        QStringLiteral("info"), {QStringLiteral("info FILE")},
+        QStringLiteral("Describes a recording as one JSON object: duration_ms, video_streams, "
+                       "audio, data_lines (as the player reads them) and components (whether "
+                       "the player's media components are installed). A recording the player cannot play "
+                       "is reported with the reason the media libraries gave."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;
@@ -49,15 +65,25 @@ int cmdInfo(const QStringList &args)
                 ++lines;
     }
 
+    // Opened as the player opens it, up to its first pictures: a file whose
+    // header reads but whose pictures do not decode fails here, with the
+    // reason the libraries gave.
+    // Nothing the tool does may make a sound.
+    qputenv("GST_AUDIO_SINK_OVERRIDE", "fakeaudiosink");
+    CDiscardingTarget pictures;
     playback::CMediaEngine engine;
-    engine.Attach(1, nullptr, nullptr);
+    engine.Attach(facts.videoStreams > 1 ? 2 : 1, &pictures, &pictures);
+    const int components = engine.CheckComponents();
+    if (components == 1 && engine.Open(path) != 1)
+        return fail(QStringLiteral("info: %1: cannot be played: %2").arg(path, engine.OpenError()));
+    engine.Close();
 
     QJsonObject o;
     o.insert(QStringLiteral("duration_ms"), double(facts.durationMs));
     o.insert(QStringLiteral("video_streams"), facts.videoStreams);
     o.insert(QStringLiteral("audio"), facts.audio);
     o.insert(QStringLiteral("data_lines"), lines);
-    o.insert(QStringLiteral("components"), engine.CheckComponents());
+    o.insert(QStringLiteral("components"), components);
     out(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     return 0;
 }

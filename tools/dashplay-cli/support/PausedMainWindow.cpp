@@ -107,7 +107,8 @@ QString PausedMainWindow::Open(const QString &descriptionPath, const RecordingAt
     const std::int64_t duration = player->GetDurationMs();
     const auto at = std::int64_t(std::llround(a.seconds * 1000));
     if (player->GetState() != playback::CQorPlayer::kStatePlaying || duration <= 0)
-        return QStringLiteral("%1: cannot open the recording").arg(a.recording);
+        return QStringLiteral("%1: cannot open the recording").arg(a.recording) +
+               (player->OpenError().isEmpty() ? QString() : QStringLiteral(": ") + player->OpenError());
     if (at > duration)
         return QStringLiteral("--at %1 is past the end of the recording (%2 s)")
             .arg(a.seconds)
