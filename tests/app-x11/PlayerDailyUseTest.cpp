@@ -1,0 +1,305 @@
+// The player as a user meets it in the first minutes, on the X server the
+// test runs on, judged by the screen's own pixels: the list readable in every
+// state, a click on the G-sensor graph moving its line, Page Down after a
+// transport button, "dashplay FILE", and a password that survives a kill
+// right after it was set.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+// Last: Xlib's macros (None, Status, Bool) clash with names in the headers above.
+#include "X11Driver.h"
+
+namespace
+{
+
+using namespace x11test;
+
+// Where the shipped viewer.xml places what the tests look at, in the main
+// window's coordinates.
+const QRect kList(856, 338, 392, 262); // "file_list" less its scroll bar
+const QRect kGraph(292, 526, 540, 76); // "gsensor"
+const QPoint kPause(200, 678);
+const QPoint kForw10(290, 678);
+const QRgb kListBackground = qRgb(72, 72, 72);
+const QRgb kHighlight = qRgb(182, 203, 234);
+const QRgb kEventYellow = qRgb(255, 255, 0);
+
+// Sample recordings shared by the tests: three normal ones (09:00:00,
+// 09:00:04, 09:00:08) and an event one, 4 s each.
+const QString &Card()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const QString record = dir.filePath(QStringLiteral("card/RECORD"));
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const QByteArray display = qgetenv("DISPLAY");
+        // The recordings are drawn offscreen; only the player needs the server.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("DISPLAY");
+        const QStringList common{QStringLiteral("--seconds"), QStringLiteral("4"), QStringLiteral("--size"),
+                                 QStringLiteral("320x180")};
+        for (const QStringList &run :
+             {QStringList{QStringLiteral("--files"), QStringLiteral("3"), QStringLiteral("--start"),
+                          QStringLiteral("2017-06-28 09:00:00")},
+              QStringList{QStringLiteral("--kind"), QStringLiteral("event"), QStringLiteral("--start"),
+                          QStringLiteral("2017-06-28 10:00:00")}}) {
+            const testsupport::ProcessResult made =
+                testsupport::RunCli(QStringList{QStringLiteral("make-sample"), record} + common + run);
+            EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        }
+        qputenv("QT_QPA_PLATFORM", platform);
+        qputenv("DISPLAY", display);
+    }
+    static const QString card = dir.filePath(QStringLiteral("card"));
+    return card;
+}
+
+QString Record(const QString &name)
+{
+    return Card() + QStringLiteral("/RECORD/") + name;
+}
+
+// One row of the list as the screen shows it: its lines, its background and
+// the text colour that stands out most from that background.
+struct RowBand {
+    int top = 0;
+    int bottom = 0;
+    QRgb background = 0;
+    double contrast = 1.0; // of the text colour farthest from the background
+    QMap<QRgb, int> colours;
+};
+
+QRgb CommonColour(const QImage &image, int y)
+{
+    QMap<QRgb, int> counts;
+    for (int x = 0; x < image.width(); ++x)
+        ++counts[image.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best | 0xFF000000u;
+}
+
+// The rows of a list capture: highlighted rows are bands of the highlight
+// colour; other rows are the bands of lines that carry text on the list's
+// background. The header (another background) is left out.
+std::vector<RowBand> Rows(const QImage &list)
+{
+    std::vector<RowBand> rows;
+    RowBand current;
+    bool open = false;
+    for (int y = 0; y < list.height(); ++y) {
+        const QRgb background = CommonColour(list, y);
+        bool text = false;
+        if (background == kHighlight || background == kListBackground)
+            for (int x = 0; x < list.width() && !text; ++x)
+                text = Contrast(list.pixel(x, y), background) > 1.3;
+        const bool highlighted = background == kHighlight;
+        const bool inRow = highlighted || (text && background == kListBackground);
+        if (open && (!inRow || background != current.background)) {
+            rows.push_back(current);
+            open = false;
+        }
+        if (!inRow)
+            continue;
+        if (!open) {
+            current = RowBand{y, y, background, 1.0, {}};
+            open = true;
+        }
+        current.bottom = y;
+        for (int x = 0; x < list.width(); ++x) {
+            const QRgb pixel = list.pixel(x, y);
+            current.contrast = std::max(current.contrast, Contrast(pixel, background));
+            ++current.colours[pixel & 0xFFFFFF];
+        }
+    }
+    if (open)
+        rows.push_back(current);
+    return rows;
+}
+
+// The column of the graph's position line: the one column of the plot that
+// one bright colour fills from top to bottom (grid lines are dotted, curves
+// run across). -1 when there is none.
+int PositionLineColumn(const QImage &graph)
+{
+    const int top = 14; // below the time labels
+    for (int x = 0; x < graph.width(); ++x) {
+        QMap<QRgb, int> counts;
+        for (int y = top; y < graph.height(); ++y)
+            ++counts[graph.pixel(x, y)];
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() * 10 >= (graph.height() - top) * 8 && Luminance(it.key()) > 0.3)
+                return x;
+    }
+    return -1;
+}
+
+class PlayerDailyUse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(m_home.isValid());
+        Card();
+    }
+    void TearDown() override
+    {
+        if (m_player.state() != QProcess::NotRunning) {
+            m_player.kill();
+            m_player.waitForFinished(10000);
+        }
+    }
+
+    void Start(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("GST_AUDIO_SINK_OVERRIDE"), QStringLiteral("fakeaudiosink"));
+        m_player.setProcessEnvironment(env);
+        m_player.setProcessChannelMode(QProcess::MergedChannels);
+        m_player.start(testsupport::BinPath(QStringLiteral("dashplay")), arguments);
+        ASSERT_TRUE(m_player.waitForStarted());
+    }
+
+    // Types a first password into the shipped set.xml dialog and confirms.
+    void SetFirstPassword(const QString &password)
+    {
+        const QString set = WaitForWindow(QStringLiteral("^Set a password"));
+        ASSERT_FALSE(set.isEmpty()) << m_player.readAll().toStdString();
+        for (const QPoint at : {QPoint(180, 134), QPoint(180, 196)}) { // "n_pw", "c_pw"
+            ClickAt(set, at.x(), at.y());
+            Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), password});
+        }
+        ClickAt(set, 292, 260); // "ok"
+    }
+
+    // The main window once it plays `fileName` (its title names it).
+    QString WaitForPlaying(const QString &fileName)
+    {
+        return WaitForWindow(QStringLiteral("^dashplay – %1$").arg(fileName), 30000);
+    }
+
+    QImage Capture(const QString &window, const QRect &area, const QString &name)
+    {
+        const QImage image = RootCapture(area.translated(WindowGeometry(window).topLeft()));
+        image.save(QDir::temp().filePath(QStringLiteral("app-x11-%1.png").arg(name)));
+        return image;
+    }
+
+    QString StoredSignature()
+    {
+        QSettings settings(m_home.filePath(QStringLiteral("config/dashplay/dashplay.conf")),
+                           QSettings::IniFormat);
+        return settings.value(QStringLiteral("Signature")).toString();
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_player;
+};
+
+// "dashplay FILE" plays that recording among its folder's, its row marked;
+// with another row selected, every row reads at 4.5:1 or more on the screen
+// and the playing row keeps its kind's yellow.
+TEST_F(PlayerDailyUse, FileOnTheCommandLinePlaysAndEveryRowReads)
+{
+    const QString event =
+        QFileInfo(QDir(Record(QString())).entryList({QStringLiteral("*EF.MP4")}).value(0)).fileName();
+    ASSERT_FALSE(event.isEmpty());
+    Start({Record(event)});
+    SetFirstPassword(QStringLiteral("open sesame"));
+    const QString main = WaitForPlaying(event);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+
+    ClickAt(main, kList.x() + 200, kList.y() + 40); // select the first row
+    QThread::msleep(600);
+    const QImage list = Capture(main, kList, QStringLiteral("list"));
+    const std::vector<RowBand> rows = Rows(list);
+    ASSERT_EQ(rows.size(), 4u); // three normal recordings and the event one
+    int highlighted = 0, yellow = 0;
+    for (const RowBand &row : rows) {
+        SCOPED_TRACE(QStringLiteral("row at %1").arg(row.top).toStdString());
+        EXPECT_GE(row.contrast, 4.5);
+        highlighted += row.background == kHighlight;
+        if (row.background == kListBackground && row.colours.value(kEventYellow & 0xFFFFFF) > 20)
+            ++yellow;
+    }
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_EQ(yellow, 1); // the playing event row, marked, still yellow
+}
+
+// A click on the graph moves its own line to the clicked moment at once
+// (paused, so nothing else moves it); Page Down after a click on a
+// transport button opens the next recording.
+TEST_F(PlayerDailyUse, GraphClickMovesItsLineAndPageDownOpensTheNext)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 3);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+
+    QThread::msleep(800);
+    ClickAt(main, kPause.x(), kPause.y());
+    QThread::msleep(600);
+    const int before = PositionLineColumn(Capture(main, kGraph, QStringLiteral("graph-before")));
+    ASSERT_GE(before, 0);
+    const int target = before < kGraph.width() / 2 ? kGraph.width() * 3 / 4 : kGraph.width() / 4;
+    ClickAt(main, kGraph.x() + target, kGraph.y() + kGraph.height() / 2);
+    QThread::msleep(700);
+    const int after = PositionLineColumn(Capture(main, kGraph, QStringLiteral("graph-after")));
+    // The sample in force at the clicked moment lies at most one sample
+    // (100 ms, 14 pixels here) left of the click.
+    EXPECT_LE(after, target + 1);
+    EXPECT_GE(after, target - 15) << "before " << before;
+
+    ClickAt(main, kForw10.x(), kForw10.y());
+    QThread::msleep(300);
+    Key(QStringLiteral("Next"));
+    EXPECT_FALSE(WaitForPlaying(fronts[1]).isEmpty()) << WindowName(main).toStdString();
+}
+
+// A first password is on disk as soon as the main window is up: killed then,
+// the player asks for that password at its next start.
+TEST_F(PlayerDailyUse, APasswordSurvivesAKillRightAfterItWasSet)
+{
+    Start({});
+    SetFirstPassword(QStringLiteral("open sesame"));
+    ASSERT_FALSE(WaitForWindow(QStringLiteral("^dashplay")).isEmpty()) << m_player.readAll().toStdString();
+    m_player.kill();
+    ASSERT_TRUE(m_player.waitForFinished(10000));
+    EXPECT_TRUE(StoredSignature().startsWith(QStringLiteral("$argon2id$")))
+        << StoredSignature().toStdString();
+
+    Start({});
+    EXPECT_FALSE(WaitForWindow(QStringLiteral("^Unlock dashplay$")).isEmpty())
+        << "the next start asks for the password";
+    EXPECT_TRUE(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Set a password")})
+                    .isEmpty());
+}
+
+} // namespace
