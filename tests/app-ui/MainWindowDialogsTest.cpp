@@ -108,6 +108,19 @@ TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
     EXPECT_TRUE(m_window->IsMapWindowShown());
     EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "file_list")); // the main window shows its list
 
+    // The player's keys work while the map window has the keyboard; its
+    // Escape stays its own (it closes the map window, not the player).
+    QApplication::setActiveWindow(mapWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapWindow->isActiveWindow(); }, 2000));
+    QTest::keyClick(mapWindow, Qt::Key_Space);
+    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePaused);
+    const std::int64_t at = m_window->Player()->GetPositionMs();
+    QTest::keyClick(mapWindow, Qt::Key_Right);
+    EXPECT_EQ(m_window->Player()->GetPositionMs(), at + 1000);
+    QTest::keyClick(mapWindow, Qt::Key_Space);
+    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePlaying);
+    QApplication::setActiveWindow(m_window.get());
+
     // The close button of the map window itself.
     QWidget *close = mapWindow->GetControl(skin::kKindImgButton, u"close"_qs);
     ASSERT_NE(close, nullptr);
