@@ -54,7 +54,8 @@ QString UsageText(const QString &program)
                           "  --version   print the version and exit\n"
                           "\n"
                           "Keys: Space play or pause, Left/Right step 1 s (with Shift 10 s),\n"
-                          "Page Up/Page Down the previous and next recording.\n")
+                          "Page Up/Page Down the previous and next recording,\n"
+                          "J/Shift+J the next and previous jolt, X export the moment.\n")
         .arg(program);
 }
 

@@ -437,9 +437,10 @@ void CBitmapSlider::SetHighlight(int from, int to)
     update();
 }
 
-void CBitmapSlider::SetMarkColour(const QColor &colour)
+void CBitmapSlider::SetMarkColours(const QColor &marks, const QColor &highlight)
 {
-    m_markColour = colour;
+    m_markColour = marks;
+    m_highlightColour = highlight;
     update();
 }
 
@@ -455,8 +456,8 @@ void CBitmapSlider::PaintMarks(QPainter &painter) const
     if (m_highlightTo > m_highlightFrom && m_maximum > m_minimum) {
         const int from = PixelOfValue(std::clamp(m_highlightFrom, m_minimum, m_maximum));
         const int to = PixelOfValue(std::clamp(m_highlightTo, m_minimum, m_maximum));
-        QColor fill = m_markColour;
-        fill.setAlpha(110);
+        QColor fill = m_highlightColour;
+        fill.setAlpha(200);
         painter.fillRect(band(from, std::max(to, from + 1), std::max(4, across / 2)), fill);
     }
     for (const int value : m_marks) {

@@ -64,13 +64,16 @@ public:
     void SetMarks(const QList<int> &values);
     const QList<int> &Marks() const { return m_marks; }
     // A stretch of the channel from `from` to `to` drawn as a band in the
-    // mark colour (a range picked elsewhere); an empty stretch shows none.
+    // highlight colour (a range picked elsewhere); an empty stretch shows none.
     void SetHighlight(int from, int to);
     void ClearHighlight() { SetHighlight(0, 0); }
     QPair<int, int> Highlight() const { return {m_highlightFrom, m_highlightTo}; }
-    // The colour of marks and the highlight; the skins' accent by default.
-    void SetMarkColour(const QColor &colour);
+    // The colour of marks (the skins' accent by default) and of the
+    // highlight (the skins' warning colour, so that it stands apart from the
+    // active channel).
+    void SetMarkColours(const QColor &marks, const QColor &highlight);
     static constexpr QRgb kDefaultMarkColour = 0xFF3D9BFF;
+    static constexpr QRgb kDefaultHighlightColour = 0xFFFF9F1C;
 
     // Transparency of loaded images: with `transparent`, the pixels of
     // `colour` are left out when drawing; an invalid QColor stands for the
@@ -163,6 +166,7 @@ private:
     int m_highlightFrom = 0;
     int m_highlightTo = 0;
     QColor m_markColour{QColor::fromRgba(kDefaultMarkColour)};
+    QColor m_highlightColour{QColor::fromRgba(kDefaultHighlightColour)};
 };
 
 } // namespace controls

@@ -527,7 +527,7 @@ TEST_F(BitmapSlider, MarksAndTheHighlightAreDrawnAtTheirValuesUnderTheThumb)
     screen = Screen();
     const QColor band = At(screen, slider->PixelOfValue(80));
     EXPECT_NE(band, kChannel);
-    EXPECT_GT(band.blue(), band.red());
+    EXPECT_GT(band.red(), band.blue()); // the warning colour, not the accent
     EXPECT_EQ(At(screen, slider->PixelOfValue(80), 1), kChannel); // not the channel's full height
     EXPECT_EQ(At(screen, slider->PixelOfValue(50)), kChannel);
     EXPECT_EQ(At(screen, slider->PixelOfValue(110)), kChannel);
