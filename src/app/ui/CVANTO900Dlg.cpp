@@ -818,7 +818,7 @@ void CVANTO900Dlg::OnExport()
     }
     if (m_player->GetState() == playback::CQorPlayer::kStatePlaying)
         OnPause();
-    m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0);
+    m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0, m_stored.addressUrl.trimmed());
 }
 
 void CVANTO900Dlg::OnDeleteFile()

@@ -53,7 +53,7 @@ std::int64_t ExportCommand::PreviousJolt(std::int64_t positionMs) const
     return exporting::PreviousJoltBefore(m_jolts, positionMs);
 }
 
-int ExportCommand::Run(std::int64_t positionMs, bool mph)
+int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &addressUrl)
 {
     if (m_front.isEmpty())
         return 0;
@@ -65,8 +65,10 @@ int ExportCommand::Run(std::int64_t positionMs, bool mph)
     recording.positionMs = positionMs;
     recording.jolts = m_jolts;
     recording.mph = mph;
-    if (const skin::CSkinText *url = m_window.Skin().GetText(QStringLiteral("address_url")))
-        recording.addressUrl = url->text;
+    recording.addressUrl = addressUrl;
+    if (addressUrl.isEmpty())
+        if (const skin::CSkinText *url = m_window.Skin().GetText(QStringLiteral("address_url")))
+            recording.addressUrl = url->text;
     dialog.SetRecording(recording);
     if (m_outFolder.isEmpty())
         m_outFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -41,8 +41,9 @@ public:
     std::int64_t PreviousJolt(std::int64_t positionMs) const;
 
     // Runs the export dialog for the open recording at positionMs; mph is
-    // the speed unit the skin shows. Returns the dialog's result (1 exported).
-    int Run(std::int64_t positionMs, bool mph);
+    // the speed unit the skin shows, addressUrl the report's address service
+    // (empty: the skin's "address_url"). Returns the dialog's result (1 exported).
+    int Run(std::int64_t positionMs, bool mph, const QString &addressUrl);
 
 private:
     controls::CBitmapSlider *Slider() const;
