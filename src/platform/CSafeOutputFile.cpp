@@ -122,7 +122,8 @@ bool CSafeOutputFile::Open()
     struct stat dir {
     };
     if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-        return Fail(Refusal::Unwritable, QStringLiteral("the folder %1 does not exist").arg(folder));
+        return Fail(Refusal::Unwritable,
+                    QStringLiteral("%1 cannot be written: the folder %2 does not exist").arg(m_path, folder));
 
     // A hidden name beside the output, so that the rename stays inside one
     // file system and a half-written file is not mistaken for the result.
@@ -188,6 +189,31 @@ void CSafeOutputFile::RemoveTemporary()
     if (::fstat(m_fd.Get(), &ours) == 0 && ::lstat(name.constData(), &named) == 0 && SameFile(ours, named))
         ::unlink(name.constData());
     m_fd.Reset();
+}
+
+bool WriteFileSafely(const QString &path, const QByteArray &bytes, CSafeOutputFile::Existing existing,
+                     const QStringList &inputs, QString &error)
+{
+    CSafeOutputFile out(path, existing, inputs);
+    if (!out.Open()) {
+        error = out.Error();
+        return false;
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(out.Handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            error = QStringLiteral("%1 cannot be written: %2").arg(path, Reason(errno));
+            return false;
+        }
+        done += put;
+    }
+    if (!out.Commit()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform

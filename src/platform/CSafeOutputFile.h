@@ -47,8 +47,10 @@ public:
     // Checks the path against the rules above and creates the temporary
     // file (with the mode a new file gets, or the replaced file's mode).
     [[nodiscard]] bool Open();
-    // The temporary file to write; empty before Open.
+    // The temporary file to write, by its name or through Handle() (open
+    // for writing); empty and -1 before Open.
     const QString &TemporaryPath() const { return m_temporary; }
+    int Handle() const { return m_fd.Get(); }
     // Flushes the temporary file to the medium and renames it over the path,
     // checking the path once more: a file that appeared there meanwhile is
     // not replaced unless allowed, an input never.
@@ -73,5 +75,10 @@ private:
     QString m_error;
     Refusal m_refusal = Refusal::None;
 };
+
+// Writes `bytes` as the whole file at `path` through a CSafeOutputFile; false
+// with a sentence about the path in `error`.
+bool WriteFileSafely(const QString &path, const QByteArray &bytes, CSafeOutputFile::Existing existing,
+                     const QStringList &inputs, QString &error);
 
 } // namespace platform

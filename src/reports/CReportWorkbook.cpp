@@ -3,13 +3,14 @@
 #include "reports/CellName.h"
 #include "reports/PictureFit.h"
 
+#include "platform/CSafeOutputFile.h"
+
 #include <pugixml.hpp>
 
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -661,11 +662,11 @@ bool CReportWorkbook::Save(const QString &path)
     const QByteArray bytes = SaveData();
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // Written beside the path and renamed over it: a link there is replaced,
+    // never followed, and a pipe or a device is refused.
+    QString error;
+    if (!platform::WriteFileSafely(path, bytes, platform::CSafeOutputFile::Existing::Replace, {}, error))
+        return Fail(error);
     return true;
 }
 

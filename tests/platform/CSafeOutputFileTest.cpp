@@ -143,7 +143,8 @@ TEST(SafeOutputFile, InputsAndWhatIsNoFileAreRefusedAndLeftAlone)
                           path + ' ' +
                               QString::fromUtf8(c.error).replace("%1", input).replace("%2", reference));
             else
-                EXPECT_EQ(out.Error(), "the folder " + dir.filePath("missing") + " does not exist");
+                EXPECT_EQ(out.Error(), path + " cannot be written: the folder " + dir.filePath("missing") +
+                                           " does not exist");
         }
     }
     EXPECT_EQ(Names(dir), before);
@@ -155,6 +156,28 @@ TEST(SafeOutputFile, InputsAndWhatIsNoFileAreRefusedAndLeftAlone)
         EXPECT_EQ(::lstat(QFile::encodeName(dir.filePath("full")).constData(), &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
     }
+}
+
+// A whole file written over a link replaces the link: what it pointed to
+// keeps its bytes (a save through a link must not overwrite a recording).
+TEST(SafeOutputFile, WritingOverALinkReplacesTheLinkNotItsTarget)
+{
+    QTemporaryDir dir;
+    const QString recording = dir.filePath("recording.MP4");
+    ASSERT_TRUE(WriteAll(recording, "recording bytes"));
+    const QString photo = dir.filePath("photo.jpg");
+    ASSERT_TRUE(QFile::link(recording, photo));
+    QString error;
+    ASSERT_TRUE(platform::WriteFileSafely(photo, "jpeg bytes", Existing::Replace, {}, error))
+        << error.toStdString();
+    EXPECT_EQ(ReadAll(recording), "recording bytes");
+    EXPECT_EQ(ReadAll(photo), "jpeg bytes");
+    EXPECT_TRUE(QFile::symLinkTarget(photo).isEmpty());
+
+    ASSERT_TRUE(testsupport::MakeFifo(dir.filePath("pipe.jpg")));
+    EXPECT_FALSE(platform::WriteFileSafely(dir.filePath("pipe.jpg"), "x", Existing::Replace, {}, error));
+    EXPECT_EQ(error, dir.filePath("pipe.jpg") + " is a named pipe; the output must be a new name or a file");
+    EXPECT_EQ(Names(dir), (QStringList{"photo.jpg", "pipe.jpg", "recording.MP4"}));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "playback/player/CQorPlayer.h"
 
+#include "platform/CSafeOutputFile.h"
+
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace reports
@@ -44,14 +46,17 @@ bool WriteJpeg(const QImage &image, const QString &path, QString *error)
     };
     if (image.isNull())
         return fail(QStringLiteral("there is no picture"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QImageWriter writer(&file, "jpeg");
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "jpeg");
     if (!writer.write(image))
         return fail(writer.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    // Written beside the path and renamed over it: a link there is replaced,
+    // never followed, and a pipe or a device is refused.
+    QString why;
+    if (!platform::WriteFileSafely(path, encoded.data(), platform::CSafeOutputFile::Existing::Replace, {},
+                                   why))
+        return fail(why);
     return true;
 }
 
