@@ -159,7 +159,8 @@ TEST(RepairCli, NothingTheUserGaveIsOverwrittenOrRemoved)
          "repair: The rebuilt copy cannot be written: " + at("full") +
              " is a character device; the output must be a new name or a file.\n"},
         {{"repair", at("pipe"), at("out.MP4"), "--reference", finished},
-         "repair: pipe is a named pipe, not a file.\n"},
+         "repair: " + at("pipe") + " is a named pipe, not a file\n"},
+        {{"repair", at("pipe"), at("out.MP4")}, "repair: " + at("pipe") + " is a named pipe, not a file\n"},
         {{"repair", cut, at("out.MP4"), "--reference", at("pipe")},
          "repair: The reference recording pipe cannot be used: it is a named pipe, not a file.\n"},
         {{"repair", cut, at("out.MP4"), "--reference", dir.path()},

@@ -2,6 +2,7 @@
 #include "support/Cli.h"
 #include "support/CommandLine.h"
 
+#include "platform/UserFile.h"
 #include "recordings/repair/CRecordingRepair.h"
 #include "recordings/repair/CReferenceFinder.h"
 
@@ -41,6 +42,10 @@ int cmdRepair(const QStringList &args)
                                                           : recordings::CRecordingRepair::Output::NewFile;
 
     av_log_set_level(AV_LOG_QUIET); // every failure is told in one line below
+    // Before looking for a reference beside it: what is no file has none.
+    QString why;
+    if (!platform::IsReadableRegularFile(input, why))
+        return fail(QStringLiteral("repair: %1").arg(why));
 
     QStringList references;
     if (!reference.isEmpty()) {
