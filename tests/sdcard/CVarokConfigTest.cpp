@@ -389,3 +389,32 @@ TEST_F(Card, AFailedSaveKeepsTheOldFileWhole)
     files.sort();
     EXPECT_EQ(files, (QStringList{"Time.cfg", "config.cfg"})) << "no temporary file stays";
 }
+
+// What the settings dialog reads and saves: a card file that is a link is
+// neither followed nor replaced, the message names it, and its target keeps
+// its bytes.
+TEST_F(Card, LinkedCardFilesAreLeftAloneWithAMessage)
+{
+    QTemporaryDir outside;
+    const QString target = outside.path() + QStringLiteral("/passwd");
+    WriteAll(target, "root:x:0:0\n");
+    for (const char *name : {"SETTING/config.cfg", "SETTING/Time.cfg", "speed_cancel.txt"})
+        ASSERT_TRUE(QFile::link(target, at(name)));
+
+    CVarokConfig config(&sink);
+    const QString suffix = QStringLiteral(" is a symbolic link. A recorder's card holds only plain files and "
+                                          "folders; it was left as it is.");
+    EXPECT_FALSE(config.Read(root()));
+    EXPECT_FALSE(config.Write(root()));
+    EXPECT_FALSE(config.WriteTime(root(), QStringLiteral("2025 02 22 06 45 54")));
+    EXPECT_FALSE(config.SetSpeedFile(root(), true));
+    EXPECT_FALSE(config.SetSpeedFile(root(), false));
+    EXPECT_EQ(sink.messages, (QStringList{"ERROR: " + at("SETTING/config.cfg") + suffix,
+                                          "ERROR: " + at("SETTING/config.cfg") + suffix,
+                                          "ERROR: " + at("SETTING/Time.cfg") + suffix,
+                                          "ERROR: " + at("speed_cancel.txt") + suffix,
+                                          "ERROR: " + at("speed_cancel.txt") + suffix}));
+    EXPECT_EQ(ReadAll(target), "root:x:0:0\n");
+    for (const char *name : {"SETTING/config.cfg", "SETTING/Time.cfg", "speed_cancel.txt"})
+        EXPECT_EQ(QFile::symLinkTarget(at(name)), target) << name;
+}
