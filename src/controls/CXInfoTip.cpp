@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace controls
 {
@@ -15,7 +20,7 @@ namespace
 constexpr int kMarginX = 12;       // text from the body's left and right edges
 constexpr int kMarginY = 10;       // ... and from its top and bottom
 constexpr int kIconGap = 5;        // between icon and text
-constexpr int kPointHeight = 25;   // the point below the body
+constexpr int kPointHeight = 25;   // the point below (or above) the body
 constexpr QSize kIconSize(32, 32); // for icons of no size of their own (scalable)
 
 // The topmost visible, enabled direct child of `parent` under `local`, or
@@ -58,6 +63,9 @@ CXInfoTip::CXInfoTip(QWidget *owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(QApplication::font());
+    // The desktop's tooltip delay, as whole ticks.
+    const int wakeUpMs = std::max(kTickMs, style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+    m_showDelay = (wakeUpMs + kTickMs - 1) / kTickMs - 1;
     resize(0, 0);
     m_timer.start(kTickMs, this);
 }
@@ -103,6 +111,7 @@ void CXInfoTip::SetActive(bool active)
     if (!active) {
         m_state = kIdle;
         m_ticks = 0;
+        m_tool = nullptr;
     }
 }
 
@@ -114,24 +123,34 @@ void CXInfoTip::RelayMouse(const QMouseEvent &event)
         if (event.button() == Qt::LeftButton || event.button() == Qt::RightButton)
             return;
         break;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
         if (event.buttons() & Qt::LeftButton) {
             SetActive(false); // a balloon on screen stays for now
             return;
         }
         if (m_lastPos && *m_lastPos == global)
             return;
+        QWidget *tool = FindTool(global);
+        // A tip that is up stays while the pointer is on its control.
+        if (m_active && m_state == kShown && tool == m_tool && isVisible())
+            return;
         hide();
-        if (QWidget *tool = FindTool(global); tool && m_tools.contains(tool)) {
+        if (tool && m_tools.contains(tool)) {
             const TipToolInfo &info = m_tools[tool];
             m_text = info.text;
             m_icon = info.icon;
             m_iconSize = info.icon.isNull() ? QSize() : info.icon.availableSizes().value(0, kIconSize);
+            if (tool != m_tool || m_state == kShown) {
+                m_state = kIdle;
+                m_ticks = 0;
+            }
+            m_tool = tool;
             m_active = true;
         } else {
             SetActive(false);
         }
         return;
+    }
     default:
         break;
     }
@@ -166,8 +185,18 @@ void CXInfoTip::timerEvent(QTimerEvent *event)
     }
     if (!m_active)
         return;
-    ++m_ticks;
     const QPoint cursor = QCursor::pos();
+    if (m_state == kShown) {
+        // Up until the pointer leaves its control, wherever it went (moves
+        // outside the owner are not relayed), or the owner goes.
+        if (!m_owner || !m_owner->isVisible() || !m_tool || FindTool(cursor) != m_tool) {
+            hide();
+            SetActive(false);
+            m_lastPos = cursor; // a move back onto the control counts
+        }
+        return;
+    }
+    ++m_ticks;
     if (!m_lastPos || *m_lastPos != cursor) {
         m_lastPos = cursor;
         m_ticks = 0;
@@ -175,17 +204,9 @@ void CXInfoTip::timerEvent(QTimerEvent *event)
     } else if (m_state == kWaiting && m_ticks > m_showDelay) {
         m_ticks = 0;
         m_state = kShown;
-    } else if (m_state == kShown && m_ticks > m_hideDelay) {
-        m_ticks = 0;
-        m_state = kHide;
-    } else if (m_state != kShown) {
-        m_state = kWaiting;
-    }
-    if (m_state == kShown) {
         ShowBalloon(cursor);
-    } else if (m_state == kHide) {
-        hide();
-        SetActive(false);
+    } else {
+        m_state = kWaiting;
     }
 }
 
@@ -213,21 +234,41 @@ QRegion CXInfoTip::BalloonShape() const
     const QSize body = BodySize();
     const int w = body.width();
     const int h = body.height();
+    const int top = BodyTop();
     QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, w, h), 6, 5); // a corner ellipse of 12 x 10
+    rounded.addRoundedRect(QRectF(0, top, w, h), 6, 5); // a corner ellipse of 12 x 10
     const QRegion bodyRegion(rounded.toFillPolygon().toPolygon());
-    const QPolygon point({QPoint(w - 12, h - 10), QPoint(w - 12, h + 15), QPoint(w - 37, h - 10)});
+    // The point leaves the body 10 pixels in from its edge and ends 15
+    // pixels beyond it, 12 pixels in from the right.
+    const QPolygon point =
+        m_pointUp ? QPolygon({QPoint(w - 12, top + 10), QPoint(w - 12, top - 15), QPoint(w - 37, top + 10)})
+                  : QPolygon({QPoint(w - 12, h - 10), QPoint(w - 12, h + 15), QPoint(w - 37, h - 10)});
     return bodyRegion.united(QRegion(point));
+}
+
+int CXInfoTip::BodyTop() const
+{
+    return m_pointUp ? kPointHeight : 0;
 }
 
 void CXInfoTip::ShowBalloon(const QPoint &cursor)
 {
-    update();
     const QSize size = BalloonSize();
+    // The point's tip sits at the pointer: the balloon above it, or below
+    // it where the screen has no room above (a button at the top of the
+    // screen), and moved in from the screen's sides.
+    const QScreen *screen = QGuiApplication::screenAt(cursor);
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint at(cursor.x() - size.width() + 12, cursor.y() - size.height() + 10);
+    m_pointUp = room.isValid() && at.y() < room.top();
+    if (m_pointUp)
+        at.setY(cursor.y() - 10);
+    if (room.isValid())
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    update();
     resize(size);
     setMask(BalloonShape());
-    // The point's tip sits at the pointer.
-    move(cursor.x() - size.width() + 12, cursor.y() - size.height() + 10);
+    move(at);
     show();
     raise();
 }
@@ -255,14 +296,15 @@ void CXInfoTip::paintEvent(QPaintEvent *)
         painter.fillRect(r, palette().color(QPalette::Midlight));
     for (const QRect &r : thin)
         painter.fillRect(r, palette().color(QPalette::WindowText));
+    const int top = BodyTop() + kMarginY;
     int x = kMarginX;
     if (!m_iconSize.isEmpty()) {
-        m_icon.paint(&painter, QRect(QPoint(kMarginX, kMarginY), m_iconSize));
+        m_icon.paint(&painter, QRect(QPoint(kMarginX, top), m_iconSize));
         x += m_iconSize.width() + kIconGap;
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(x, kMarginY, width() - x, height() - kMarginY), Qt::AlignLeft | Qt::AlignTop,
-                     m_text);
+    painter.drawText(QRect(x, top, width() - x, BodySize().height() - 2 * kMarginY),
+                     Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 
 } // namespace controls

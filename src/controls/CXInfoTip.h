@@ -15,9 +15,11 @@ namespace controls
 
 // The balloon tooltip of a skinned dialog (its owner). Controls register a
 // text; the dialog relays its mouse moves and left presses, and once the
-// pointer has rested on a registered control for 5 ticks of 100 ms a balloon
-// with the text appears with its point at the pointer, and goes again 10 ticks
-// later. It comes back only after the pointer moves again.
+// pointer has rested on a registered control for the desktop's tooltip delay
+// (the style's wake-up delay, counted in ticks of 100 ms) a balloon with the
+// text appears with its point at the pointer. It stays while the pointer is
+// on that control and goes when the pointer leaves it, a button is pressed
+// or the owner hides.
 class CXInfoTip : public QWidget
 {
     Q_OBJECT
@@ -27,11 +29,8 @@ public:
         kIdle = 0,
         kWaiting = 1, // the pointer rests; counting towards showing
         kShown = 2,
-        kHide = 3,
     };
     static constexpr int kTickMs = 100;
-    static constexpr int kShowTicks = 5;  // more than this many ticks at rest show the tip
-    static constexpr int kHideTicks = 10; // ... and more than this many hide it again
 
     struct TipToolInfo {
         QString text;
@@ -61,12 +60,17 @@ public:
     bool IsPointMode() const { return m_pointMode; }
 
     bool IsActive() const { return m_active; }
+    // The balloon shows below the pointer, its point upwards.
+    bool PointsUp() const { return m_pointUp; }
     int State() const { return m_state; }
     QString Text() const { return m_text; }
     QWidget *Owner() const { return m_owner; }
+    // How long the pointer rests on a control before its tip shows.
+    int ShowDelayMs() const { return (m_showDelay + 1) * kTickMs; }
 
     // The balloon for the current text: a rounded body with a point at the
-    // bottom right, in window coordinates; and the window size around it.
+    // bottom right (top right when the balloon shows below the pointer), in
+    // window coordinates; and the window size around it.
     QRegion BalloonShape() const;
     QSize BalloonSize() const;
 
@@ -78,18 +82,21 @@ protected:
 private:
     // The body's size: text plus margins (and the icon).
     QSize BodySize() const;
+    // Where the body starts in the window: below the point when it points up.
+    int BodyTop() const;
     QWidget *FindTool(const QPoint &global) const;
     void SetActive(bool active);
     void ShowBalloon(const QPoint &cursor);
 
     QPointer<QWidget> m_owner;
-    int m_showDelay = kShowTicks;
-    int m_hideDelay = kHideTicks;
+    int m_showDelay = 0;             // more than this many ticks at rest show the tip
+    QPointer<QWidget> m_tool;        // the control whose tip is up or coming
     std::optional<QPoint> m_lastPos; // where the timer last saw the pointer
     QString m_text;
     QIcon m_icon;
     QSize m_iconSize; // zero without an icon
     bool m_pointMode = false;
+    bool m_pointUp = false; // shown below the pointer
     bool m_active = false;
     int m_ticks = 0;
     int m_state = kIdle;

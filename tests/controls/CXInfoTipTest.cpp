@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
 
 using controls::CXInfoTip;
 
@@ -59,16 +60,17 @@ protected:
     CXInfoTip *tip = nullptr; // child of the dialog
 };
 
-TEST_F(InfoTip, ShowsOnceAfterRestingAndHidesAgain)
+TEST_F(InfoTip, ShowsAfterTheDesktopsDelayAndStaysWhileThePointerIsOnTheControl)
 {
+    // The style's tooltip delay (700 ms in Qt's own styles).
+    EXPECT_EQ(tip->ShowDelayMs(), tip->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
     QTest::mouseMove(play, QPoint(30, 15));
     EXPECT_TRUE(tip->IsActive());
     EXPECT_EQ(tip->Text(), QStringLiteral("Play\nnow"));
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
-    // At least six ticks at rest (5 counted, then one more).
-    EXPECT_GE(timer.elapsed(), 550);
+    EXPECT_GE(timer.elapsed(), tip->ShowDelayMs() - 20);
     EXPECT_EQ(tip->State(), CXInfoTip::kShown);
     // The point of the balloon is at the pointer.
     const QPoint cursor = play->mapToGlobal(QPoint(30, 15));
@@ -78,16 +80,61 @@ TEST_F(InfoTip, ShowsOnceAfterRestingAndHidesAgain)
     EXPECT_EQ(tip->mask(), tip->BalloonShape());
     tip->grab().save(QStringLiteral("/tmp/ctla-infotip.png"));
 
-    timer.restart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 5000));
-    EXPECT_GE(timer.elapsed(), 950);
-    EXPECT_FALSE(tip->IsActive());
-    // Resting on: it does not come back.
-    QTest::qWait(900);
+    // Resting on, and moving within the control, it stays.
+    QTest::qWait(2000);
+    EXPECT_TRUE(tip->isVisible());
+    QTest::mouseMove(play, QPoint(34, 18));
+    QTest::qWait(300);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->geometry().topLeft(),
+              QPoint(cursor.x() - size.width() + 12, cursor.y() - size.height() + 10));
+
+    // Off the control it goes; back on, it comes again after the delay.
+    QTest::mouseMove(&dialog, QPoint(290, 190));
     EXPECT_FALSE(tip->isVisible());
-    // Moving onto the control again brings it back.
+    EXPECT_FALSE(tip->IsActive());
     QTest::mouseMove(play, QPoint(31, 16));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
+}
+
+TEST_F(InfoTip, ShowsBelowThePointerWhereTheScreenHasNoRoomAbove)
+{
+    const QRect screen = dialog.screen()->availableGeometry();
+    dialog.move(screen.left() + 50, screen.top());
+    QTest::mouseMove(play, QPoint(30, 15));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
+    EXPECT_TRUE(tip->PointsUp());
+    const QPoint cursor = play->mapToGlobal(QPoint(30, 15));
+    const QSize size = tip->BalloonSize();
+    // The point's tip at the pointer, the body below it, all on the screen.
+    EXPECT_EQ(tip->geometry(),
+              QRect(cursor.x() - size.width() + 12, cursor.y() - 10, size.width(), size.height()));
+    EXPECT_TRUE(screen.contains(tip->geometry()));
+    EXPECT_EQ(tip->mask(), tip->BalloonShape());
+    EXPECT_TRUE(tip->BalloonShape().contains(QPoint(size.width() - 13, 11)));
+    EXPECT_FALSE(tip->BalloonShape().contains(QPoint(size.width() - 13, 5)));
+    // The text is drawn on the body, below the point.
+    const QImage shot = tip->grab().toImage();
+    bool text = false;
+    for (int y = 25 + 10; y < size.height() - 10 && !text; ++y)
+        for (int x = 12; x < size.width() - 12 && !text; ++x)
+            text = shot.pixelColor(x, y) == tip->palette().color(QPalette::WindowText);
+    EXPECT_TRUE(text);
+}
+
+TEST_F(InfoTip, GoesWhenThePointerLeavesTheWindowOrTheWindowHides)
+{
+    QTest::mouseMove(play, QPoint(30, 15));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
+    // Moves outside the dialog reach no relay: the tick sees the pointer gone.
+    QCursor::setPos(dialog.mapToGlobal(QPoint(400, 400)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 2000));
+    EXPECT_FALSE(tip->IsActive());
+
+    QTest::mouseMove(play, QPoint(30, 15));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 5000));
+    dialog.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isVisible(); }, 2000));
 }
 
 TEST_F(InfoTip, ControlsWithoutTipLeaveItInactive)
@@ -144,8 +191,16 @@ TEST_F(InfoTip, MoveToWhereTheTimerSawThePointerChangesNothing)
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(tip->IsActive());
     tip->RelayMouse(Event(QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton, Qt::NoButton));
-    EXPECT_FALSE(tip->isVisible()); // hidden, and waiting again
+    EXPECT_TRUE(tip->isVisible()); // still on its control
+    // Onto a control of another tip: this one goes, that one waits its turn.
+    QWidget *stop = Child(&dialog, QRect(80, 60, 40, 30));
+    stop->show();
+    tip->RegisterTip(stop, QStringLiteral("Stop"));
+    tip->RelayMouse(Event(QEvent::MouseMove, QPoint(90, 70), Qt::NoButton, Qt::NoButton));
+    EXPECT_FALSE(tip->isVisible());
     EXPECT_TRUE(tip->IsActive());
+    EXPECT_EQ(tip->State(), CXInfoTip::kIdle);
+    EXPECT_EQ(tip->Text(), QStringLiteral("Stop"));
 }
 
 TEST_F(InfoTip, BalloonShapeAndSize)

@@ -7,6 +7,7 @@
 #include "drivingdata/map/CMapCtrl.h"
 
 #include <QSignalSpy>
+#include <QWindow>
 
 using namespace skin;
 using namespace skindriver;
@@ -35,6 +36,24 @@ TEST_F(MapDlg, CreatedHiddenWithItsOwnMap)
     ASSERT_NE(dialog.MapCtrl(), nullptr);
     EXPECT_EQ(dialog.MapCtrl()->window(), &dialog);
     EXPECT_EQ(dialog.size(), QSize(400, 300));
+}
+
+TEST_F(MapDlg, OfAMainWindowItIsAToolWindowKeptAboveIt)
+{
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    CMapDlg dialog(QStringLiteral("t_map.xml"), &main);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_TRUE(dialog.isWindow());
+    EXPECT_EQ(dialog.windowType(), Qt::Tool);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), main.windowHandle());
+    // Opened over the middle of the main window.
+    EXPECT_LE((dialog.geometry().center() - main.geometry().center()).manhattanLength(), 4);
 }
 
 TEST_F(MapDlg, EveryWayOfClosingHidesItAndTellsTheMainWindowOnce)

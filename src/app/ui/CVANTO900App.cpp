@@ -1,5 +1,7 @@
 #include "app/ui/CVANTO900App.h"
 
+#include "controls/DarkPalette.h"
+
 namespace app
 {
 
@@ -9,6 +11,9 @@ CVANTO900App::CVANTO900App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral(DASHPLAY_VERSION));
     setWindowIcon(QIcon(QStringLiteral(":/dashplay/dashplay.svg")));
     setDesktopFileName(QStringLiteral("dashplay"));
+    // What the skin does not paint (message boxes, file dialogs, edit boxes,
+    // date and time editors, tooltips) takes the skin's dark colours too.
+    setPalette(controls::DarkPalette(palette()));
 }
 
 int CVANTO900App::Run(const MainWindowOptions &options)

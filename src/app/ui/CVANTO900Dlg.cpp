@@ -123,7 +123,7 @@ bool CVANTO900Dlg::OnInitDialog()
     m_config = std::make_unique<CVarokConfig>();
     ReadNamePatternTexts();
     m_mapWindow = std::make_unique<MapWindowHolder>(
-        m_stored.skins.map, GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map")));
+        m_stored.skins.map, GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map")), this);
     connect(m_mapWindow.get(), &MapWindowHolder::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
     m_views = std::make_unique<PlaybackViews>(*this, *m_mapWindow);
     m_export = std::make_unique<ExportCommand>(*this);

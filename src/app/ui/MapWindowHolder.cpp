@@ -11,8 +11,9 @@
 namespace app
 {
 
-MapWindowHolder::MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QObject *parent)
-    : QObject(parent), m_skinName(std::move(skinName)), m_ownMap(ownMap)
+MapWindowHolder::MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QWidget *owner,
+                                 QObject *parent)
+    : QObject(parent), m_skinName(std::move(skinName)), m_ownMap(ownMap), m_owner(owner)
 {
 }
 
@@ -34,7 +35,7 @@ void MapWindowHolder::Create()
     if (m_made)
         return;
     m_made = true;
-    auto window = std::make_unique<drivingdata::CMapDlg>(m_skinName);
+    auto window = std::make_unique<drivingdata::CMapDlg>(m_skinName, m_owner);
     if (!window->Create())
         return;
     connect(window.get(), &drivingdata::CMapDlg::Closed, this, &MapWindowHolder::OnClosed);

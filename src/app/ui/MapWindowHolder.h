@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace drivingdata
 {
@@ -32,8 +33,11 @@ public:
     static constexpr int kDelayMs = 1500;
 
     // `skinName` is the map window's skin ("\Xml\Map"); `ownMap` the main
-    // window's map, whose route a window made later copies (may be null).
-    MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QObject *parent = nullptr);
+    // window's map, whose route a window made later copies (may be null);
+    // `owner` the main window, whose tool window the map window is (may be
+    // null: a window of its own).
+    MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap, QWidget *owner = nullptr,
+                    QObject *parent = nullptr);
     ~MapWindowHolder() override;
 
     // Makes the window once the main window's map page is in, or after
@@ -62,6 +66,7 @@ private:
 
     QString m_skinName;
     QPointer<drivingdata::CMapCtrl> m_ownMap;
+    QPointer<QWidget> m_owner;
     QPointer<drivingdata::CMapDlg> m_window; // a top-level window of its own, owned
     bool m_made = false;                     // made, or tried and failed, or destroyed
     bool m_shown = false;

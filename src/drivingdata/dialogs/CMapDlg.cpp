@@ -10,6 +10,10 @@ using namespace skin;
 CMapDlg::CMapDlg(const QString &skinName, QWidget *parent) : CSkinDialog(parent), m_skinName(skinName)
 {
     setObjectName(QStringLiteral("CMapDlg"));
+    // A tool window of its main window: kept above it while shown, so a
+    // click in the main window does not bury the map, and minimised with it.
+    if (parent)
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 }
 
 CMapDlg::~CMapDlg() = default;
@@ -36,6 +40,15 @@ void CMapDlg::OnClose()
     hide();
     if (m_loaded)
         emit Closed();
+}
+
+void CMapDlg::showEvent(QShowEvent *event)
+{
+    CSkinDialog::showEvent(event);
+    // The route drawn again fits it to the window as it opens (a page shown
+    // again at its old size would keep the view it had).
+    if (CMapCtrl *map = MapCtrl(); map && !map->Samples().isEmpty())
+        map->DrawTrack();
 }
 
 void CMapDlg::reject()

@@ -9,7 +9,8 @@ namespace drivingdata
 
 class CMapCtrl;
 
-// The separate, larger map window: a skinned top-level window whose skin
+// The separate, larger map window: a skinned top-level window (a tool window
+// of its parent, the main window, when it has one) whose skin
 // holds a route map "trace_map" of its own and a "close" button. The main
 // window creates it once, hidden, connects Closed() and shows it on demand;
 // while it is shown the main window feeds its map every playback position.
@@ -46,6 +47,7 @@ signals:
 
 protected:
     bool OnInitDialog() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void OnClose();

@@ -1,6 +1,9 @@
 #include "skin/dialogs/StandardMessageBox.h"
 
+#include "controls/DarkPalette.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
@@ -60,32 +63,6 @@ QMessageBox::Icon IconOf(unsigned flags)
     }
 }
 
-// The dark skin's colours: a message box comes up over skinned windows and
-// would otherwise be the toolkit's light grey.
-QPalette DarkPalette(QPalette palette)
-{
-    const QColor window(0x1C, 0x1F, 0x24), panel(0x26, 0x2A, 0x31), raised(0x34, 0x3A, 0x43);
-    const QColor text(0xF2, 0xF4, 0xF7), disabled(0x5C, 0x63, 0x70), accent(0x3D, 0x9B, 0xFF);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor ink = group == QPalette::Disabled ? disabled : text;
-        palette.setColor(group, QPalette::Window, window);
-        palette.setColor(group, QPalette::WindowText, ink);
-        palette.setColor(group, QPalette::Base, panel);
-        palette.setColor(group, QPalette::AlternateBase, raised);
-        palette.setColor(group, QPalette::Text, ink);
-        palette.setColor(group, QPalette::Button, raised);
-        palette.setColor(group, QPalette::ButtonText, ink);
-        palette.setColor(group, QPalette::Highlight, accent);
-        palette.setColor(group, QPalette::HighlightedText, text);
-        palette.setColor(group, QPalette::Light, raised.lighter(130));
-        palette.setColor(group, QPalette::Midlight, raised.lighter(115));
-        palette.setColor(group, QPalette::Mid, panel);
-        palette.setColor(group, QPalette::Dark, window.darker(130));
-        palette.setColor(group, QPalette::Shadow, Qt::black);
-    }
-    return palette;
-}
-
 } // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
@@ -99,6 +76,10 @@ int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, 
     if (const MessageBoxHook &hook = Hook())
         return hook(owner, text, caption, flags);
 
+    // Over the window it speaks for, centred on it and kept above it; with
+    // none named, over whichever window of the player is active.
+    if (!owner)
+        owner = QApplication::activeWindow();
     QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, owner);
     const std::vector<ButtonRow> rows = ButtonsOf(flags);
     QMessageBox::StandardButtons buttons;
@@ -107,7 +88,9 @@ int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, 
     box.setStandardButtons(buttons);
     if (!details.isEmpty())
         box.setDetailedText(details);
-    box.setPalette(DarkPalette(box.palette()));
+    // The dark skin's colours: a message box comes up over skinned windows
+    // and would otherwise be the toolkit's light grey.
+    box.setPalette(controls::DarkPalette(box.palette()));
     // Plain words on the buttons, as on every other button of the player.
     for (QAbstractButton *button : box.buttons())
         button->setIcon(QIcon());
