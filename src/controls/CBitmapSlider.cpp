@@ -1,5 +1,7 @@
 #include "controls/CBitmapSlider.h"
 
+#include "controls/BitmapFile.h"
+
 #include "platform/MessageEvent.h"
 
 #include <QCoreApplication>
@@ -138,12 +140,12 @@ bool CBitmapSlider::LoadChannelImages(const QString &channelPath, const QString 
 {
     if (channelPath.isEmpty())
         return SetChannelImages(QImage(), QImage(), transparent, colour, at);
-    QImage channel(channelPath);
+    const QImage channel = LoadBitmapFile(channelPath);
     if (channel.isNull())
         return false;
     QImage active;
     if (!activePath.isEmpty()) {
-        active.load(activePath);
+        active = LoadBitmapFile(activePath);
         if (active.isNull()) {
             ReleaseChannel();
             update();
@@ -158,7 +160,7 @@ bool CBitmapSlider::LoadThumbImage(const QString &thumbPath, bool transparent, c
 {
     if (thumbPath.isEmpty())
         return SetThumbImage(QImage(), transparent, colour, at);
-    QImage thumb(thumbPath);
+    const QImage thumb = LoadBitmapFile(thumbPath);
     if (thumb.isNull())
         return false;
     return SetThumbImage(thumb, transparent, colour, at);
