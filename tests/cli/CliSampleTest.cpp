@@ -146,3 +146,23 @@ TEST_F(CliSample, BadOptionsFailWithOneLine)
 }
 
 } // namespace
+
+namespace
+{
+
+// The toolkit's notes (here: no runtime folder for the Gui application) are
+// not the tool's output.
+TEST_F(CliSample, PrintsOnlyItsOwnOutput)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto r =
+        RunCli({"make-sample", Dir("quiet"), "--seconds", "1", "--size", "64x48", "--layout", "single"});
+    if (!runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.count('\n'), 1) << r.out.constData();
+}
+
+} // namespace
