@@ -304,6 +304,8 @@ bool CMp4DataTrack::Open(const QString &path, QString &error)
     m_plainTiming = true;
     m_samples.clear();
     m_next = 0;
+    m_window.clear();
+    m_windowStart = 0;
     m_fd = platform::OpenRegularFile(path, error);
     const platform::UniqueFd &fd = m_fd;
     if (!fd.IsValid())
@@ -429,6 +431,28 @@ void CMp4DataTrack::Prefetch() const
         ::posix_fadvise(m_fd.Get(), off_t(begin), off_t(end - begin), POSIX_FADV_WILLNEED);
 }
 
+const char *CMp4DataTrack::Bytes(size_t sample, std::int64_t count)
+{
+    const std::int64_t offset = m_samples[sample].offset;
+    if (offset < m_windowStart || offset + count > m_windowStart + m_window.size()) {
+        // The lines of a second lie one after the other in a chunk: one read
+        // takes the whole run of samples that follow each other in the file.
+        constexpr std::int64_t kMaxWindow = 256 * 1024;
+        std::int64_t end = offset + count;
+        for (size_t i = sample + 1;
+             i < m_samples.size() && m_samples[i].offset == end && end - offset < kMaxWindow; ++i)
+            end += std::min<std::int64_t>(m_samples[i].size, kMaxWindow);
+        end = std::min(end, m_fileSize);
+        m_window.resize(qsizetype(std::max<std::int64_t>(end - offset, 0)));
+        m_windowStart = offset;
+        const qint64 got = platform::ReadAt(m_fd.Get(), m_window.data(), m_window.size(), offset);
+        m_window.resize(qsizetype(std::max<qint64>(got, 0)));
+        if (count > m_window.size())
+            return nullptr;
+    }
+    return m_window.constData() + (offset - m_windowStart);
+}
+
 int CMp4DataTrack::ReadLine(QByteArray &line, int &timeMs)
 {
     while (m_fd.IsValid() && m_next < m_samples.size()) {
@@ -439,9 +463,9 @@ int CMp4DataTrack::ReadLine(QByteArray &line, int &timeMs)
             continue; // padding the muxer inserted
         if (s.size < 2)
             return CDataTrackReader::kFailed;
-        char buffer[2 + CDataTrackReader::kMaxLine];
-        const qint64 want = std::min<qint64>(s.size, qint64(sizeof buffer));
-        if (platform::ReadAt(m_fd.Get(), buffer, want, s.offset) != want)
+        const qint64 want = std::min<qint64>(s.size, 2 + CDataTrackReader::kMaxLine);
+        const char *buffer = Bytes(m_next - 1, want);
+        if (!buffer)
             return CDataTrackReader::kFailed;
         const int length =
             (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]);

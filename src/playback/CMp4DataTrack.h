@@ -48,10 +48,15 @@ public:
 
 private:
     void Prefetch() const;
+    // The first count bytes of a sample, read through a window; none when
+    // the file ends first.
+    const char *Bytes(size_t sample, std::int64_t count);
 
     platform::UniqueFd m_fd;
     std::int64_t m_fileSize = 0;
     size_t m_next = 0;
+    QByteArray m_window;
+    std::int64_t m_windowStart = 0;
     std::int64_t m_durationMs = 0;
     bool m_hasDataTrack = false;
     bool m_plainTiming = true;
