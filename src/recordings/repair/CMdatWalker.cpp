@@ -55,6 +55,13 @@ struct Candidate {
     FormClass klass;
 };
 
+// How a run of PCM that starts at some place ends.
+enum class RunEnd {
+    None,      // no chunk the pattern allows ends in a sample that checks out
+    Confirmed, // the next chunk's first sample checks out where a chunk ends
+    AtTheEnd,  // the media data ends (or a sample cut by the end begins) first
+};
+
 } // namespace
 
 struct CMdatWalker::Impl {
@@ -68,7 +75,16 @@ struct CMdatWalker::Impl {
     int inChunk = 0;       // samples of it taken so far
     SampleProbe lastTaken; // the last sample taken (of track `current`)
     bool afterGap = false;
+    // The chunk being walked was found again after a gap: how many of its
+    // samples came before is not known, so it may end at any sample.
+    bool chunkAfterGap = false;
     std::map<std::pair<qint64, int>, SampleProbe> memo; // probes at and after the walk's position
+    // Pictures of the clock track and PCM pieces of each track taken so far,
+    // exact while countsKnown: from the start, or since a gap the schedule
+    // of the reference bridged.
+    bool countsKnown = true;
+    int64_t pictures = 0;
+    std::vector<int64_t> pieces;
     WalkOutcome out;
     Progress progress;
     qint64 walkedBefore = 0; // media bytes of the ranges already walked
@@ -85,7 +101,16 @@ struct CMdatWalker::Impl {
     // reference's pictures follow each other.
     bool StepFits(int from, const SampleProbe &last, int to, const SampleProbe &next) const;
     bool Lookahead(qint64 q, int track, int n, const SampleProbe &taken);
-    bool PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state);
+    RunEnd PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state);
+    int64_t PiecesBefore(int pcm, int64_t picture) const;
+    bool PlacedBeforeNextPicture(int pcm) const;
+    int64_t PictureAfterGap(qint64 p, qint64 q, int found, const SampleProbe &probe) const;
+    bool NothingWholeLost(qint64 p, qint64 q) const;
+    int PrecedingTrack(int track) const;
+    qint64 BackfillPcm(qint64 p, qint64 q, int found, int64_t picture);
+    bool OnlyPcmBetween(int pcm, int64_t picture) const;
+    qint64 ForwardFillPcm(qint64 p, qint64 q);
+    void ResetCounts();
     bool Choose(qint64 p, int &track, SampleProbe &chosen);
     void Commit(int track, qint64 p, const SampleProbe &probe);
     double ChainFrom(qint64 q, int track, const SampleProbe &first);
@@ -179,6 +204,8 @@ std::vector<Candidate> CMdatWalker::Impl::Candidates(int track, int n) const
     if (track >= 0) {
         const TrackProfile &t = tracks[size_t(track)];
         stay = n < t.maxPerChunk ? t.ContinueChance(n) : 0;
+        if (chunkAfterGap && track == current)
+            stay = std::min(stay, 0.5);
         for (int f : t.followers)
             followerTotal += f;
     }
@@ -230,7 +257,7 @@ bool CMdatWalker::Impl::StepFits(int from, const SampleProbe &last, int to, cons
     return ((last.frameNum + step) % modulo + modulo) % modulo == next.frameNum;
 }
 
-bool CMdatWalker::Impl::PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state)
+RunEnd CMdatWalker::Impl::PcmChunkEnds(qint64 q, int pcm, int n, const std::vector<TrackState> &state)
 {
     const TrackProfile &t = profile.Tracks()[size_t(pcm)];
     const qint64 unit = t.pcmUnit;
@@ -238,17 +265,188 @@ bool CMdatWalker::Impl::PcmChunkEnds(qint64 q, int pcm, int n, const std::vector
     for (int k = 1; k <= most; ++k) {
         const qint64 pos = q + k * unit;
         if (pos >= End())
-            return true; // the run reaches the end of what was written
+            return RunEnd::AtTheEnd;
         for (const Candidate &c : Candidates(pcm, n + k)) {
             if (c.klass == kBlind)
                 continue;
             const SampleProbe r = ProbeAt(c.track, pos);
-            if (r.status == SampleProbe::Truncated ||
-                (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)])))
-                return true;
+            if (r.status == SampleProbe::Complete && Consistent(c.track, r, state[size_t(c.track)]))
+                return RunEnd::Confirmed;
+            // A sample cut by the end proves too little to confirm a run:
+            // almost any bytes begin one.
+            if (r.status == SampleProbe::Truncated)
+                return RunEnd::AtTheEnd;
         }
     }
-    return false;
+    return RunEnd::None;
+}
+
+int64_t CMdatWalker::Impl::PiecesBefore(int pcm, int64_t picture) const
+{
+    const std::vector<int64_t> &stored = profile.Tracks()[size_t(pcm)].storedBeforePicture;
+    if (stored.empty() || picture < 0)
+        return -1;
+    if (picture < int64_t(stored.size()))
+        return stored[size_t(picture)];
+    // Past the reference's length: at the pace of its middle (its end holds
+    // what the encoder drained when the file was closed).
+    const size_t a = stored.size() / 10, b = stored.size() * 9 / 10;
+    if (b <= a)
+        return stored.back();
+    const double perPicture = double(stored[b] - stored[a]) / double(b - a);
+    return stored[b] + int64_t(double(picture - int64_t(b)) * perPicture);
+}
+
+bool CMdatWalker::Impl::PlacedBeforeNextPicture(int pcm) const
+{
+    if (!countsKnown)
+        return false;
+    const int64_t placed = PiecesBefore(pcm, pictures);
+    return placed >= 0 && pieces[size_t(pcm)] < placed;
+}
+
+int64_t CMdatWalker::Impl::PictureAfterGap(qint64 p, qint64 q, int found, const SampleProbe &probe) const
+{
+    const int clock = profile.ClockTrack();
+    if (!countsKnown || found != clock || clock < 0)
+        return -1;
+    const TrackProfile &v = profile.Tracks()[size_t(clock)];
+    const int64_t group = v.keyInterval, modulo = v.maxFrameNum;
+    if (v.form != SampleForm::H264 || !v.frameNumCounts || group <= 0 || modulo <= 0 || probe.frameNum < 0)
+        return -1;
+    // frame_num counts the pictures since the key frame (modulo its
+    // maximum): the pictures at or after the lost ones that the found one
+    // can be, the first two of them.
+    const auto fits = [&](int64_t k) {
+        const int64_t inGroup = k % group;
+        return probe.key ? inGroup == 0 : inGroup != 0 && inGroup % modulo == probe.frameNum;
+    };
+    int64_t first = -1, second = -1;
+    for (int64_t k = pictures; k <= pictures + 2 * group && second < 0; ++k) {
+        if (!fits(k))
+            continue;
+        (first < 0 ? first : second) = k;
+    }
+    if (first < 0 || second < 0)
+        return -1;
+    // The second would have lost more pictures, and the sound stored with
+    // them: when that does not fit into the lost bytes, the first is the one.
+    qint64 least = (second - pictures) * std::max<qint64>(1, v.minSize);
+    for (size_t u = 0; u < forms.size(); ++u) {
+        if (forms[u].form != SampleForm::Pcm)
+            continue;
+        const int64_t placed = PiecesBefore(int(u), second);
+        if (placed < 0)
+            return -1;
+        least += std::max<int64_t>(0, placed - pieces[u]) * profile.Tracks()[u].pcmUnit;
+    }
+    return q - p < least ? first : -1;
+}
+
+bool CMdatWalker::Impl::NothingWholeLost(qint64 p, qint64 q) const
+{
+    // Every sample the gap cost lies inside it: too few bytes for a picture
+    // of the clock track or a piece of PCM means none of them was lost.
+    const int clock = profile.ClockTrack();
+    if (clock >= 0 && q - p >= std::max<qint64>(1, profile.Tracks()[size_t(clock)].minSize))
+        return false;
+    for (size_t u = 0; u < forms.size(); ++u)
+        if (forms[u].form == SampleForm::Pcm && q - p >= profile.Tracks()[u].pcmUnit)
+            return false;
+    return true;
+}
+
+int CMdatWalker::Impl::PrecedingTrack(int track) const
+{
+    int best = -1, most = 0;
+    const std::vector<TrackProfile> &tracks = profile.Tracks();
+    for (size_t u = 0; u < tracks.size(); ++u) {
+        if (int(u) != track && tracks[u].followers[size_t(track)] > most) {
+            most = tracks[u].followers[size_t(track)];
+            best = int(u);
+        }
+    }
+    return best;
+}
+
+qint64 CMdatWalker::Impl::BackfillPcm(qint64 p, qint64 q, int found, int64_t picture)
+{
+    // The pieces of PCM the schedule stores before the picture found again
+    // and that were not taken lie right before it, when PCM is what the
+    // pattern stores before that track's chunks: as many of them as are
+    // whole after the place the walk lost.
+    const int pcm = PrecedingTrack(found);
+    if (pcm < 0 || forms[size_t(pcm)].form != SampleForm::Pcm)
+        return q;
+    const qint64 unit = profile.Tracks()[size_t(pcm)].pcmUnit;
+    const int64_t placed = PiecesBefore(pcm, picture);
+    const int64_t chunk = picture > 0 ? placed - PiecesBefore(pcm, picture - 1) : placed;
+    const int64_t missing = placed - pieces[size_t(pcm)];
+    // Only the run stored right before the picture: earlier runs lie before
+    // other samples.
+    const int64_t n = std::min<int64_t>({missing, chunk, (q - p) / unit});
+    if (placed < 0 || n <= 0)
+        return q;
+    const qint64 from = q - n * unit;
+    SampleProbe piece;
+    piece.status = SampleProbe::Complete;
+    piece.length = unit;
+    piece.key = true;
+    for (int64_t i = 0; i < n; ++i)
+        Commit(pcm, from + i * unit, piece);
+    return from;
+}
+
+bool CMdatWalker::Impl::OnlyPcmBetween(int pcm, int64_t picture) const
+{
+    // Between picture - 1 and picture the schedule stores pieces of pcm and
+    // no sample of any other track.
+    const std::vector<TrackProfile> &tracks = profile.Tracks();
+    if (picture < 1)
+        return false;
+    for (size_t u = 0; u < tracks.size(); ++u) {
+        if (int(u) == profile.ClockTrack())
+            continue;
+        const std::vector<int64_t> &stored = tracks[u].storedBeforePicture;
+        if (picture >= int64_t(stored.size()))
+            return false;
+        const int64_t between = stored[size_t(picture)] - stored[size_t(picture - 1)];
+        if ((int(u) == pcm) != (between > 0))
+            return false;
+    }
+    return true;
+}
+
+qint64 CMdatWalker::Impl::ForwardFillPcm(qint64 p, qint64 q)
+{
+    // The walk lost its place right after a picture, where the schedule
+    // stores a run of PCM and nothing else before the next picture: the run
+    // begins here (nothing after it confirms it: the next picture was hit).
+    if (!countsKnown || current != profile.ClockTrack() || current < 0)
+        return p;
+    for (size_t u = 0; u < forms.size(); ++u) {
+        if (forms[u].form != SampleForm::Pcm || !OnlyPcmBetween(int(u), pictures))
+            continue;
+        const qint64 unit = profile.Tracks()[u].pcmUnit;
+        const int64_t n = std::min<int64_t>(PiecesBefore(int(u), pictures) - pieces[u], (q - p) / unit);
+        SampleProbe piece;
+        piece.status = SampleProbe::Complete;
+        piece.length = unit;
+        piece.key = true;
+        for (int64_t i = 0; i < n; ++i) {
+            Commit(int(u), p, piece);
+            p += unit;
+        }
+        return p;
+    }
+    return p;
+}
+
+void CMdatWalker::Impl::ResetCounts()
+{
+    countsKnown = true;
+    pictures = 0;
+    pieces.assign(forms.size(), 0);
 }
 
 bool CMdatWalker::Impl::Lookahead(qint64 q, int track, int n, const SampleProbe &taken)
@@ -266,7 +464,7 @@ bool CMdatWalker::Impl::Lookahead(qint64 q, int track, int n, const SampleProbe 
             return true; // the end of what was written
         if (r.status != SampleProbe::Complete || !Consistent(c.track, r, next[size_t(c.track)]))
             continue;
-        if (c.klass != kBlind || PcmChunkEnds(q, c.track, c.track == track ? n : 0, next))
+        if (c.klass != kBlind || PcmChunkEnds(q, c.track, c.track == track ? n : 0, next) != RunEnd::None)
             return true;
     }
     return false;
@@ -280,8 +478,17 @@ bool CMdatWalker::Impl::Choose(qint64 p, int &track, SampleProbe &chosen)
             !StepFits(current, lastTaken, c.track, r))
             continue;
         const int n = c.track == current ? inChunk + 1 : 1;
-        const bool follows = c.klass == kBlind ? PcmChunkEnds(p, c.track, n - 1, states)
-                                               : Lookahead(p + r.length, c.track, n, r);
+        bool follows = false;
+        if (c.klass == kBlind) {
+            // PCM bytes are taken where the next chunk confirms the run; the
+            // last run, which nothing after it confirms, only as far as the
+            // schedule stores PCM before the next picture.
+            const RunEnd end = PcmChunkEnds(p, c.track, n - 1, states);
+            follows =
+                end == RunEnd::Confirmed || (end == RunEnd::AtTheEnd && PlacedBeforeNextPicture(c.track));
+        } else {
+            follows = Lookahead(p + r.length, c.track, n, r);
+        }
         if (follows) {
             track = c.track;
             chosen = r;
@@ -312,11 +519,16 @@ void CMdatWalker::Impl::Commit(int track, qint64 p, const SampleProbe &probe)
     s.frameNum = probe.frameNum;
     s.reference = probe.reference;
     lastTaken = probe;
+    if (track == profile.ClockTrack())
+        ++pictures;
+    else if (forms[size_t(track)].form == SampleForm::Pcm)
+        ++pieces[size_t(track)];
     if (track == current) {
         ++inChunk;
     } else {
         current = track;
         inChunk = 1;
+        chunkAfterGap = false;
     }
     afterGap = false;
     const qint64 next = p + probe.length;
@@ -505,6 +717,9 @@ void CMdatWalker::Impl::WalkRange(qint64 begin, qint64 end)
                 break;
             }
         }
+        p = ForwardFillPcm(p, q);
+        const bool nothingLost = countsKnown && NothingWholeLost(p, q);
+        const int64_t picture = nothingLost ? -1 : PictureAfterGap(p, q, found, there);
         // Every track lost its place: the next sample of each starts anew.
         for (TrackState &s : states) {
             s.known = false;
@@ -514,9 +729,21 @@ void CMdatWalker::Impl::WalkRange(qint64 begin, qint64 end)
         current = -1;
         inChunk = 0;
         memo.clear();
-        const qint64 kept = Backfill(p, q);
+        qint64 kept = Backfill(p, q);
+        if (kept == q && picture >= 0)
+            kept = BackfillPcm(p, q, found, picture);
         out.unplacedBytes += kept - p;
+        // With the found picture's place known, every piece the schedule
+        // stores before it is accounted for: taken, or lost with the damage.
+        countsKnown = nothingLost || picture >= 0;
+        if (picture >= 0) {
+            pictures = picture;
+            for (size_t u = 0; u < forms.size(); ++u)
+                if (forms[u].form == SampleForm::Pcm)
+                    pieces[u] = std::max<int64_t>(pieces[u], PiecesBefore(int(u), picture));
+        }
         Commit(found, q, there);
+        chunkAfterGap = true;
         p = q + there.length;
     }
 }
@@ -539,6 +766,8 @@ WalkOutcome CMdatWalker::Walk(const QString &path, const std::vector<CMp4TopLeve
     d.current = -1;
     d.inChunk = 0;
     d.afterGap = false;
+    d.chunkAfterGap = false;
+    d.ResetCounts();
     d.progress = progress;
     d.walkedBefore = 0;
     for (const CMp4TopLevel::Range &r : ranges)
@@ -564,6 +793,8 @@ WalkOutcome CMdatWalker::WalkBytes(const QByteArray &media)
     d.current = -1;
     d.inChunk = 0;
     d.afterGap = false;
+    d.chunkAfterGap = false;
+    d.ResetCounts();
     d.progress = {};
     d.walkedBefore = 0;
     d.out.mediaBytes = media.size();
