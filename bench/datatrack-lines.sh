@@ -71,10 +71,10 @@ for n in 10000 100000 300000; do
   file=$(make_recording "$n")
   for build in "${builds[@]}"; do
     read -r ms mb < <(best_of_three "$build/bin/dashplay-cli" track "$file" --format csv)
-    printf '%-44s %8d %10d %10.2f %10d\n' "$(basename "$(dirname "$build")")/$(basename "$build") track" \
+    printf '%-44s %8d %10d %10.2f %10d\n' "$build track" \
       "$n" "$ms" "$(awk -v a="$ms" -v b="$n" 'BEGIN{print a * 1000 / b}')" "$mb"
     read -r ms mb < <(best_of_three "$build/bench/bench_PlayerBench" --open player "$file" "$file")
-    printf '%-44s %8d %10d %10.2f %10d\n' "$(basename "$(dirname "$build")")/$(basename "$build") OpenPair" \
+    printf '%-44s %8d %10d %10.2f %10d\n' "$build OpenPair" \
       "$n" "$ms" "$(awk -v a="$ms" -v b="$n" 'BEGIN{print a * 1000 / b}')" "$mb"
   done
 done

@@ -33,7 +33,9 @@ best() { # best of three runs of "$@", in ms
     done
     echo "$best"
 }
+# repair never replaces a file it did not write: each run starts without one.
 repair_pair() {
+    rm -f "$work/front.MP4" "$work/rear.MP4"
     "$cli" repair "${long[2]}" "$work/front.MP4" --reference "${long[0]}" &&
         "$cli" repair "${long[3]}" "$work/rear.MP4" --reference "${long[1]}"
 }
@@ -44,6 +46,7 @@ copy_pair() {
 cat "${long[@]}" >/dev/null # warm
 repair_ms=$(best repair_pair)
 copy_ms=$(best copy_pair)
+rm -f "$work/front.MP4"
 "$cli" repair "${long[2]}" "$work/front.MP4" --reference "${long[0]}"
 
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
