@@ -280,16 +280,19 @@ TEST_F(FormatTest, CliRefusesWhatMayNotBeFormattedBeforeWritingAByte)
         SCOPED_TRACE(c.what);
         if (c.size > 0)
             makeImage(QFileInfo(c.target).fileName(), c.size);
-        QElapsedTimer clock;
-        clock.start();
-        const testsupport::ProcessResult r =
-            testsupport::RunCli({"card", "format", c.target, "--yes"}, {}, 30000);
-        EXPECT_LT(clock.elapsed(), 20000);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("card: ")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains("mkfs.fat")) << r.err.toStdString();
+        // Refused with its reason before any question, --yes or not.
+        for (const QStringList &yes : {QStringList{"--yes"}, QStringList{}}) {
+            QElapsedTimer clock;
+            clock.start();
+            const testsupport::ProcessResult r =
+                testsupport::RunCli(QStringList{"card", "format", c.target} + yes, {}, 30000);
+            EXPECT_LT(clock.elapsed(), 20000);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith("card: ")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("mkfs.fat")) << r.err.toStdString();
+        }
         if (c.size > 0)
             intact(c.target, c.size);
     }

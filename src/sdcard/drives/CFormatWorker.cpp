@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace sdcard
 {
@@ -208,19 +209,23 @@ bool CFormatWorker::FormatWithoutService(const platform::RemovableDrive &drive, 
     return formatted;
 }
 
-bool CFormatWorker::FormatPath(const QString &path, const Progress &progress)
+std::optional<platform::RemovableDrive> CFormatWorker::Target(const QString &path)
 {
     m_error.clear();
     m_mountedRoot.clear();
     struct stat info {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
     if (S_ISREG(info.st_mode))
-        return FormatDevice(path, progress);
-    if (!S_ISBLK(info.st_mode))
-        return Fail(QStringLiteral("%1 is %2, not an image file or a card's device")
-                        .arg(path, platform::KindName(platform::KindOf(info.st_mode))));
+        return platform::RemovableDrive{}; // an image file: no drive
+    if (!S_ISBLK(info.st_mode)) {
+        Fail(QStringLiteral("%1 is %2, not an image file or a card's device")
+                 .arg(path, platform::KindName(platform::KindOf(info.st_mode))));
+        return std::nullopt;
+    }
     // A device is formatted only as the drive selection would: when it is
     // offered as a removable drive, so that a fixed disk is never erased.
     for (const platform::RemovableDrive &drive : FindRemovableDrives(m_sources)) {
@@ -228,26 +233,48 @@ bool CFormatWorker::FormatPath(const QString &path, const Progress &progress)
         };
         if (::stat(QFile::encodeName(drive.device).constData(), &offered) == 0 && S_ISBLK(offered.st_mode) &&
             offered.st_rdev == info.st_rdev)
-            return FormatDrive(drive, progress);
+            return drive;
     }
-    return Fail(
-        QStringLiteral("%1 is not a removable drive (see \"card drives\"); only those and image files "
-                       "are formatted")
-            .arg(path));
+    Fail(QStringLiteral("%1 is not a removable drive (see \"card drives\"); only those and image files "
+                        "are formatted")
+             .arg(path));
+    return std::nullopt;
 }
 
-bool CFormatWorker::FormatDevice(const QString &path, const Progress &progress)
+bool CFormatWorker::CheckPath(const QString &path)
 {
-    m_error.clear();
+    const std::optional<platform::RemovableDrive> drive = Target(path);
+    if (!drive)
+        return false;
+    if (!drive->device.isEmpty()) {
+        fatvolume::Geometry geometry;
+        geometry.size = drive->size;
+        geometry.blockDevice = true;
+        QString error;
+        return drive->size <= 0 || fatvolume::Fat32Fits(geometry, error) ||
+               Fail(QStringLiteral("%1 is not formatted: %2").arg(path, error));
+    }
+    platform::UniqueFd fd;
+    fatvolume::Geometry geometry;
+    return OpenChecked(path, fd, geometry);
+}
+
+bool CFormatWorker::FormatPath(const QString &path, const Progress &progress)
+{
+    const std::optional<platform::RemovableDrive> drive = Target(path);
+    if (!drive)
+        return false;
+    return drive->device.isEmpty() ? FormatDevice(path, progress) : FormatDrive(*drive, progress);
+}
+
+bool CFormatWorker::OpenChecked(const QString &path, platform::UniqueFd &fd, fatvolume::Geometry &geometry)
+{
     // O_EXCL on a block device fails while anything has it mounted.
-    platform::UniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_EXCL | O_NONBLOCK));
+    fd.Reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_EXCL | O_NONBLOCK));
     if (!fd.IsValid() && errno == EINVAL)
         fd.Reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (!fd.IsValid())
         return Fail(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    // Every check comes before the first byte is written.
-    fatvolume::Geometry geometry;
     QString error;
     if (!fatvolume::Probe(fd.Get(), geometry, error))
         return Fail(QStringLiteral("%1: %2").arg(path, error));
@@ -255,6 +282,18 @@ bool CFormatWorker::FormatDevice(const QString &path, const Progress &progress)
         return Fail(QStringLiteral("%1 is not formatted: %2").arg(path, error));
     if (!geometry.blockDevice && AttachedToLoopDevice(fd.Get()))
         return Fail(QStringLiteral("%1 is not formatted: it is in use as a loop device").arg(path));
+    return true;
+}
+
+bool CFormatWorker::FormatDevice(const QString &path, const Progress &progress)
+{
+    m_error.clear();
+    // Every check comes before the first byte is written.
+    platform::UniqueFd fd;
+    fatvolume::Geometry geometry;
+    if (!OpenChecked(path, fd, geometry))
+        return false;
+    QString error;
     const platform::CSleepInhibitor awake(kWho, kWhy, m_sources.bus);
     if (!fatvolume::ZeroFill(fd.Get(), geometry, Scaled(progress, 0, kErasedPercent), error))
         return Fail(QStringLiteral("erasing %1: %2").arg(path, error));

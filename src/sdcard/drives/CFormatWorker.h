@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
 #include "platform/disks/RemovableDrive.h"
 #include "sdcard/drives/DriveSources.h"
+#include "sdcard/drives/FatVolume.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace sdcard
 {
@@ -34,6 +37,9 @@ public:
     // (kind, size for FAT32, not mounted or in use, removable) comes before
     // the first byte is written.
     bool FormatPath(const QString &path, const Progress &progress);
+    // The checks of FormatPath alone, writing nothing (to ask the user only
+    // about a target that would be formatted). False with Error() set.
+    bool CheckPath(const QString &path);
 
     // What went wrong, for a developer; empty after success.
     QString Error() const { return m_error; }
@@ -45,6 +51,12 @@ private:
     bool FormatThroughService(const platform::RemovableDrive &drive, const Progress &progress);
     bool FormatOpenedDevice(const platform::RemovableDrive &drive, const Progress &progress);
     bool FormatWithoutService(const platform::RemovableDrive &drive, const Progress &progress);
+    // What FormatPath formats at `path`: an empty drive for an image file,
+    // the offered drive for a block device; none (after Fail) otherwise.
+    std::optional<platform::RemovableDrive> Target(const QString &path);
+    // Opens an image file or a device for formatting and checks it fits
+    // FAT32 and is not in use; writes nothing.
+    bool OpenChecked(const QString &path, platform::UniqueFd &fd, fatvolume::Geometry &geometry);
     // Image file or block device, opened here; the caller has checked that
     // a device may be formatted.
     bool FormatDevice(const QString &path, const Progress &progress);

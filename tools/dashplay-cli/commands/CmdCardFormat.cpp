@@ -52,11 +52,14 @@ int cmdCardFormat(const CommandLine &line, const QStringList &targets)
     if (targets.size() != 1)
         return line.UsageError(QStringLiteral("format takes one TARGET"));
     const QString &target = targets[0];
+    // Only a target that would be formatted is asked about.
+    sdcard::CFormatWorker worker;
+    if (!worker.CheckPath(target))
+        return fail(QStringLiteral("card: %1").arg(worker.Error()));
     if (!yes && !Confirmed(target))
         return fail(
             QStringLiteral("card: %1 not formatted (confirm on a terminal, or give --yes)").arg(target));
 
-    sdcard::CFormatWorker worker;
     const bool formatted =
         worker.FormatPath(target, [](int percent) { err(QStringLiteral("%1%").arg(percent)); });
     if (!formatted)
