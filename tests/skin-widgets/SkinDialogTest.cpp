@@ -8,6 +8,7 @@
 #include "controls/CImgButton.h"
 #include "controls/CSkinListCtrl.h"
 #include "controls/CXInfoTip.h"
+#include "skin/dialogs/CBitmapDialog.h"
 #include "skin/dialogs/StandardMessageBox.h"
 #include "skin/loader/CMonitor.h"
 #include "skin/model/ControlKind.h"
@@ -16,6 +17,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -295,6 +297,33 @@ TEST_F(SkinDialogWindow, TextOnADarkSkinIsLight)
             EXPECT_EQ(text.lightness() > 200, dark && !pushButton) << back << " " << kind;
         }
     }
+}
+
+TEST(SkinDialogPlace, OpensCentredOnItsParentOrOnTheScreenBeforeTheParentShows)
+{
+    QWidget parent;
+    parent.setGeometry(40, 30, 600, 400);
+    const QRect screen = parent.screen()->availableGeometry();
+    {
+        // The parent not shown yet: the middle of the screen.
+        CBitmapDialog dialog(&parent);
+        dialog.resize(200, 100);
+        dialog.show();
+        EXPECT_LE((dialog.geometry().center() - screen.center()).manhattanLength(), 2);
+        dialog.hide();
+    }
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    CBitmapDialog dialog(&parent);
+    dialog.resize(200, 100);
+    dialog.show();
+    EXPECT_LE((dialog.geometry().center() - parent.geometry().center()).manhattanLength(), 4);
+    // Moved by the user, it opens there again.
+    dialog.move(dialog.pos() + QPoint(30, 20));
+    const QPoint moved = dialog.pos();
+    dialog.hide();
+    dialog.show();
+    EXPECT_EQ(dialog.pos(), moved);
 }
 
 TEST_F(SkinDialogWindow, WithoutADragAreaTheRootRectangleDrags)

@@ -3,8 +3,10 @@
 #include "controls/BitmapFile.h"
 #include "controls/RegionFromBitmap.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 namespace skin
@@ -85,6 +87,24 @@ void CBitmapDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     PaintBackground(painter);
+}
+
+void CBitmapDialog::showEvent(QShowEvent *event)
+{
+    // A dialog opens centred on its parent (QDialog's own placing), or, when
+    // the parent is not on the screen yet (the password dialogs before the
+    // main window), centred on the screen rather than on where the parent
+    // would be.
+    if (!m_placed && isWindow()) {
+        m_placed = true;
+        const QWidget *parent = parentWidget();
+        if (parent && !parent->window()->isVisible()) {
+            const QScreen *screen = parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+            if (screen)
+                move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void CBitmapDialog::mousePressEvent(QMouseEvent *event)

@@ -59,6 +59,7 @@ protected:
     void PaintBackground(QPainter &painter);
 
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -67,6 +68,7 @@ private:
     void ApplyShape();
 
     bool m_dragPending = false;
+    bool m_placed = false;     // shown once: where it opens is settled
     bool m_manualDrag = false; // the window system could not move it: we do
     QPoint m_dragOffset;       // pointer minus window position at the press
     QImage m_background;

@@ -77,8 +77,9 @@ int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, 
         return hook(owner, text, caption, flags);
 
     // Over the window it speaks for, centred on it and kept above it; with
-    // none named, over whichever window of the player is active.
-    if (!owner)
+    // none named (or one not on the screen yet), over whichever window of
+    // the player is active, else in the middle of the screen.
+    if (!owner || !owner->window()->isVisible())
         owner = QApplication::activeWindow();
     QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, owner);
     const std::vector<ButtonRow> rows = ButtonsOf(flags);
