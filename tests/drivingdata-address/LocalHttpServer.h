@@ -73,7 +73,7 @@ private:
             if (end < 0)
                 return;
             request = received->left(end + 4); // the last whole request
-            received->clear(); // one request a connection: the answer closes it
+            received->clear();                 // one request a connection: the answer closes it
             paths << request.mid(request.indexOf(' ') + 1).split(' ').value(0);
             if (onRequest)
                 onRequest();

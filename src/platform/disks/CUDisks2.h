@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/disks/RemovableDrive.h"
 #include "platform/UniqueFd.h"
+#include "platform/disks/RemovableDrive.h"
 
 #include <QDBusConnection>
 #include <QList>
