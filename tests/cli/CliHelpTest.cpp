@@ -45,6 +45,7 @@ TEST(CliHelp, EveryCommandAnswersHelpOnStdout)
         EXPECT_TRUE(r.out.contains("--help"));
         for (const char *text : c.mentions)
             EXPECT_TRUE(r.out.contains(text)) << text;
+        EXPECT_EQ(RunCli({QString::fromLatin1(c.name), QStringLiteral("-h")}).out, r.out);
     }
 }
 

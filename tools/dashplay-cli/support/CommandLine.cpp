@@ -12,7 +12,8 @@ CommandLine::CommandLine(QString command, QStringList synopsis, QString summary)
 {
     // "-at" reads as "--at", never as "-a -t"; options may follow the files.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    AddFlag(QStringLiteral("help"), QStringLiteral("Show this help and exit."));
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()));
+    m_options.push_back({QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit.")});
 }
 
 void CommandLine::AddFlag(const QString &name, const QString &description)
