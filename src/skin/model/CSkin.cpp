@@ -51,6 +51,7 @@ bool CSkin::Run(QStringView text, SkinWindowInfo &info, CSkinDialog &window, boo
     m_folder = packFolder.isEmpty() ? QDir::currentPath() : packFolder;
     if (!m_folder.endsWith(QLatin1Char('/')))
         m_folder.append(QLatin1Char('/'));
+    m_realFolder = QFileInfo(m_folder).canonicalFilePath();
     m_lastWindow = &window;
     if (!m_toolTip) {
         m_toolTip = new controls::CXInfoTip(&window);
@@ -80,8 +81,9 @@ QString CSkin::ResolvePath(const QString &skinPath, QString *error) const
     // Links inside the folder may point anywhere: where the file really is
     // must be inside the folder too.
     const QString real = QFileInfo(resolved).canonicalFilePath();
-    const QString folder = QFileInfo(m_folder).canonicalFilePath();
-    if (!real.isEmpty() && !folder.isEmpty() && real != folder && !real.startsWith(folder + QLatin1Char('/')))
+    const QString &folder = m_realFolder;
+    const bool inside = !folder.isEmpty() && (real == folder || real.startsWith(folder + QLatin1Char('/')));
+    if (!real.isEmpty() && !inside)
         return refuse(QStringLiteral("leads out of the skin's folder through a link"));
     return resolved;
 }

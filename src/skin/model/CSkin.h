@@ -128,6 +128,7 @@ private:
     QPointer<controls::CXInfoTip> m_toolTip;
     QPointer<QWidget> m_lastWindow;
     QString m_folder;
+    QString m_realFolder; // m_folder with its links resolved, without the trailing '/'
     QString m_backgroundPath;
     QImage m_background;
     CDelegateTable m_delegates;
