@@ -8,7 +8,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 extern "C" {
@@ -261,8 +264,19 @@ bool SampleRun::Write(const std::function<void(const QString &path)> &written, Q
         }
         for (const auto &[name, plan] : outputs) {
             const QString path = QDir(o.outDir).filePath(name);
-            if (!writer.Write(path, plan, error)) {
+            // Written beside its name and renamed when complete: a folder
+            // scanned meanwhile (a benchmark, the player) never lists half a
+            // file, and a run that fails leaves none behind.
+            const QString partial = QDir(o.outDir).filePath(QStringLiteral(".sample-being-written.tmp"));
+            if (!writer.Write(partial, plan, error)) {
+                QFile::remove(partial);
                 error = QStringLiteral("%1: %2").arg(path, error);
+                return false;
+            }
+            if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) !=
+                0) {
+                error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                QFile::remove(partial);
                 return false;
             }
             written(QDir::toNativeSeparators(path));
