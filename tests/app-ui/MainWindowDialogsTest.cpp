@@ -2,8 +2,6 @@
 // opens, and the map window that "map_zoom" shows and its "close" hides.
 #include "MainWindowTestSupport.h"
 
-#include "app/ui/MapWindowHolder.h"
-
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "recordings/dialogs/BrowseForFolder.h"
@@ -95,15 +93,15 @@ TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
     // the map window when it comes, as every later one does.
     m_window->ListAndPlay(SampleFronts());
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->MapWindow() != nullptr; }, 5000));
-    drivingdata::CMapDlg *mapWindow = m_window->MapWindow();
-    ASSERT_FALSE(mapWindow->isVisible());
-    drivingdata::CMapCtrl *big = mapWindow->MapCtrl();
-    ASSERT_NE(big, nullptr);
-    EXPECT_FALSE(big->Samples().isEmpty());
+    EXPECT_EQ(m_window->MapWindow(), nullptr);
 
     ASSERT_TRUE(Click(*m_window, "list_map"));
     ASSERT_TRUE(Click(*m_window, "map_zoom"));
+    drivingdata::CMapDlg *mapWindow = m_window->MapWindow();
+    ASSERT_NE(mapWindow, nullptr);
+    drivingdata::CMapCtrl *big = mapWindow->MapCtrl();
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(big->Samples().isEmpty());
     EXPECT_TRUE(mapWindow->isVisible());
     EXPECT_TRUE(m_window->IsMapWindowShown());
     EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "file_list")); // the main window shows its list
@@ -140,23 +138,20 @@ TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)
     EXPECT_FALSE(m_window->Player()->isVisible());
 }
 
-TEST_F(MainWindowTest, OfflineTheMapWindowComesAfterAMomentOrOnDemand)
+// The map window and its page cost nothing until the user asks for them,
+// online or not.
+TEST_F(MainWindowTest, TheMapWindowIsMadeWhenFirstAskedFor)
 {
-    platform::InternetConnection::SetOverride(false); // the map page never loads
-    for (const bool zoom : {false, true}) {
+    for (const bool online : {true, false}) {
+        platform::InternetConnection::SetOverride(online);
         auto window = Start();
         ASSERT_EQ(window->Outcome(), app::StartupOutcome::Running);
-        EXPECT_EQ(window->MapWindow(), nullptr);
-        if (zoom) {
-            ASSERT_TRUE(Click(*window, "list_map"));
-            ASSERT_TRUE(Click(*window, "map_zoom"));
-            ASSERT_NE(window->MapWindow(), nullptr);
-            EXPECT_TRUE(window->MapWindow()->isVisible());
-        } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window->MapWindow() != nullptr; },
-                                        app::MapWindowHolder::kDelayMs + 2000));
-            EXPECT_FALSE(window->MapWindow()->isVisible());
-        }
+        QTest::qWait(1500); // the main window's own map page comes meanwhile
+        EXPECT_EQ(window->MapWindow(), nullptr) << online;
+        ASSERT_TRUE(Click(*window, "list_map"));
+        ASSERT_TRUE(Click(*window, "map_zoom"));
+        ASSERT_NE(window->MapWindow(), nullptr) << online;
+        EXPECT_TRUE(window->MapWindow()->isVisible());
     }
 }
 

@@ -332,10 +332,8 @@ TEST_F(MainWindowStartup, SpeedUnitAndGraphLook)
     EXPECT_EQ(graph->GetColour(6), QColor(0, 255, 255));
     auto *listTab = window->GetControlAs<controls::CImgButton>(skin::kKindImgCheckBox, u"list_file"_qs);
     EXPECT_TRUE(listTab->GetCheck());
-    // The hidden map window comes once the main window's map page is in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->MapWindow() != nullptr; }, 5000))
-        << m_boxes.Texts().join(u"|"_qs).toStdString();
-    EXPECT_FALSE(window->MapWindow()->isVisible());
+    // No map window (nor its page) until the user asks for it.
+    EXPECT_EQ(window->MapWindow(), nullptr);
     EXPECT_EQ(window->ChannelCount(), 2);
 }
 

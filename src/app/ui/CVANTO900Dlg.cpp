@@ -43,6 +43,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -116,10 +117,33 @@ bool CVANTO900Dlg::OnInitDialog()
     if (controls::CXInfoTip *tip = Skin().ToolTip())
         tip->SetPointMode(false);
     setWindowIcon(m_icon);
-    if (m_options.checkPassword && !CheckPassword()) {
-        m_outcome = StartupOutcome::Cancelled;
-        return false;
+    if (m_options.checkPassword) {
+        // The rest of the window is built while the password dialog shows
+        // (the build runs from the dialog's event loop, beside the password
+        // check's worker); the window itself shows only once it is unlocked.
+        QTimer::singleShot(0, this, &CVANTO900Dlg::BuildWindow);
+        if (!CheckPassword()) {
+            m_outcome = StartupOutcome::Cancelled;
+            return false;
+        }
     }
+    BuildWindow();
+    m_keys->Start();
+    m_outcome = StartupOutcome::Running;
+    if (!m_options.startFolder.isEmpty()) {
+        // After the window is up, as the folder dialog's result would come.
+        QMetaObject::invokeMethod(
+            this, [this] { ListFolderAndPlay(m_options.startFolder, m_options.startFile); },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CVANTO900Dlg::BuildWindow()
+{
+    if (m_built || m_closing)
+        return;
+    m_built = true;
     m_config = std::make_unique<CVarokConfig>();
     ReadNamePatternTexts();
     m_mapWindow = std::make_unique<MapWindowHolder>(
@@ -135,18 +159,8 @@ bool CVANTO900Dlg::OnInitDialog()
     HookUpPlayer();
     m_views->ShowPositionLabel(0, true);
     m_views->ShowDurationLabel(0);
-    m_mapWindow->Schedule();
     if (auto *list = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QStringLiteral("list_file")))
         list->SetCheck(true);
-    m_keys->Start();
-    m_outcome = StartupOutcome::Running;
-    if (!m_options.startFolder.isEmpty()) {
-        // After the window is up, as the folder dialog's result would come.
-        QMetaObject::invokeMethod(
-            this, [this] { ListFolderAndPlay(m_options.startFolder, m_options.startFile); },
-            Qt::QueuedConnection);
-    }
-    return true;
 }
 
 bool CVANTO900Dlg::BindSettings()

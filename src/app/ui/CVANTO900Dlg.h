@@ -166,8 +166,8 @@ public:
     int ChannelCount() const { return m_channelCount; }
     bool AutoAdvance() const { return m_recordings.AutoAdvance(); }
     qint32 ShownSecond() const;
-    // The map window; none until the main window's map page is in (or
-    // "map_zoom" asks for it), and none when its skin does not load.
+    // The map window; none until "map_zoom" first asks for it, and none when
+    // its skin does not load.
     drivingdata::CMapDlg *MapWindow() const;
     bool IsMapWindowShown() const;
     // How many times the position label was written (its repaints).
@@ -198,6 +198,9 @@ private:
     void SetUpList();
     void SetUpSliders();
     void HookUpPlayer();
+    // Everything after the password check: the recorder's settings, the name
+    // pattern, the views, the wiring, the player. Once.
+    void BuildWindow();
 
     // Messages of the player control.
     void OnStopped();
@@ -266,6 +269,7 @@ private:
 
     std::unique_ptr<PasswordPrompts> m_prompts;
     qint32 m_pictureApplied = 0; // the brightness the player's engines have
+    bool m_built = false;        // BuildWindow ran
     bool m_closing = false;      // Close ran or the window goes: messages are ignored
 };
 

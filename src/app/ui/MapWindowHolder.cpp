@@ -2,9 +2,6 @@
 
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
-#include "drivingdata/map/SimpleBrowser.h"
-
-#include <QTimer>
 
 #include <memory>
 
@@ -20,14 +17,6 @@ MapWindowHolder::MapWindowHolder(QString skinName, drivingdata::CMapCtrl *ownMap
 MapWindowHolder::~MapWindowHolder()
 {
     Destroy();
-}
-
-void MapWindowHolder::Schedule()
-{
-    if (m_ownMap && m_ownMap->Browser())
-        connect(m_ownMap->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, this,
-                &MapWindowHolder::Create, Qt::SingleShotConnection);
-    QTimer::singleShot(kDelayMs, this, &MapWindowHolder::Create);
 }
 
 void MapWindowHolder::Create()

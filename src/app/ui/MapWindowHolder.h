@@ -14,12 +14,11 @@ class CMapDlg;
 namespace app
 {
 
-// The life of the main window's separate map window: made once, hidden,
-// when the main window's own map page is in (its page would otherwise load
-// beside the main window's and hold up the start), or a moment after the
-// start when that page does not come (offline), or at once when the user
-// asks for it; shown by "map_zoom", hidden again by its own close; destroyed
-// with Destroy() or with this object.
+// The life of the main window's separate map window: made, with its web
+// page, only when the user first asks for it ("map_zoom"), so that its page
+// costs nothing at start-up; shown by Show(), hidden again by its own close;
+// destroyed with Destroy() or with this object. A recording opened before
+// reaches it when it is made: it copies the main window's route.
 //
 // A window whose skin does not load is not kept: the main window works on
 // without one.
@@ -28,10 +27,6 @@ class MapWindowHolder : public QObject
     Q_OBJECT
 
 public:
-    // When the main window's map page has not come by then, the map window
-    // is made anyway.
-    static constexpr int kDelayMs = 1500;
-
     // `skinName` is the map window's skin ("\Xml\Map"); `ownMap` the main
     // window's map, whose route a window made later copies (may be null);
     // `owner` the main window, whose tool window the map window is (may be
@@ -40,9 +35,6 @@ public:
                     QObject *parent = nullptr);
     ~MapWindowHolder() override;
 
-    // Makes the window once the main window's map page is in, or after
-    // kDelayMs.
-    void Schedule();
     // Makes the window now, once; later calls and calls after Destroy() do
     // nothing.
     void Create();

@@ -30,7 +30,10 @@ void CAuthDlg::OnConfirm()
         ShowCheckMessage();
         return;
     }
-    PasswordCheck check = CheckPassword(m_signature, password);
+    PasswordCheck check;
+    const QString stored = m_signature;
+    if (!RunBeside([&] { check = CheckPassword(stored, password); }))
+        return;
     m_accepted = check.accepted;
     m_upgraded = check.accepted && !check.upgradedSignature.isEmpty();
     if (m_upgraded)

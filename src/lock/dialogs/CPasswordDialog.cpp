@@ -2,9 +2,12 @@
 
 #include "controls/CEditEx.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace lock
@@ -68,6 +71,23 @@ bool CPasswordDialog::OnInitDialog()
     BindEvent(QStringLiteral("cancel"), kKindImgButton, kEventClick,
               MakeDelegate(this, &CPasswordDialog::OnCancel));
     return true;
+}
+
+bool CPasswordDialog::RunBeside(const std::function<void()> &work)
+{
+    if (m_working)
+        return false;
+    m_working = true;
+    setEnabled(false);
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    setEnabled(true);
+    m_working = false;
+    return isVisible();
 }
 
 controls::CEditEx *CPasswordDialog::Box(const QString &name) const

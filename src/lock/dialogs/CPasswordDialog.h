@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace controls
 {
 class CEditEx;
@@ -39,6 +41,13 @@ public:
     void ShowCheckMessage(const QString &textName = QStringLiteral("check_string"));
 
 protected:
+    // Runs `work` (a password hash or check: 100 ms or so) on a worker
+    // thread while the program's events go on, so that the dialog stays
+    // drawn and what else the program does at start-up goes on beside it;
+    // the dialog takes no input meanwhile. False when the dialog was closed
+    // meanwhile: the result of `work` is then of no use.
+    bool RunBeside(const std::function<void()> &work);
+
     // Loads the skin (a failure shows the standard message and closes),
     // gives the window its style, hides the password boxes and binds
     // "close", "cancel" and the confirming button. A derived dialog binds
@@ -59,6 +68,7 @@ protected:
 
 private:
     void OnCancel();
+    bool m_working = false; // RunBeside runs
     void OnConfirmButton() { OnConfirm(); }
 
     QString m_layoutName;

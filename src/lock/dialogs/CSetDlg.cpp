@@ -22,7 +22,10 @@ void CSetDlg::OnConfirm()
         ShowCheckMessage(QStringLiteral("set_check_string"));
         return;
     }
-    m_signature = MakePasswordSignature(password);
+    QString signature;
+    if (!RunBeside([&] { signature = MakePasswordSignature(password); }))
+        return;
+    m_signature = signature;
     done(kIdOk);
 }
 
