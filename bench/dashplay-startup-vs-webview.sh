@@ -2,9 +2,12 @@
 # The player's start-up against a bare web view, measured from outside under
 # Xvfb, alternating, RUNS each after two discarded warm-up runs of each:
 #   player: process start to the main window shown with every route map page
-#       of the process loaded (the main window's and the hidden map window's:
-#       document complete, the page's script functions defined), the password
-#       typed into its dialog as soon as it shows;
+#       the process made loaded (document complete, the page's script
+#       functions defined), the password typed into its dialog as soon as it
+#       shows. A page the player makes at start counts, whichever window it
+#       is for: the hidden map window's page counts only when the player
+#       loads it at start (it makes it when the map window is first shown),
+#       so each side waits for what it loads;
 #   bench_BareWebView: process start to its window shown with the same map
 #       page (from the skin pack) loaded.
 # Windows are watched with xdotool, pages through the web engine's DevTools

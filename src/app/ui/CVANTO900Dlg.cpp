@@ -60,6 +60,10 @@ const QColor kListBackground(72, 72, 72);
 const QColor kListHighlight(182, 203, 234);
 const QColor kEventLetter(255, 255, 0);
 const QColor kParkingLetter(0, 255, 0);
+// How long after the password dialog shows the rest of the main window is
+// built, unless a password is confirmed before: the dialog first takes the
+// keys without a pause.
+constexpr int kBuildWhileTypingMs = 300;
 // How much smaller the list's text is than the skin's.
 constexpr int kListFontStep = 2;
 // The list's columns after the hidden one.
@@ -118,10 +122,11 @@ bool CVANTO900Dlg::OnInitDialog()
         tip->SetPointMode(false);
     setWindowIcon(m_icon);
     if (m_options.checkPassword) {
-        // The rest of the window is built while the password dialog shows
-        // (the build runs from the dialog's event loop, beside the password
-        // check's worker); the window itself shows only once it is unlocked.
-        QTimer::singleShot(0, this, &CVANTO900Dlg::BuildWindow);
+        // The rest of the window is built while the password dialog shows:
+        // from its event loop, while the user types, or at the latest beside
+        // the password check's worker; the window itself shows only once it
+        // is unlocked.
+        QTimer::singleShot(kBuildWhileTypingMs, this, &CVANTO900Dlg::BuildWindow);
         if (!CheckPassword()) {
             m_outcome = StartupOutcome::Cancelled;
             return false;
@@ -233,6 +238,7 @@ bool CVANTO900Dlg::CheckPassword()
         result = RunPasswordGate(m_stored.signature, *m_prompts);
     } else {
         SkinPasswordPrompts prompts(*this, m_stored.skins.auth, m_stored.skins.change, m_stored.skins.set);
+        prompts.SetOnCheck([this] { QTimer::singleShot(0, this, &CVANTO900Dlg::BuildWindow); });
         result = RunPasswordGate(m_stored.signature, prompts);
     }
     // A password set or changed is kept at once: a crash or a kill before

@@ -19,6 +19,7 @@ PasswordAnswer SkinPasswordPrompts::EnterPassword(QString &signature)
 {
     lock::CAuthDlg dialog(m_authLayout, signature, &m_owner);
     dialog.SetChangeLayoutName(m_changeLayout);
+    Watch(dialog);
     if (dialog.DoModal() != skin::kIdOk)
         return PasswordAnswer::Cancelled;
     return dialog.Accepted() ? PasswordAnswer::Accepted : PasswordAnswer::Refused;
@@ -27,9 +28,16 @@ PasswordAnswer SkinPasswordPrompts::EnterPassword(QString &signature)
 std::optional<QString> SkinPasswordPrompts::SetFirstPassword()
 {
     lock::CSetDlg dialog(m_setLayout, &m_owner);
+    Watch(dialog);
     if (dialog.DoModal() != skin::kIdOk)
         return std::nullopt;
     return dialog.Signature();
+}
+
+void SkinPasswordPrompts::Watch(lock::CPasswordDialog &dialog)
+{
+    if (m_onCheck)
+        QObject::connect(&dialog, &lock::CPasswordDialog::CheckStarted, &dialog, m_onCheck);
 }
 
 bool SkinPasswordPrompts::RetryAfterWrongPassword()

@@ -4,9 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace skin
 {
 class CSkinDialog;
+}
+
+namespace lock
+{
+class CPasswordDialog;
 }
 
 namespace app
@@ -26,11 +33,19 @@ public:
     std::optional<QString> SetFirstPassword() override;
     bool RetryAfterWrongPassword() override;
 
+    // Called each time a dialog starts hashing or checking a typed password
+    // on its worker thread (what runs from the event loop then runs beside
+    // it).
+    void SetOnCheck(std::function<void()> onCheck) { m_onCheck = std::move(onCheck); }
+
 private:
+    void Watch(lock::CPasswordDialog &dialog);
+
     skin::CSkinDialog &m_owner;
     QString m_authLayout;
     QString m_changeLayout;
     QString m_setLayout;
+    std::function<void()> m_onCheck;
 };
 
 } // namespace app

@@ -83,6 +83,7 @@ bool CPasswordDialog::RunBeside(const std::function<void()> &work)
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
+    emit CheckStarted();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     setEnabled(true);

@@ -40,6 +40,11 @@ public:
     // "app_title", OK only.
     void ShowCheckMessage(const QString &textName = QStringLiteral("check_string"));
 
+signals:
+    // A typed password goes to its hash or check on a worker thread; the
+    // dialog's events go on while it works.
+    void CheckStarted();
+
 protected:
     // Runs `work` (a password hash or check: 100 ms or so) on a worker
     // thread while the program's events go on, so that the dialog stays
