@@ -2,6 +2,9 @@
 
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
+#include "drivingdata/map/SimpleBrowser.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -31,12 +34,23 @@ void MapWindowHolder::Create()
     window->hide();
     m_window = window.release();
     m_shown = false;
-    // The route of a recording opened before.
+    // The route of a recording opened before, drawn once the new window's
+    // page is in (it starts loading now).
     drivingdata::CMapCtrl *big = Map();
-    if (m_ownMap && big && !m_ownMap->Samples().isEmpty()) {
-        big->CopyPoints(*m_ownMap);
+    if (!m_ownMap || !big || m_ownMap->Samples().isEmpty())
+        return;
+    big->CopyPoints(*m_ownMap);
+    if (big->IsPageLoaded() || !big->Browser()) {
         big->DrawTrack();
+        return;
     }
+    connect(
+        big->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, big,
+        [big] {
+            // After the map's own handling of the page's arrival.
+            QTimer::singleShot(0, big, [big] { big->DrawTrack(); });
+        },
+        Qt::SingleShotConnection);
 }
 
 bool MapWindowHolder::Show()
