@@ -387,6 +387,13 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
 // The GStreamer error that stopped the pipeline, else what was asked of it.
 QString CMediaGraph::StateFailure(const QString &asked) const
 {
+    // A failed state change can be seen before the element that caused it has
+    // posted its error (a decoder returns its flow error first and posts the
+    // message after), so its words are given a moment to arrive.
+    constexpr auto kErrorGrace = std::chrono::milliseconds(250);
+    const auto until = std::chrono::steady_clock::now() + kErrorGrace;
+    while (m_adapter && !m_adapter->HasError() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const QString error = m_adapter ? m_adapter->ErrorText() : QString();
     if (!error.isEmpty())
         return error;
