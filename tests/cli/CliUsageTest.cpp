@@ -16,6 +16,17 @@ TEST(CliUsage, UnknownOrMissingCommandPrintsUsageAndFails)
     }
 }
 
+TEST(CliUsage, HelpListsEveryCommandOnStdout)
+{
+    const auto r = RunCli({QStringLiteral("--help")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_TRUE(r.out.startsWith("usage: dashplay-cli COMMAND")) << r.out.constData();
+    for (const char *command : {"pack", "xml", "lines", "scan", "card", "make-sample", "info", "repair",
+                                "track", "report", "skin", "snapshot", "export"})
+        EXPECT_TRUE(r.out.contains("dashplay-cli " + QByteArray(command) + " ")) << command;
+}
+
 TEST(Player, AnswersHelpVersionAndWrongArgumentsWithoutAWindow)
 {
     const QString player = testsupport::BinPath(QStringLiteral("dashplay"));

@@ -47,12 +47,14 @@ const Entry kCommands[] = {
      kElsewhere, Helper::Media},
 };
 
-int Usage()
+// The commands, on stderr after a wrong call (status 2), on stdout when asked
+// for (status 0).
+int Usage(std::FILE *to = stderr)
 {
-    std::fputs("usage: dashplay-cli COMMAND ...   (dashplay-cli COMMAND --help tells more)\n", stderr);
+    std::fputs("usage: dashplay-cli COMMAND ...   (dashplay-cli COMMAND --help tells more)\n", to);
     for (const Entry &c : kCommands)
-        std::fprintf(stderr, "  dashplay-cli %s\n", c.usage);
-    return 2;
+        std::fprintf(to, "  dashplay-cli %s\n", c.usage);
+    return to == stderr ? 2 : 0;
 }
 
 } // namespace
@@ -61,6 +63,8 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return Usage();
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return Usage(stdout);
     for (const Entry &c : kCommands) {
         if (std::strcmp(argv[1], c.name) != 0)
             continue;
