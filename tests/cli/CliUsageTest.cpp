@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +65,24 @@ TEST(CliUsage, TheToolLoadsNoWindowOrMediaLibrary)
         EXPECT_FALSE(elf.out.contains(library)) << library;
     for (const char *helper : {"dashplay-cli-media", "dashplay-cli-gui"})
         EXPECT_TRUE(QFileInfo(testsupport::BinPath(QString::fromLatin1(helper))).isExecutable()) << helper;
+}
+
+// Input that needs more memory than the process may have ends in one line,
+// not in an abort: a 1 GiB document under a 600 MB address-space limit.
+TEST(CliUsage, RunningOutOfMemoryIsOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more than the limit";
+#endif
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.xml")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(1) << 30)); // sparse: nothing is written
+    big.close();
+    const QString command = QStringLiteral("ulimit -v 600000; exec \"$0\" xml \"$1\"");
+    const auto r = testsupport::Run(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), command,
+                                     testsupport::BinPath(QStringLiteral("dashplay-cli")), big.fileName()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "xml: out of memory: the input needs more memory than is available\n");
 }
