@@ -44,10 +44,10 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       were opened. Prints one line a recording, in the order opened:
         INDEX SECONDS OWN_RSS_KIB OWN_HWM_KIB
 
-  dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] -- COMMAND...
+  dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] [--click-map SKIN.xml] -- COMMAND...
       Starts COMMAND (for gst: one or more commands, separated by "---", run
-      side by side), waits WARMUP seconds after its window shows (gst: after
-      their start), then
+      side by side), shows the player's map (as memory does), waits WARMUP
+      seconds after its window shows (gst: after their start), then
       prints the CPU seconds of the whole process tree per second of wall
       time over the next SECONDS:
         CPU_PER_S OWN_PER_S WALL_S PROCESSES XSERVER_PER_S
@@ -603,8 +603,12 @@ def cmd_cpu(args):
         programs = [Program(c) for c in commands if c]
         settle_from = time.monotonic()
     else:
-        program, _, _ = start("player", args.command, args.password, args.port or free_port())
+        program, _, window = start("player", args.command, args.password, args.port or free_port())
         programs = [program]
+        if args.click_map:
+            x, y = map_tab_centre(args.click_map)
+            xdotool("mousemove", "--window", window, x, y, "click", "1")
+            xdotool("mousemove", "--window", window, 1, 1)
         settle_from = time.monotonic()
     try:
         time.sleep(max(0.0, args.warmup - (time.monotonic() - settle_from)))
@@ -717,6 +721,7 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--shot", metavar="PNG")
     p.add_argument("--threads", metavar="FILE")
+    p.add_argument("--click-map", metavar="SKIN_XML")
     p.add_argument("command", nargs="+")
     p.set_defaults(run=cmd_cpu)
 

@@ -56,9 +56,10 @@ QImage &CGraphAdapter::Canvas(Stream &s, int width, int height)
 }
 
 // Converts an I420 sample (the sink's caps fix that format) into a top-down
-// Format_RGB32 picture at its own size, honouring both sides' strides.
-// libswscale does this at well under half the cost of videoconvert.
-QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int64_t &durationMs)
+// Format_RGB32 picture, scaled to `size` on the way, honouring both sides'
+// strides. Scaling here, in the thread that converts anyway, costs a
+// fraction of converting the whole frame and scaling it when painting.
+QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas)
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstCaps *caps = gst_sample_get_caps(sample);
@@ -75,22 +76,33 @@ QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int
     const int height = GST_VIDEO_FRAME_HEIGHT(&mapping.frame);
     if (width <= 0 || height <= 0)
         return {};
+    if (size.width() <= 0 || size.height() <= 0)
+        size = QSize(width, height);
 
-    s.scaler.reset(sws_getCachedContext(s.scaler.release(), width, height, AV_PIX_FMT_YUV420P, width, height,
-                                        AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
-    if (!s.scaler)
+    // Nearest pixels at the frame's own size (a plain conversion); bilinear
+    // when scaling, which a picture made smaller needs to stay legible.
+    const int flags = size == QSize(width, height) ? SWS_POINT : SWS_FAST_BILINEAR;
+    scaler.context.reset(sws_getCachedContext(scaler.context.release(), width, height, AV_PIX_FMT_YUV420P,
+                                              size.width(), size.height(), AV_PIX_FMT_BGRA, flags, nullptr,
+                                              nullptr, nullptr));
+    if (!scaler.context)
         return {};
     const GstVideoColorimetry &colorimetry = GST_VIDEO_INFO_COLORIMETRY(&info);
     const int matrix = ScalerColourSpace(colorimetry.matrix);
     const int fullRange = colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0;
-    if (matrix != s.scalerMatrix || fullRange != s.scalerFullRange) {
-        sws_setColorspaceDetails(s.scaler.get(), sws_getCoefficients(matrix), fullRange,
+    if (matrix != scaler.matrix || fullRange != scaler.fullRange) {
+        sws_setColorspaceDetails(scaler.context.get(), sws_getCoefficients(matrix), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        s.scalerMatrix = matrix;
-        s.scalerFullRange = fullRange;
+        scaler.matrix = matrix;
+        scaler.fullRange = fullRange;
     }
 
-    QImage &image = Canvas(s, width, height);
+    QImage fresh;
+    if (!canvas)
+        fresh = QImage(size, QImage::Format_RGB32);
+    QImage &image = canvas ? Canvas(*canvas, size.width(), size.height()) : fresh;
+    if (image.isNull())
+        return {};
     const uint8_t *planes[3];
     int strides[3];
     for (int p = 0; p < 3; ++p) {
@@ -99,9 +111,17 @@ QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int
     }
     uint8_t *target[1] = {image.bits()};
     const int targetStride[1] = {int(image.bytesPerLine())};
-    sws_scale(s.scaler.get(), planes, strides, 0, height, target, targetStride);
+    sws_scale(scaler.context.get(), planes, strides, 0, height, target, targetStride);
+    return image;
+}
 
+void CGraphAdapter::FrameTimes(GstSample *sample, int64_t &timeMs, int64_t &durationMs)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
     timeMs = -1;
+    durationMs = -1;
+    if (!buffer)
+        return;
     const GstSegment *segment = gst_sample_get_segment(sample);
     if (segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
         const guint64 streamTime =
@@ -109,10 +129,8 @@ QImage CGraphAdapter::ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int
         if (streamTime != GST_CLOCK_TIME_NONE)
             timeMs = static_cast<int64_t>(streamTime / GST_MSECOND);
     }
-    durationMs = GST_BUFFER_DURATION_IS_VALID(buffer)
-                     ? static_cast<int64_t>(GST_BUFFER_DURATION(buffer) / GST_MSECOND)
-                     : -1;
-    return image;
+    if (GST_BUFFER_DURATION_IS_VALID(buffer))
+        durationMs = static_cast<int64_t>(GST_BUFFER_DURATION(buffer) / GST_MSECOND);
 }
 
 CGraphAdapter::CGraphAdapter(IRenderTarget *target1, IRenderTarget *target2)
@@ -160,6 +178,8 @@ void CGraphAdapter::Detach()
             gst_app_sink_set_callbacks(GST_APP_SINK(s.sink), &none, nullptr, nullptr);
             s.sink = nullptr;
         }
+        std::lock_guard lock(m_mutex);
+        s.lastSample.Reset();
     }
 }
 
@@ -175,15 +195,47 @@ QImage CGraphAdapter::LatestFrame(int stream, int64_t *timeMs, int64_t *duration
     return m_streams[stream].latest;
 }
 
+QImage CGraphAdapter::FullFrame(int stream) const
+{
+    if (stream < 0 || stream > 1)
+        return {};
+    SampleRef sample;
+    {
+        std::lock_guard lock(m_mutex);
+        sample = m_streams[stream].lastSample;
+    }
+    if (!sample)
+        return {};
+    Scaler scaler;
+    return Render(scaler, sample.get(), QSize(), nullptr);
+}
+
 void CGraphAdapter::Repaint()
 {
     for (Stream &s : m_streams) {
+        if (!s.target)
+            continue;
         QImage frame;
+        SampleRef sample;
         {
             std::lock_guard lock(m_mutex);
             frame = s.latest;
+            sample = s.lastSample;
         }
-        if (s.target && !frame.isNull())
+        // A paused picture made before the view changed size is made again
+        // at the new size.
+        const QSize size = s.target->PictureSize();
+        if (sample && !frame.isNull() && size.isValid() && !size.isEmpty() && frame.size() != size) {
+            Scaler scaler;
+            const QImage again = Render(scaler, sample.get(), size, nullptr);
+            if (!again.isNull()) {
+                frame = again;
+                std::lock_guard lock(m_mutex);
+                if (s.lastSample.get() == sample.get())
+                    s.latest = again;
+            }
+        }
+        if (!frame.isNull())
             s.target->ShowFrame(frame);
     }
 }
@@ -229,12 +281,14 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
         ++s.frames;
     int64_t timeMs = -1;
     int64_t durationMs = -1;
-    QImage image = ToImage(s, sample.get(), timeMs, durationMs);
+    FrameTimes(sample.get(), timeMs, durationMs);
+    QImage image = Render(s.scaler, sample.get(), s.target ? s.target->PictureSize() : QSize(), &s);
     if (image.isNull())
         return GST_FLOW_OK;
     bool post = false;
     {
         std::lock_guard lock(m_mutex);
+        s.lastSample = std::move(sample);
         s.latest = std::move(image);
         s.latestTimeMs = timeMs;
         s.latestDurationMs = durationMs;

@@ -21,9 +21,11 @@ class IRenderTarget;
 // The one bridge between a pipeline's streaming threads and the UI thread.
 // It receives the decoded frames (I420) of up to two video sinks and the bus
 // messages (on the threads that produce them), turns each frame into an RGB
-// picture, keeps the latest picture of each stream, and hands pictures to the
-// render targets on the thread that created it, by queued calls. Pictures
-// the UI thread has no time for are replaced by newer ones, never queued up.
+// picture at the size its target shows it (so that the UI thread only copies
+// pixels), keeps the latest picture and the latest decoded frame of each
+// stream, and hands pictures to the render targets on the thread that
+// created it, by queued calls. Pictures the UI thread has no time for are
+// replaced by newer ones, never queued up.
 //
 // Invariant: the pipeline is in the NULL state (no streaming thread runs)
 // before Detach is called and before the adapter is destroyed.
@@ -42,11 +44,15 @@ public:
     void AttachBus(GstBus *bus);
     void Detach();
 
-    // The latest frame of a stream (0 or 1), top-down Format_RGB32 sharing the
-    // sink's buffer; null when none arrived. timeMs gets its stream time and
+    // The latest picture of a stream (0 or 1), top-down Format_RGB32 at its
+    // target's size; null when none arrived. timeMs gets its stream time and
     // durationMs how long it is shown (-1 when the stream does not say).
     QImage LatestFrame(int stream, int64_t *timeMs = nullptr, int64_t *durationMs = nullptr) const;
-    // Shows each stream's latest frame on its target again.
+    // The latest frame of a stream at the recording's own size, made now
+    // from the decoded frame (for snapshots and reports); null when none.
+    QImage FullFrame(int stream) const;
+    // Shows each stream's latest picture on its target again, made again
+    // first when the target's size changed since.
     void Repaint();
     // Frames that reached the sink of a stream since it was attached, and
     // frames the sink dropped as too late (from its quality messages).
@@ -59,17 +65,23 @@ public:
     QString ErrorText() const;
 
 private:
+    // A YUV to RGB converter and scaler with its colour settings; one a
+    // thread.
+    struct Scaler {
+        platform::SwsPtr context;
+        int matrix = -1;
+        int fullRange = -1;
+    };
+
     struct Stream {
         IRenderTarget *target = nullptr;
         GstElement *sink = nullptr; // borrowed; the pipeline owns it
-        // Used by the sink's streaming thread only: the YUV to RGB converter
-        // and its colour settings, and the last few pictures, written again
-        // once nobody else holds them.
-        platform::SwsPtr scaler;
-        int scalerMatrix = -1;
-        int scalerFullRange = -1;
+        // Used by the sink's streaming thread only: its converter, and the
+        // last few pictures, written again once nobody else holds them.
+        Scaler scaler;
         QImage recent[3];
         int nextRecent = 0;
+        SampleRef lastSample; // the decoded frame of `latest`
         QImage latest;
         int64_t latestTimeMs = -1;
         int64_t latestDurationMs = -1;
@@ -82,12 +94,15 @@ private:
     static GstFlowReturn OnSample(GstAppSink *sink, gpointer self);
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
-    static QImage ToImage(Stream &s, GstSample *sample, int64_t &timeMs, int64_t &durationMs);
+    // The sample's frame as a picture of `size` (empty: its own size), into
+    // `canvas` when given (a picture of that size only this thread holds).
+    static QImage Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas);
+    static void FrameTimes(GstSample *sample, int64_t &timeMs, int64_t &durationMs);
     static QImage &Canvas(Stream &s, int width, int height);
     void Deliver(int stream);
 
     Stream m_streams[2];
-    mutable std::mutex m_mutex; // guards latest, its times, deliveryPending, m_errorText
+    mutable std::mutex m_mutex; // guards latest, lastSample, the times, deliveryPending, m_errorText
     BusRef m_bus;
     std::atomic<bool> m_eos{false};
     std::atomic<bool> m_error{false};

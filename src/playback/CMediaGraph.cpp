@@ -627,10 +627,11 @@ int CMediaGraph::GrabFrame(int which, QImage &bitmap) const
 {
     if (!m_adapter || (which == 1 && !m_renderer2) || (which != 0 && which != 1))
         return 0;
-    const QImage frame = m_adapter->LatestFrame(which);
+    // At the recording's own size, whatever size the view shows it at.
+    const QImage frame = m_adapter->FullFrame(which);
     if (frame.isNull())
         return 0;
-    bitmap = frame.copy();
+    bitmap = frame;
     return 1;
 }
 

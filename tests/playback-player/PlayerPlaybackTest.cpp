@@ -417,6 +417,39 @@ TEST_F(PlayerPlaybackTest, SwapExchangesTheRectanglesAndTheSnapshotFollows)
     EXPECT_EQ(p.View(0)->geometry(), kFirstRect);
 }
 
+// Pictures are made at the size of the view that shows them, made again when
+// a paused view changes size, and grabbed at the recording's own size.
+TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
+{
+    player = std::make_unique<CQorPlayer>();
+    ASSERT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+    player->SetSeparateFiles(true);
+    player->AddView("front", QRect(0, 0, 160, 90), true);
+    player->AddView("rear", QRect(330, 0, 240, 120), true);
+    ASSERT_EQ(player->Initialize(&parser, nullptr, nullptr, nullptr), 1);
+    player->show();
+    const QStringList files = Separate();
+    ASSERT_GT(player->OpenPair(files.value(0), files.value(1), nullptr), 0);
+    player->Play();
+    QTest::qWait(300);
+    player->Pause();
+    player->SeekMs(1000, false);
+    ASSERT_TRUE(SpinUntil([&] { return player->View(1)->LastFrame().size() == QSize(240, 120); }));
+    EXPECT_EQ(player->View(0)->LastFrame().size(), QSize(160, 90));
+    EXPECT_TRUE(Painted(player->View(1)).rear);
+
+    QImage full;
+    ASSERT_EQ(player->Engine(0)->GrabFrame(0, full), 1);
+    EXPECT_EQ(full.size(), QSize(320, 180));
+    EXPECT_EQ(mediatest::ReadFrameCode(full).frame, FrameAt(1000, kFps));
+
+    // Paused, the view grows: its picture is made again at the new size.
+    player->AddView("front", QRect(0, 0, 320, 180), true);
+    player->Repaint();
+    ASSERT_TRUE(SpinUntil([&] { return player->View(0)->LastFrame().size() == QSize(320, 180); }));
+    EXPECT_EQ(Painted(player->View(0)).frame, FrameAt(1000, kFps));
+}
+
 TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)
 {
     CQorPlayer &p = MakePlayer(true, 2);

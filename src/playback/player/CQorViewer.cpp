@@ -11,6 +11,31 @@ CQorViewer::CQorViewer(QWidget *parent) : QWidget(parent)
     // The picture covers every pixel: nothing is erased before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    NoteSize();
+}
+
+void CQorViewer::NoteSize()
+{
+    const QSize pixels = size() * devicePixelRatio();
+    m_pictureWidth.store(pixels.width());
+    m_pictureHeight.store(pixels.height());
+}
+
+QSize CQorViewer::PictureSize() const
+{
+    return QSize(m_pictureWidth.load(), m_pictureHeight.load());
+}
+
+void CQorViewer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    NoteSize();
+}
+
+void CQorViewer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    NoteSize();
 }
 
 void CQorViewer::SetFit(Fit fit)
@@ -34,7 +59,8 @@ void CQorViewer::paintEvent(QPaintEvent *event)
         return;
     }
     // Stretch is the only fit there is: the whole picture over the whole view.
-    // Nearest-pixel scaling keeps two 1080p streams cheap to paint.
+    // Pictures come at the view's size in device pixels, so this is a copy;
+    // one made before a resize is stretched until the next arrives.
     painter.drawImage(rect(), m_frame);
     ++m_framesPainted;
 }

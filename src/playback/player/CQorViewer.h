@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
+
 namespace playback
 {
 
@@ -14,8 +16,9 @@ namespace playback
 // and uncovered, resized, or after the recording was closed). Before the
 // first picture it is black.
 //
-// Frames arrive on the UI thread (IRenderTarget's contract); a burst of
-// frames between two paints costs one paint.
+// Frames arrive on the UI thread (IRenderTarget's contract), made at the
+// view's own size, so that painting one is a copy; a burst of frames between
+// two paints costs one paint.
 class CQorViewer : public QWidget, public IRenderTarget
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ public:
 
     void SetFit(Fit fit) override;
     void ShowFrame(const QImage &frame) override;
+    // The view's size in device pixels.
+    QSize PictureSize() const override;
 
     // The picture shown last (null before the first one).
     const QImage &LastFrame() const { return m_frame; }
@@ -34,9 +39,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void NoteSize();
+
     QImage m_frame;
+    // Written on the UI thread, read by streaming threads.
+    std::atomic<int> m_pictureWidth{0};
+    std::atomic<int> m_pictureHeight{0};
     Fit m_fit = Fit::Stretch;
     qint64 m_framesReceived = 0;
     qint64 m_framesPainted = 0;
