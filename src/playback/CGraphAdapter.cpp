@@ -5,6 +5,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <cstdlib>
 #include <iterator>
 
 namespace playback
@@ -38,6 +39,22 @@ int ScalerColourSpace(GstVideoColorMatrix matrix)
     }
 }
 
+// libswscale writes its rows in whole vectors: up to some dozens of bytes
+// beyond a row's last pixel, and so beyond the end of a picture whose width
+// is not a multiple of 16.
+constexpr size_t kScalerSlack = 256;
+
+// A Format_RGB32 picture with rows on 64-byte lines and room for the
+// scaler's overrun after its last row.
+QImage MakePicture(QSize size)
+{
+    const qsizetype stride = (qsizetype(size.width()) * 4 + 63) & ~qsizetype(63);
+    auto *bytes = static_cast<uchar *>(std::malloc(size_t(stride) * size_t(size.height()) + kScalerSlack));
+    if (!bytes)
+        return {};
+    return QImage(bytes, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, bytes);
+}
+
 } // namespace
 
 // A picture of the size to write into: one of the recent ones that nobody
@@ -51,7 +68,7 @@ QImage &CGraphAdapter::Canvas(Stream &s, int width, int height)
     }
     QImage &slot = s.recent[s.nextRecent];
     s.nextRecent = (s.nextRecent + 1) % int(std::size(s.recent));
-    slot = QImage(width, height, QImage::Format_RGB32);
+    slot = MakePicture(QSize(width, height));
     return slot;
 }
 
@@ -79,12 +96,41 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
     if (size.width() <= 0 || size.height() <= 0)
         size = QSize(width, height);
 
-    // Nearest pixels at the frame's own size (a plain conversion); bilinear
-    // when scaling, which a picture made smaller needs to stay legible.
-    const int flags = size == QSize(width, height) ? SWS_POINT : SWS_FAST_BILINEAR;
-    scaler.context.reset(sws_getCachedContext(scaler.context.release(), width, height, AV_PIX_FMT_YUV420P,
-                                              size.width(), size.height(), AV_PIX_FMT_BGRA, flags, nullptr,
-                                              nullptr, nullptr));
+    const uint8_t *planes[3];
+    int strides[3];
+    for (int p = 0; p < 3; ++p) {
+        planes[p] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&mapping.frame, p));
+        strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&mapping.frame, p);
+    }
+    // A picture made smaller is made smaller in YUV first (bilinear, on
+    // planes of a byte a sample) and then converted at its new size:
+    // libswscale's conversion to RGB is fast only between equal sizes, and
+    // scaling and converting in one pass costs several times as much.
+    if (size != QSize(width, height)) {
+        scaler.shrink.reset(sws_getCachedContext(scaler.shrink.release(), width, height, AV_PIX_FMT_YUV420P,
+                                                 size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        if (!scaler.shrink)
+            return {};
+        const int lumaStride = (size.width() + 31) & ~31;
+        const int chromaStride = ((size.width() + 1) / 2 + 31) & ~31;
+        const int chromaHeight = (size.height() + 1) / 2;
+        scaler.small.resize(size_t(lumaStride) * size_t(size.height()) +
+                            2 * size_t(chromaStride) * size_t(chromaHeight) + kScalerSlack);
+        uint8_t *small[3] = {scaler.small.data(),
+                             scaler.small.data() + size_t(lumaStride) * size_t(size.height()), nullptr};
+        small[2] = small[1] + size_t(chromaStride) * size_t(chromaHeight);
+        const int smallStrides[3] = {lumaStride, chromaStride, chromaStride};
+        sws_scale(scaler.shrink.get(), planes, strides, 0, height, small, smallStrides);
+        for (int p = 0; p < 3; ++p) {
+            planes[p] = small[p];
+            strides[p] = smallStrides[p];
+        }
+    }
+
+    scaler.context.reset(sws_getCachedContext(scaler.context.release(), size.width(), size.height(),
+                                              AV_PIX_FMT_YUV420P, size.width(), size.height(),
+                                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
     if (!scaler.context)
         return {};
     const GstVideoColorimetry &colorimetry = GST_VIDEO_INFO_COLORIMETRY(&info);
@@ -99,19 +145,13 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
 
     QImage fresh;
     if (!canvas)
-        fresh = QImage(size, QImage::Format_RGB32);
+        fresh = MakePicture(size);
     QImage &image = canvas ? Canvas(*canvas, size.width(), size.height()) : fresh;
     if (image.isNull())
         return {};
-    const uint8_t *planes[3];
-    int strides[3];
-    for (int p = 0; p < 3; ++p) {
-        planes[p] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&mapping.frame, p));
-        strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&mapping.frame, p);
-    }
     uint8_t *target[1] = {image.bits()};
     const int targetStride[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler.context.get(), planes, strides, 0, height, target, targetStride);
+    sws_scale(scaler.context.get(), planes, strides, 0, size.height(), target, targetStride);
     return image;
 }
 
@@ -159,6 +199,7 @@ void CGraphAdapter::AttachSink(int stream, GstElement *appsink)
     if (s.target)
         s.target->SetFit(IRenderTarget::Fit::Stretch);
 }
+
 
 void CGraphAdapter::AttachBus(GstBus *bus)
 {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 typedef struct _GstAppSink GstAppSink;
 
@@ -68,7 +69,9 @@ private:
     // A YUV to RGB converter and scaler with its colour settings; one a
     // thread.
     struct Scaler {
-        platform::SwsPtr context;
+        platform::SwsPtr shrink;    // YUV to smaller YUV
+        std::vector<uint8_t> small; // its planes
+        platform::SwsPtr context;   // YUV to RGB at one size
         int matrix = -1;
         int fullRange = -1;
     };
