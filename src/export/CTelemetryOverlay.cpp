@@ -94,7 +94,7 @@ void CTelemetryOverlay::DrawStrip(QPainter &p, const QRect &box, std::int64_t at
     p.drawLine(box.center().x(), box.top(), box.center().x(), box.bottom());
 }
 
-void CTelemetryOverlay::Draw(QImage &picture, std::int64_t atMs) const
+QList<QRect> CTelemetryOverlay::Draw(QImage &picture, std::int64_t atMs) const
 {
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -120,6 +120,8 @@ void CTelemetryOverlay::Draw(QImage &picture, std::int64_t atMs) const
     const int stripHeight = h / 8;
     const QRect strip(margin, h - h / 12 - margin - stripHeight, picture.width() / 4, stripHeight);
     DrawStrip(p, strip, atMs);
+    // Antialiased edges reach half a pixel out.
+    return {textBox.adjusted(-1, -1, 1, 1), strip.adjusted(-2, -2, 2, 2)};
 }
 
 } // namespace exporting

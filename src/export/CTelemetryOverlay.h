@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
@@ -30,8 +32,9 @@ public:
 
     explicit CTelemetryOverlay(Data data);
 
-    // Draws the telemetry of media time atMs onto the picture.
-    void Draw(QImage &picture, std::int64_t atMs) const;
+    // Draws the telemetry of media time atMs onto the picture (or a
+    // transparent layer of its size); the rectangles drawn into.
+    QList<QRect> Draw(QImage &picture, std::int64_t atMs) const;
 
     // The texts drawn for a moment, for tests and the dialog.
     QString ClockText(std::int64_t atMs) const;

@@ -25,6 +25,7 @@ struct CVideoDecoder::Impl {
     AvPacketPtr packet{av_packet_alloc()};
     AvFramePtr frame{av_frame_alloc()};
     platform::SwsPtr scaler;
+    platform::SwsPtr yuvScaler;
     AVStream *stream = nullptr;
     bool draining = false;
 
@@ -61,6 +62,18 @@ struct CVideoDecoder::Impl {
         const int strides[1] = {int(image.bytesPerLine())};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
         return image;
+    }
+
+    bool ScaleInto(AVFrame *target)
+    {
+        yuvScaler.reset(sws_getCachedContext(
+            yuvScaler.release(), frame->width, frame->height, AVPixelFormat(frame->format), target->width,
+            target->height, AVPixelFormat(target->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!yuvScaler)
+            return false;
+        sws_scale(yuvScaler.get(), frame->data, frame->linesize, 0, frame->height, target->data,
+                  target->linesize);
+        return true;
     }
 
     std::int64_t FrameMs() const
@@ -111,6 +124,11 @@ bool CVideoDecoder::Open(const QString &path, int videoIndex, QString &error)
     return true;
 }
 
+QSize CVideoDecoder::PictureSize() const
+{
+    return m_impl ? QSize(m_impl->stream->codecpar->width, m_impl->stream->codecpar->height) : QSize();
+}
+
 double CVideoDecoder::FramesPerSecond() const
 {
     if (!m_impl)
@@ -139,6 +157,14 @@ QImage CVideoDecoder::NextFrame(std::int64_t &timeMs, QSize size)
         return {};
     timeMs = m_impl->FrameMs();
     return m_impl->Convert(size);
+}
+
+bool CVideoDecoder::NextFrameInto(AVFrame *target, std::int64_t &timeMs)
+{
+    if (!m_impl || !m_impl->Decode())
+        return false;
+    timeMs = m_impl->FrameMs();
+    return m_impl->ScaleInto(target);
 }
 
 QImage CVideoDecoder::FrameAt(std::int64_t atMs, QSize size)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+struct AVFrame;
+
 namespace exporting
 {
 
@@ -23,6 +25,9 @@ public:
     // with the reason, when the file is no recording or has no such track.
     bool Open(const QString &path, int videoIndex, QString &error);
 
+    // The pictures' size as the track says.
+    QSize PictureSize() const;
+
     // The track's frame rate (frames per second); 30 when the file does not say.
     double FramesPerSecond() const;
 
@@ -34,6 +39,11 @@ public:
     // image at the end of the track or on a decoding failure. Pictures come
     // at the track's own size, or scaled to size when one is given.
     QImage NextFrame(std::int64_t &timeMs, QSize size = {});
+
+    // The next picture scaled into `target` (allocated, in its own size and
+    // pixel format), without going through RGB; false at the end or on a
+    // failure.
+    bool NextFrameInto(AVFrame *target, std::int64_t &timeMs);
 
     // The picture shown at atMs: the last one that starts at or before it (the
     // first one when atMs lies before every picture). Null when none decodes.

@@ -14,7 +14,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace exporting
 {
@@ -23,7 +25,6 @@ namespace
 {
 
 constexpr AVRational kMs{1, 1000};
-constexpr AVPixelFormat kImageFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
 
 // Writes an encoder's packets to the muxer. A packet without a duration gets
 // one frame's (the last picture would otherwise end the track as it starts).
@@ -221,6 +222,84 @@ private:
     bool m_ended = false;
 };
 
+// A writable 4:2:0 picture of the size.
+AvFramePtr NewPicture(QSize size)
+{
+    AvFramePtr f(av_frame_alloc());
+    if (!f)
+        return nullptr;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = size.width();
+    f->height = size.height();
+    return av_frame_get_buffer(f.get(), 0) < 0 ? nullptr : std::move(f);
+}
+
+// Copies a 4:2:0 picture into another at an even position.
+void PlacePicture(const AVFrame &from, AVFrame &to, QPoint at)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const int x = at.x() >> shift, y = at.y() >> shift;
+        const int w = std::min(from.width >> shift, (to.width >> shift) - x);
+        const int h = std::min(from.height >> shift, (to.height >> shift) - y);
+        for (int row = 0; row < h; ++row)
+            memcpy(to.data[plane] + (y + row) * to.linesize[plane] + x,
+                   from.data[plane] + row * from.linesize[plane], size_t(std::max(0, w)));
+    }
+}
+
+void ClearRect(QImage &layer, const QRect &r)
+{
+    const QRect area = r.intersected(layer.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        memset(layer.scanLine(y) + area.left() * 4, 0, size_t(area.width()) * 4);
+}
+
+// Blends the layer's premultiplied pixels in r over the 4:2:0 picture, with
+// the BT.601 limited-range matrix the scaler uses for these pictures.
+void BlendLayer(const QImage &layer, const QRect &r, AVFrame &yuv)
+{
+    const QRect area = r.intersected(layer.rect()).adjusted(0, 0, 1, 1);
+    const int x0 = area.left() & ~1, y0 = area.top() & ~1;
+    const int x1 = std::min(area.right() | 1, layer.width() - 1),
+              y1 = std::min(area.bottom() | 1, layer.height() - 1);
+    for (int y = y0; y <= y1; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        uint8_t *luma = yuv.data[0] + y * yuv.linesize[0];
+        for (int x = x0; x <= x1; ++x) {
+            const QRgb p = line[x];
+            const int a = qAlpha(p);
+            if (a == 0)
+                continue;
+            const double over = 16.0 * a / 255 + 0.257 * qRed(p) + 0.504 * qGreen(p) + 0.098 * qBlue(p);
+            luma[x] = uint8_t(std::clamp(luma[x] * (255 - a) / 255.0 + over, 0.0, 255.0));
+        }
+    }
+    for (int y = y0; y + 1 <= y1; y += 2) {
+        const QRgb *top = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        const QRgb *bottom = reinterpret_cast<const QRgb *>(layer.constScanLine(y + 1));
+        uint8_t *u = yuv.data[1] + (y / 2) * yuv.linesize[1];
+        uint8_t *v = yuv.data[2] + (y / 2) * yuv.linesize[2];
+        for (int x = x0; x + 1 <= x1; x += 2) {
+            const QRgb q[4] = {top[x], top[x + 1], bottom[x], bottom[x + 1]};
+            double a = 0, red = 0, green = 0, blue = 0;
+            for (const QRgb p : q) {
+                a += qAlpha(p) / 4.0;
+                red += qRed(p) / 4.0;
+                green += qGreen(p) / 4.0;
+                blue += qBlue(p) / 4.0;
+            }
+            if (a == 0)
+                continue;
+            const double keep = (255 - a) / 255.0;
+            const double overU = 128.0 * a / 255 - 0.148 * red - 0.291 * green + 0.439 * blue;
+            const double overV = 128.0 * a / 255 + 0.439 * red - 0.368 * green - 0.071 * blue;
+            u[x / 2] = uint8_t(std::clamp(u[x / 2] * keep + overU, 0.0, 255.0));
+            v[x / 2] = uint8_t(std::clamp(v[x / 2] * keep + overV, 0.0, 255.0));
+        }
+    }
+}
+
 // Where the rear picture goes: a quarter of the width at the top right.
 QRect InsetRect(QSize picture, QSize rear)
 {
@@ -267,7 +346,7 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
     encoder->framerate = av_d2q(fps, 1000);
     encoder->gop_size = int(std::lround(fps * 2));
     encoder->color_range = AVCOL_RANGE_MPEG;
-    encoder->colorspace = AVCOL_SPC_BT709;
+    encoder->colorspace = AVCOL_SPC_SMPTE170M; // the scaler's matrix for these pictures
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(encoder->priv_data, "preset", kPreset, 0);
@@ -309,23 +388,23 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
         error = QStringLiteral("out of memory");
         return false;
     }
-    platform::SwsPtr toYuv(sws_getContext(encoder->width, encoder->height, kImageFormat, encoder->width,
-                                          encoder->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                          nullptr));
-    if (!toYuv) {
-        error = QStringLiteral("no colour conversion");
-        return false;
-    }
-
-    QImage rearPicture;
-    std::int64_t rearMs = -1, nextRearMs = -1;
-    QImage nextRear;
-    QRect inset;
+    // The pictures are scaled and placed in YUV; only the telemetry is drawn
+    // in RGB, on a transparent layer blended into the rectangles it covers.
+    QImage layer(request.size, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    AvFramePtr inset, pending;
+    QRect insetRect, border;
+    std::int64_t nextRearMs = -1;
+    bool rearReady = false, rearShown = false, pendingValid = false;
     const std::int64_t totalMs = request.toMs - request.fromMs;
     std::int64_t frameMs = 0;
+    QList<QRect> drawn;
     for (;;) {
-        QImage picture = front.NextFrame(frameMs, request.size);
-        if (picture.isNull() || frameMs >= request.toMs)
+        if (av_frame_make_writable(yuv.get()) < 0) {
+            error = QStringLiteral("out of memory");
+            return false;
+        }
+        if (!front.NextFrameInto(yuv.get(), frameMs) || frameMs >= request.toMs)
             break;
         if (frameMs < request.fromMs)
             continue;
@@ -335,35 +414,41 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
             return false;
         }
         if (request.rear) {
-            // The rear picture shown at this moment: the last one that starts by then.
-            if (inset.isEmpty()) {
-                nextRear = rear.NextFrame(nextRearMs);
-                inset = InsetRect(request.size, nextRear.size());
-                nextRear = nextRear.isNull() ? QImage()
-                                             : nextRear.scaled(inset.size(), Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation);
-            }
-            while (!nextRear.isNull() && nextRearMs <= frameMs) {
-                rearPicture = nextRear;
-                rearMs = nextRearMs;
-                nextRear = rear.NextFrame(nextRearMs, inset.size());
-            }
-            if (!rearPicture.isNull()) {
-                QPainter p(&picture);
-                p.drawImage(inset.topLeft(), rearPicture);
+            if (!inset) {
+                insetRect = InsetRect(request.size, rear.PictureSize());
+                inset = NewPicture(insetRect.size());
+                pending = NewPicture(insetRect.size());
+                if (!inset || !pending) {
+                    error = QStringLiteral("out of memory");
+                    return false;
+                }
+                border = insetRect.adjusted(-2, -2, 2, 2);
+                QPainter p(&layer);
                 p.setPen(QPen(Qt::white, 2));
-                p.drawRect(inset.adjusted(-1, -1, 0, 0));
+                p.drawRect(insetRect.adjusted(-1, -1, 0, 0));
             }
+            // The rear picture shown at this moment: the last one that starts
+            // by then. The one after it waits in its own picture.
+            if (!rearReady) {
+                rearReady = true;
+                pendingValid = rear.NextFrameInto(pending.get(), nextRearMs);
+            }
+            while (pendingValid && nextRearMs <= frameMs) {
+                std::swap(inset, pending);
+                rearShown = true;
+                pendingValid = av_frame_make_writable(pending.get()) >= 0 &&
+                               rear.NextFrameInto(pending.get(), nextRearMs);
+            }
+            if (rearShown)
+                PlacePicture(*inset, *yuv, insetRect.topLeft());
         }
-        overlay.Draw(picture, frameMs);
-
-        if (av_frame_make_writable(yuv.get()) < 0) {
-            error = QStringLiteral("out of memory");
-            return false;
-        }
-        const uint8_t *planes[1] = {picture.constBits()};
-        const int strides[1] = {int(picture.bytesPerLine())};
-        sws_scale(toYuv.get(), planes, strides, 0, picture.height(), yuv->data, yuv->linesize);
+        for (const QRect &r : drawn)
+            ClearRect(layer, r);
+        drawn = overlay.Draw(layer, frameMs);
+        for (const QRect &r : drawn)
+            BlendLayer(layer, r, *yuv);
+        if (rearShown)
+            BlendLayer(layer, border, *yuv);
         yuv->pts = frameMs - request.fromMs;
         if ((rc = avcodec_send_frame(encoder.get(), yuv.get())) < 0 ||
             (rc = Drain(encoder.get(), out.get(), videoOut, packet.get())) < 0 ||
@@ -372,7 +457,6 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
             return false;
         }
     }
-    (void)rearMs;
     if ((rc = avcodec_send_frame(encoder.get(), nullptr)) < 0 ||
         (rc = Drain(encoder.get(), out.get(), videoOut, packet.get())) < 0 ||
         (withSound && (rc = sound.Finish(out.get())) < 0) || (rc = av_write_trailer(out.get())) < 0) {
