@@ -139,6 +139,16 @@ int CMediaEngine::SeekMs(int32_t ms)
     return m_graph ? Report(m_graph->SetPosition(int64_t(ms) * kNsPerMs)) : 1;
 }
 
+int CMediaEngine::StartSeekMs(int32_t ms, bool keyFrame)
+{
+    return m_graph ? Report(m_graph->StartSeek(int64_t(ms) * kNsPerMs, keyFrame)) : 1;
+}
+
+int CMediaEngine::FinishSeek()
+{
+    return m_graph && m_graph->GetState() != CMediaGraph::kNotBuilt ? Report(m_graph->FinishSeek()) : 1;
+}
+
 int CMediaEngine::StepBack(double seconds)
 {
     return m_graph ? Report(m_graph->StepBack(seconds)) : 0;

@@ -70,6 +70,11 @@ public:
     // Accurate seek; returns once the picture at the new position is shown
     // (or a time limit ran out).
     int SeekMs(int32_t ms);
+    // SeekMs in two halves, so that several engines seek at once: the start
+    // returns at once (keyFrame: to the nearest key frame, fast), the finish
+    // waits for the picture.
+    int StartSeekMs(int32_t ms, bool keyFrame);
+    int FinishSeek();
     // Relative seeks while running or paused, clamped to 0 and the duration.
     int StepBack(double seconds);
     int StepForward(double seconds);

@@ -536,17 +536,42 @@ int CMediaGraph::Stop()
 
 int CMediaGraph::FlushingSeek(int64_t ns, double rate)
 {
+    const int started = StartFlushingSeek(ns, rate, false);
+    if (started < 0)
+        return started;
+    return FinishSeek();
+}
+
+int CMediaGraph::StartFlushingSeek(int64_t ns, double rate, bool keyFrame)
+{
     m_adapter->ClearEndOfStream();
     // A seek to the end has nothing to show; the end-of-stream message that
     // follows may come after the seek has settled, so the position is the
     // duration from here on.
     m_soughtToEnd = ns >= m_durationNs;
-    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    // A key-frame seek lands on the key frame nearest the position and shows
+    // it without decoding the frames from there to the position.
+    const auto flags =
+        GstSeekFlags(GST_SEEK_FLAG_FLUSH | (keyFrame ? GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST
+                                                     : GST_SEEK_FLAG_ACCURATE));
     if (!gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, ns,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         return Fail(QStringLiteral("the pipeline refused a seek to %1 ms").arg(ns / GST_MSECOND));
     m_appliedRate = rate;
+    return kOk;
+}
+
+int CMediaGraph::FinishSeek()
+{
     return WaitForState(kSettleTimeoutNs, QStringLiteral("the picture after a seek")) ? kOk : kFail;
+}
+
+int CMediaGraph::StartSeek(int64_t ns, bool keyFrame)
+{
+    if (!m_pipeline || m_state == kNotBuilt)
+        return kWrongState;
+    m_error.clear();
+    return StartFlushingSeek(std::clamp<int64_t>(ns, 0, m_durationNs), m_appliedRate, keyFrame);
 }
 
 int CMediaGraph::SetPosition(int64_t ns)

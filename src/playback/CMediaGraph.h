@@ -85,6 +85,12 @@ public:
     // Accurate absolute seek, clamped to 0 and the duration; waits (bounded)
     // until the picture at the new position is shown.
     int SetPosition(int64_t ns);
+    // A seek in two halves, so that several graphs move at once: the start
+    // returns at once (a key-frame seek shows the nearest key frame, fast,
+    // for following a dragged slider; otherwise accurate), FinishSeek waits
+    // (bounded) for the picture.
+    int StartSeek(int64_t ns, bool keyFrame);
+    int FinishSeek();
     int StepBack(double seconds);
     int StepForward(double seconds);
 
@@ -135,6 +141,7 @@ private:
     // and returns kFail.
     int Fail(const QString &why);
     int FlushingSeek(int64_t ns, double rate);
+    int StartFlushingSeek(int64_t ns, double rate, bool keyFrame);
     void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
 

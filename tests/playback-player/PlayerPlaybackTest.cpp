@@ -450,6 +450,31 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     EXPECT_EQ(Painted(player->View(0)).frame, FrameAt(1000, kFps));
 }
 
+// Following a dragged slider: both engines go to the key frame nearest the
+// position, together, sending nothing; the seek at the release lands both on
+// the exact moment.
+TEST_F(PlayerPlaybackTest, ScrubbingShowsKeyFramesTogetherAndTheReleaseIsExact)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(200);
+    p.Pause();
+    for (const int32_t ms : {1500, 2300, 700}) {
+        SCOPED_TRACE(ms);
+        const size_t before = host.messages.size();
+        p.ScrubMs(ms);
+        EXPECT_EQ(host.messages.size(), before);
+        const auto [front, rear] = Shown();
+        EXPECT_FALSE(front.rear);
+        EXPECT_TRUE(rear.rear);
+        EXPECT_EQ(front.frame, rear.frame);
+        EXPECT_EQ(p.GetState(), CQorPlayer::kStatePaused);
+    }
+    p.SeekMs(1234, true);
+    ExpectSameFrame("released");
+    EXPECT_NEAR(double(p.GetPositionMs()), 1234.0, 1.0);
+}
+
 TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)
 {
     CQorPlayer &p = MakePlayer(true, 2);

@@ -454,14 +454,33 @@ void CVANTO900Dlg::OnPosition(std::int32_t ms)
 
 void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
 {
+    // Requests of this window carry the newest position; others their own.
+    bool keyFrame = false;
+    if (m_seekPosted) {
+        m_seekPosted = false;
+        ms = m_seekMs;
+        keyFrame = m_seekKeyFrame;
+    }
     if (!m_player)
         return;
-    m_player->SeekMs(ms, true);
+    if (keyFrame) {
+        m_player->ScrubMs(ms);
+    } else {
+        m_player->SeekMs(ms, true);
+    }
     OnPosition(ms);
 }
 
-void CVANTO900Dlg::PostSeekRequest(std::int32_t ms)
+// A slider dragged faster than the engines seek posts far more requests than
+// they can serve: only the newest waits, and the ones it replaced are never
+// served.
+void CVANTO900Dlg::PostSeekRequest(std::int32_t ms, bool keyFrame)
 {
+    m_seekMs = ms;
+    m_seekKeyFrame = keyFrame;
+    if (m_seekPosted)
+        return;
+    m_seekPosted = true;
     QCoreApplication::postEvent(this, new platform::MessageEvent(kMsgSeekRequest, 0, ms));
 }
 
@@ -983,7 +1002,11 @@ void CVANTO900Dlg::OnSpeedSlider(std::intptr_t position)
 
 void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
 {
-    PostSeekRequest(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()));
+    // While the thumb is dragged the pictures follow it key frame by key
+    // frame; letting it go puts them on the exact moment.
+    const controls::CBitmapSlider *slider = m_views->Slider(QStringLiteral("play_slider"));
+    PostSeekRequest(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()),
+                    slider && slider->IsDragging());
 }
 
 // --- Keys ---

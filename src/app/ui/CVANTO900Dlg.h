@@ -229,7 +229,9 @@ private:
     void ShowNothingPlaying();
     // The window title: the skin's, with the open recording's file name.
     void ShowTitle(const QString &recording);
-    void PostSeekRequest(std::int32_t ms);
+    // Posts a seek request, or updates the one still waiting (the newer
+    // position replaces it). A key-frame request follows a dragged slider.
+    void PostSeekRequest(std::int32_t ms, bool keyFrame = false);
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
     bool RunKeyCommand(KeyCommand command);
@@ -252,6 +254,10 @@ private:
     drivingdata::CGpsArray m_fixes;
     MainWindowSettings m_stored;
     int m_rate = 10; // tenths of normal speed, 5 to 20
+    // The seek request posted and not yet handled.
+    bool m_seekPosted = false;
+    std::int32_t m_seekMs = 0;
+    bool m_seekKeyFrame = false;
     int m_channelCount = 1;
     QString m_title; // the skin's window title
     CRecordName m_namePattern;

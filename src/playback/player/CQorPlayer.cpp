@@ -376,6 +376,14 @@ void CQorPlayer::SeekMs(int32_t ms, bool notify)
         Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
+void CQorPlayer::ScrubMs(int32_t ms)
+{
+    for (int i = 0; i < m_engineCount; ++i)
+        m_engines[size_t(i)]->StartSeekMs(ms, true);
+    for (int i = 0; i < m_engineCount; ++i)
+        m_engines[size_t(i)]->FinishSeek();
+}
+
 void CQorPlayer::SetRate(float rate)
 {
     m_rate = rate;

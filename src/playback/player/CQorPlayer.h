@@ -131,6 +131,11 @@ public:
     void StepForward(int32_t seconds);
     // Seeks in any state; sends kMsgPosition when notify is set.
     void SeekMs(int32_t ms, bool notify);
+    // Follows a dragged position slider: every engine seeks at once to the
+    // key frame nearest ms (fast, and a playing pair is not held for it);
+    // sends nothing. A SeekMs when the slider is let go puts the pictures
+    // on the exact moment, together.
+    void ScrubMs(int32_t ms);
     void SetRate(float rate);
     float Rate() const { return m_rate; }
     // Brightness -255..255; applied to the pictures while playing or paused,
