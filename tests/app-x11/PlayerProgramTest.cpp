@@ -7,46 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
+// Last: Xlib's macros clash with names in the headers above.
+#include "X11Driver.h"
+
 namespace
 {
 
-// Runs xdotool with `args`; its output, trimmed.
-QString Xdotool(const QStringList &args)
-{
-    QProcess tool;
-    tool.start(u"xdotool"_qs, args);
-    tool.waitForFinished(15000);
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-// The first visible window whose title is `title`, waiting up to 20 s.
-QString WaitForWindow(const QString &title)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        const QString found = Xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u'^' + title + u'$'})
-                                  .section(u'\n', 0, 0);
-        if (!found.isEmpty())
-            return found;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-// A left click at a point of a window, through the server.
-void ClickAt(const QString &window, int x, int y)
-{
-    Xdotool({u"mousemove"_qs, u"--window"_qs, window, QString::number(x), QString::number(y)});
-    Xdotool({u"click"_qs, u"1"_qs});
-}
+using namespace x11test;
 
 TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
 {
@@ -81,7 +54,7 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     ASSERT_TRUE(player.waitForStarted());
 
     // The first start asks for a password (the shipped skin's set.xml).
-    const QString set = WaitForWindow(u"Set a password – dashplay"_qs);
+    const QString set = WaitForWindow(u"^Set a password – dashplay$"_qs);
     ASSERT_FALSE(set.isEmpty()) << player.readAll().toStdString();
     ClickAt(set, 180, 134); // "n_pw"
     Xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"open sesame"_qs});
@@ -90,7 +63,7 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     ClickAt(set, 292, 260); // "ok"
 
     // The main window comes up and plays; it stays up while it plays.
-    const QString main = WaitForWindow(u"dashplay"_qs);
+    const QString main = WaitForWindow(u"^dashplay( – .*)?$"_qs);
     ASSERT_FALSE(main.isEmpty()) << player.readAll().toStdString();
     QThread::msleep(1500);
     EXPECT_EQ(player.state(), QProcess::Running);
