@@ -65,13 +65,9 @@ QWidget *MakeSpeed(CControlRequest &r)
         const int width = picture.Integer(u"width", 0);
         const int height = picture.Integer(u"height", 0);
         const QRgb transparent = Opaque(picture.Colour(u"transcolor", kDefaultTransparent));
-        QString why;
-        const QString file = r.Skin().ResolvePath(source, &why);
-        if (file.isEmpty() && !source.isEmpty()) {
-            r.Report(*node, QStringLiteral("src"),
-                     QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(source, why));
-            continue;
-        }
+        const QString file = r.PictureFile(*node, QStringLiteral("src"), source);
+        if (file.isEmpty() && !source.isEmpty())
+            continue; // reported
         if (!(speed->*strip.load)(file, width, height, transparent))
             r.Report(*node, QStringLiteral("src"),
                      QStringLiteral("bitmap \"%1\" cannot be cut into %2 x %3 cells")
@@ -122,13 +118,9 @@ QWidget *MakeMap(CControlRequest &r)
                      QStringLiteral("map picture type \"%1\" is ignored (noconnect or nogps)").arg(type));
             continue;
         }
-        QString why;
-        const QString file = r.Skin().ResolvePath(picture, &why);
-        if (file.isEmpty() && !picture.isEmpty()) {
-            r.Report(*imageNode, QStringLiteral("src"),
-                     QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(picture, why));
-            continue;
-        }
+        const QString file = r.PictureFile(*imageNode, QStringLiteral("src"), picture);
+        if (file.isEmpty() && !picture.isEmpty())
+            continue; // reported
         if (!map->SetPicture(slot, file) && !picture.isEmpty())
             r.Report(*imageNode, QStringLiteral("src"),
                      QStringLiteral("bitmap \"%1\" cannot be loaded").arg(picture));

@@ -41,6 +41,12 @@ QImage CControlRequest::LoadBitmap(const CXmlNode &node, const QString &attribut
     return m_loader.LoadBitmap(node, attribute, path);
 }
 
+QString CControlRequest::PictureFile(const CXmlNode &node, const QString &attribute,
+                                     const QString &path) const
+{
+    return m_loader.PictureFile(node, attribute, path);
+}
+
 void CControlRequest::Report(const CXmlNode &node, const QString &attribute, const QString &reason) const
 {
     m_loader.Report(node, attribute, reason);

@@ -50,6 +50,10 @@ public:
     // A skin picture by the path the skin gives; one that does not load is
     // reported on `node`. Null when it does not load.
     QImage LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path) const;
+    // The file of a skin picture, for a control that loads it itself; a path
+    // the skin may not use is reported on `node` and gives an empty string,
+    // as an empty path does.
+    QString PictureFile(const CXmlNode &node, const QString &attribute, const QString &path) const;
     void Report(const CXmlNode &node, const QString &attribute, const QString &reason) const;
     // Loads a sheet page element into the page of that name of `sheet`.
     void LoadPage(const CXmlNode &page, QWidget *sheet) const;

@@ -257,14 +257,25 @@ void CSkinLoader::LoadFont(const CXmlNode &root)
 
 QImage CSkinLoader::LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path)
 {
-    if (path.isEmpty())
+    const QString file = PictureFile(node, attribute, path);
+    if (file.isEmpty())
         return QImage();
     QString why;
-    const QString resolved = m_skin.ResolvePath(path, &why);
-    QImage bitmap = resolved.isEmpty() ? QImage() : controls::LoadBitmapFile(resolved, &why);
+    QImage bitmap = controls::LoadBitmapFile(file, &why);
     if (bitmap.isNull())
         Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, why));
     return bitmap;
+}
+
+QString CSkinLoader::PictureFile(const CXmlNode &node, const QString &attribute, const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString why;
+    const QString file = m_skin.ResolvePath(path, &why);
+    if (file.isEmpty())
+        Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, why));
+    return file;
 }
 
 QString CSkinLoader::Oversized(const CXmlNode &node, const QSize &size)

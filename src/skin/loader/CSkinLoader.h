@@ -52,6 +52,10 @@ private:
     // A skin bitmap by the path the skin gives; a path that does not load is
     // reported on `node` (attribute `attribute`). Null when it does not load.
     QImage LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path);
+    // The file of a skin picture by the path the skin gives; a path the skin
+    // may not use is reported the same way and gives an empty string, as an
+    // empty path does.
+    QString PictureFile(const CXmlNode &node, const QString &attribute, const QString &path);
     // Loads a sheet page element into `page`.
     void LoadPage(const CXmlNode &page, QWidget *sheet);
     void Report(const CXmlNode &node, const QString &attribute, const QString &reason);

@@ -28,46 +28,33 @@ quint32 CSkinModel::GetControlId(int kind, const QString &name) const
     return IsValidKind(kind) ? Controls(ContainerOfKind(kind)).FindId(name) : 0;
 }
 
-CSkinItem *CSkinModel::GetItem(int type, const QString &name) const
+template <typename Model, typename Use> CSkinItem *CSkinModel::WithItems(Model &model, int type, Use use)
 {
     switch (type) {
     case kItemArea:
-        return m_areas.Find(name);
+        return use(model.m_areas);
     case kItemImage:
-        return m_images.Find(name);
+        return use(model.m_images);
     case kItemText:
-        return m_texts.Find(name);
+        return use(model.m_texts);
     default:
         return nullptr;
     }
+}
+
+CSkinItem *CSkinModel::GetItem(int type, const QString &name) const
+{
+    return WithItems(*this, type, [&](const auto &items) -> CSkinItem * { return items.Find(name); });
 }
 
 CSkinItem *CSkinModel::FirstItem(int type)
 {
-    switch (type) {
-    case kItemArea:
-        return m_areas.First();
-    case kItemImage:
-        return m_images.First();
-    case kItemText:
-        return m_texts.First();
-    default:
-        return nullptr;
-    }
+    return WithItems(*this, type, [](auto &items) -> CSkinItem * { return items.First(); });
 }
 
 CSkinItem *CSkinModel::NextItem(int type)
 {
-    switch (type) {
-    case kItemArea:
-        return m_areas.Next();
-    case kItemImage:
-        return m_images.Next();
-    case kItemText:
-        return m_texts.Next();
-    default:
-        return nullptr;
-    }
+    return WithItems(*this, type, [](auto &items) -> CSkinItem * { return items.Next(); });
 }
 
 void CSkinModel::ResetForReload()

@@ -78,6 +78,9 @@ public:
 
 private:
     static size_t Index(ControlContainer container) { return static_cast<size_t>(container); }
+    // `use` called with the item array of `type` (area, image or text);
+    // nullptr for another type.
+    template <typename Model, typename Use> static CSkinItem *WithItems(Model &model, int type, Use use);
 
     // Items first, control windows after them: the windows go first when the
     // model is destroyed (players before the views they use, sheets with

@@ -160,6 +160,13 @@ private:
     // is missing, or `p` when none starts there. A comment or CDATA section
     // becomes a child of `parent` (discarded without one).
     Pos SkipOther(Pos p, CXmlNode *parent);
+    // From `from`, past text and other constructs (those of a comment or
+    // CDATA section go to `parent`) to the next '<'. Sets `element` and
+    // returns its position where an element starts there; otherwise returns
+    // what ends the search: nullptr (the end, or a construct not closed), an
+    // end tag's position (the caller's), or, with a parent, the position
+    // after a comment or CDATA section (inside an element it ends a parse).
+    Pos FindElement(Pos from, CXmlNode *parent, bool &element);
 
     // Parse of the first element at or after `from` into `node` (cleared
     // first); returns the position after it or nullptr. `depth` is the
@@ -281,38 +288,9 @@ Pos CXmlParser::ReadText(CXmlNode &node, Pos q, const QString &message)
     return textEnd;
 }
 
-Pos CXmlParser::ParseElement(CXmlNode &node, Pos from, int depth)
+Pos CXmlParser::FindElement(Pos from, CXmlNode *parent, bool &element)
 {
-    node.Clear();
-
-    // Skip what is not an element. A comment or CDATA section inside an
-    // element ends this parse (the node stays empty and the caller drops it);
-    // before the root they are dropped. Text between such constructs is not
-    // part of any element and is skipped up to the next '<'.
-    Pos p = from;
-    for (;;) {
-        p = Find(p, u'<');
-        if (!p)
-            return nullptr;
-        if (At(p + 1) == u'/')
-            return p; // an end tag: the caller's
-        const Pos next = SkipOther(p, node.m_parent);
-        if (!next)
-            return nullptr;
-        if (next == p)
-            break;
-        if (p[1] == u'!' && node.m_parent)
-            return next;
-        p = next;
-    }
-    return ParseElementAt(node, p, depth);
-}
-
-Pos CXmlParser::ParseChild(CXmlNode &node, Pos from, int depth)
-{
-    // ParseElement on a new child of `node`, without the child while nothing
-    // but text, end tags and other constructs are met: those leave the child
-    // empty, and the caller would drop it.
+    element = false;
     Pos p = from;
     for (;;) {
         p = Find(p, u'<');
@@ -320,15 +298,39 @@ Pos CXmlParser::ParseChild(CXmlNode &node, Pos from, int depth)
             return nullptr;
         if (At(p + 1) == u'/')
             return p;
-        const Pos next = SkipOther(p, &node);
+        const Pos next = SkipOther(p, parent);
         if (!next)
             return nullptr;
-        if (next == p)
-            break;
-        if (p[1] == u'!')
+        if (next == p) {
+            element = true;
+            return p;
+        }
+        if (p[1] == u'!' && parent)
             return next;
         p = next;
     }
+}
+
+Pos CXmlParser::ParseElement(CXmlNode &node, Pos from, int depth)
+{
+    node.Clear();
+
+    // Before the root, comments and CDATA sections are dropped; text between
+    // such constructs is not part of any element.
+    bool element = false;
+    const Pos p = FindElement(from, node.m_parent, element);
+    return element ? ParseElementAt(node, p, depth) : p;
+}
+
+Pos CXmlParser::ParseChild(CXmlNode &node, Pos from, int depth)
+{
+    // ParseElement on a new child of `node`, without the child while nothing
+    // but text, end tags and other constructs are met: those leave the child
+    // empty, and the caller would drop it.
+    bool element = false;
+    const Pos p = FindElement(from, &node, element);
+    if (!element)
+        return p;
     auto child = std::make_unique<CXmlNode>();
     child->m_parent = &node;
     const Pos after = ParseElementAt(*child, p, depth);
