@@ -156,6 +156,21 @@ private:
     }
 
     bool CheckRequest();
+    // The recording's files: the front (or one) file, then the rear file.
+    QStringList Originals() const
+    {
+        QStringList files{m_request.recording};
+        if (!m_request.rearFile.isEmpty())
+            files << m_request.rearFile;
+        return files;
+    }
+    QString VideoFileName() const
+    {
+        return QFileInfo(
+                   ClipFileName(QFileInfo(m_request.recording).fileName(), m_outcome.startMs, m_outcome.toMs))
+                   .completeBaseName() +
+               QStringLiteral("_video.mp4");
+    }
     bool MakeStaging();
     bool WriteClips(const QString &folder, int from, int to);
     bool WriteVideo(const QString &folder, int from, int to);
@@ -178,8 +193,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_staging;
     QString m_outDir;
     bool m_outDirExists = false;
-    QStringList m_clipFiles; // names in the staging folder
-    QString m_videoFile;
     struct Original {
         QString path;
         qint64 size = 0;
@@ -210,10 +223,7 @@ bool JobRun::CheckRequest()
     m_outcome.toMs = std::min(m_request.toMs, end);
     m_cameras = CamerasOf(m_request);
 
-    QStringList files{m_request.recording};
-    if (!m_request.rearFile.isEmpty())
-        files << m_request.rearFile;
-    m_outcome.startMs = CClipWriter::KeyFrameStart(files, m_request.fromMs, m_error);
+    m_outcome.startMs = CClipWriter::KeyFrameStart(Originals(), m_request.fromMs, m_error);
     if (m_outcome.startMs < 0)
         return false;
 
@@ -249,9 +259,7 @@ bool JobRun::MakeStaging()
 bool JobRun::WriteClips(const QString &folder, int from, int to)
 {
     // One clip a file: a two-track file gives one clip with both pictures.
-    QStringList files{m_request.recording};
-    if (!m_request.rearFile.isEmpty())
-        files << m_request.rearFile;
+    const QStringList files = Originals();
     const int share = (to - from) / int(files.size());
     for (int k = 0; k < files.size(); ++k) {
         const QString name = ClipFileName(QFileInfo(files[k]).fileName(), m_outcome.startMs, m_outcome.toMs);
@@ -262,7 +270,6 @@ bool JobRun::WriteClips(const QString &folder, int from, int to)
             m_cancelled = m_cancelled || writer.Cancelled();
             return false;
         }
-        m_clipFiles << name;
     }
     return true;
 }
@@ -280,12 +287,8 @@ bool JobRun::WriteVideo(const QString &folder, int from, int to)
     v.fixes.assign(m_recording.fixes.begin(), m_recording.fixes.end());
     v.speeds = m_recording.track.speeds;
     v.mph = m_request.mph;
-    m_videoFile =
-        QFileInfo(ClipFileName(QFileInfo(m_request.recording).fileName(), m_outcome.startMs, m_outcome.toMs))
-            .completeBaseName() +
-        QStringLiteral("_video.mp4");
     CVideoWriter writer;
-    if (!writer.Write(v, QDir(folder).filePath(m_videoFile), Stage(from, to, QStringLiteral("video")),
+    if (!writer.Write(v, QDir(folder).filePath(VideoFileName()), Stage(from, to, QStringLiteral("video")),
                       m_error)) {
         m_cancelled = m_cancelled || writer.Cancelled();
         return false;
@@ -359,10 +362,7 @@ bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImag
 
 bool JobRun::HashOriginals()
 {
-    QStringList files{m_request.recording};
-    if (!m_request.rearFile.isEmpty())
-        files << m_request.rearFile;
-    for (const QString &file : files) {
+    for (const QString &file : Originals()) {
         const QFileInfo info(file);
         Original o{info.absoluteFilePath(), info.size(), info.lastModified().toUTC(), {}};
         o.sha256 = FileSha256(file, [this] { return Report(900, QStringLiteral("checksums")); });
@@ -501,24 +501,25 @@ bool JobRun::Run()
         if (!QDir().mkdir(folder))
             return Fail(QStringLiteral("cannot write in %1").arg(m_staging->path()));
     }
-    // Nothing is built for names that are taken already.
-    const auto taken = [this](const QString &name) {
-        return m_outDirExists && QFileInfo::exists(QDir(m_outDir).filePath(name));
-    };
-    if (m_request.package && taken(packageName))
-        return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(packageName)));
+    // Nothing is built for names that are taken already (and nothing that
+    // appears meanwhile is replaced: the move refuses it).
+    QStringList names{packageName};
+    if (!m_request.package) {
+        names.clear();
+        for (const QString &file : Originals())
+            names << ClipFileName(QFileInfo(file).fileName(), m_outcome.startMs, m_outcome.toMs);
+        if (m_request.video)
+            names << VideoFileName();
+    }
+    for (const QString &name : names)
+        if (m_outDirExists && QFileInfo::exists(QDir(m_outDir).filePath(name)))
+            return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(name)));
 
     const int clipEnd = m_request.video ? 150 : (m_request.package ? 700 : 1000);
     if (!WriteClips(folder, 0, clipEnd))
         return false;
     if (m_request.video && !WriteVideo(folder, clipEnd, m_request.package ? 850 : 1000))
         return false;
-    QStringList names = m_request.package ? QStringList{packageName} : m_clipFiles;
-    if (!m_request.package && m_request.video)
-        names << m_videoFile;
-    for (const QString &name : names)
-        if (taken(name))
-            return Fail(QStringLiteral("%1 already exists").arg(QDir(m_outDir).filePath(name)));
     if (m_request.package && !WritePackageExtras(folder))
         return false;
     if (!Report(1000, QStringLiteral("done")))
