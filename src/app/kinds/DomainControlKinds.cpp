@@ -30,23 +30,26 @@ QRgb Opaque(unsigned colour)
     return 0xFF000000u | (colour & 0xFFFFFF);
 }
 
+// The maker of a driving-data view (gauge or graph) that builds its own
+// window: reached by Tab, reporting to the skinned window.
+template <typename View> skin::CControlArray::Factory ViewFactory(CControlRequest &r)
+{
+    return [&r](QWidget *parent, quint32 number) -> QWidget * {
+        auto *view = new View(parent, static_cast<int>(number));
+        if (!view->Create(r.Name(), r.Rect(), parent, static_cast<int>(number))) {
+            delete view;
+            return nullptr;
+        }
+        view->setFocusPolicy(Qt::TabFocus);
+        view->SetEventSink(&r.Window());
+        return view;
+    };
+}
+
 QWidget *MakeSpeed(CControlRequest &r)
 {
     CSkinElement &e = r.Element();
-    const QString &name = r.Name();
-    const QRect &rect = r.Rect();
-    QWidget *window = r.Create(
-        [&](QWidget *parent, quint32 number) -> QWidget * {
-            auto *speed = new drivingdata::CSpeedCtrl(parent, static_cast<int>(number));
-            if (!speed->Create(name, rect, parent, static_cast<int>(number))) {
-                delete speed;
-                return nullptr;
-            }
-            speed->setFocusPolicy(Qt::TabFocus);
-            speed->SetEventSink(&r.Window());
-            return speed;
-        },
-        {}, /*showOnReuse=*/false);
+    QWidget *window = r.Create(ViewFactory<drivingdata::CSpeedCtrl>(r), {}, /*showOnReuse=*/false);
     auto *speed = dynamic_cast<drivingdata::CSpeedCtrl *>(window);
     if (!speed)
         return window;
@@ -130,23 +133,10 @@ QWidget *MakeMap(CControlRequest &r)
 
 QWidget *MakeGraph(CControlRequest &r)
 {
-    const QString &name = r.Name();
-    const QRect &rect = r.Rect();
-    return r.Create(
-        [&](QWidget *parent, quint32 number) -> QWidget * {
-            auto *graph = new drivingdata::CGSensorGraph(parent, static_cast<int>(number));
-            if (!graph->Create(name, rect, parent, static_cast<int>(number))) {
-                delete graph;
-                return nullptr;
-            }
-            graph->setFocusPolicy(Qt::TabFocus);
-            graph->SetEventSink(&r.Window());
-            return graph;
-        },
-        [](QWidget *window, const QRect &to) {
-            if (auto *graph = dynamic_cast<drivingdata::CGSensorGraph *>(window))
-                graph->MoveTo(to);
-        });
+    return r.Create(ViewFactory<drivingdata::CGSensorGraph>(r), [](QWidget *window, const QRect &to) {
+        if (auto *graph = dynamic_cast<drivingdata::CGSensorGraph *>(window))
+            graph->MoveTo(to);
+    });
 }
 
 QWidget *MakePlayer(CControlRequest &r)
