@@ -43,7 +43,7 @@ protected:
         s_dir = nullptr;
     }
 
-    CExportDlg &Open(std::int64_t positionMs, bool withJolts)
+    CExportDlg &Open(std::int64_t positionMs, bool withJolts, const QString &folder = {})
     {
         CExportDlg::Recording r;
         r.front = s_files.value(0);
@@ -55,7 +55,7 @@ protected:
         r.reportTemplate = testsupport::BinPath(QStringLiteral("Report.src"));
         m_dialog = std::make_unique<CExportDlg>(QStringLiteral("export.xml"));
         m_dialog->SetRecording(r);
-        m_dialog->SetOutFolder(m_out.path());
+        m_dialog->SetOutFolder(folder.isEmpty() ? m_out.path() : folder);
         m_dialog->SetRangeShown([this](std::int64_t from, std::int64_t to) {
             m_shown.push_back({from, to});
         });
@@ -95,7 +95,10 @@ QStringList ExportDlgTest::s_files;
 TEST_F(ExportDlgTest, ProposesTheRangeAroundTheStrongestJoltAndSaysWhereTheClipStarts)
 {
     ASSERT_EQ(s_files.size(), 2);
-    CExportDlg &dialog = Open(8000, true);
+    CExportDlg &dialog = Open(8000, true, QStringLiteral("/home/driver/Documents"));
+    // Clips only until the user asks for more.
+    for (const char *option : {"ex_video", "ex_package"})
+        EXPECT_FALSE(dialog.GetControlAs<QCheckBox>(skin::kKindCheckBox, QLatin1String(option))->isChecked());
     std::int64_t from = -1, to = -1;
     ASSERT_TRUE(dialog.Range(from, to));
     EXPECT_EQ(from, 0);
@@ -104,6 +107,9 @@ TEST_F(ExportDlgTest, ProposesTheRangeAroundTheStrongestJoltAndSaysWhereTheClipS
     EXPECT_EQ(dialog.NoteText(), "The clip starts at 0.0 s, a key frame.");
     ASSERT_FALSE(m_shown.empty());
     EXPECT_EQ(m_shown.back(), (std::pair<std::int64_t, std::int64_t>{0, 10000}));
+
+    // What the user sees (the README's picture comes from this grab).
+    dialog.grab().save(QStringLiteral("/tmp/export-dialog.png"));
 
     SetBox("ex_from", "3.4");
     EXPECT_EQ(dialog.NoteText(), "The clip starts at the key frame at 3.0 s, before the start asked for.");

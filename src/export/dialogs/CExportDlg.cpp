@@ -100,6 +100,10 @@ bool CExportDlg::OnInitDialog()
     m_progress->SetShowText(false);
     m_progress->hide();
     BindControls();
+    // Clips only until the user asks for the video or the package.
+    for (const char *name : {"ex_video", "ex_package"})
+        if (auto *box = GetControlAs<QCheckBox>(kKindCheckBox, QLatin1String(name)))
+            box->setChecked(false);
     if (auto *folder = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_folder")))
         folder->SetWindowText(m_outFolder);
     const auto [from, to] =
