@@ -44,6 +44,14 @@ DevTools endpoint; the programs measured are the shipped ones, unchanged.
       were opened. Prints one line a recording, in the order opened:
         INDEX SECONDS OWN_RSS_KIB OWN_HWM_KIB
 
+  dashplay-probe.py scrub SECONDS --skin SKIN.xml [--settle S] -- COMMAND...
+      Starts COMMAND (the player on a folder), lets it play SETTLE seconds,
+      pauses it (Space), then drags the position slider's thumb across the
+      slider for SECONDS while the screen's pixels of the front view are
+      captured 60 times a second (ffmpeg x11grab). Prints
+        UPDATES_PER_S DRAG_S CAPTURED_PER_S
+      UPDATES_PER_S: how often the captured view changed during the drag.
+
   dashplay-probe.py cpu player|gst WARMUP SECONDS [--password PW] [--click-map SKIN.xml] -- COMMAND...
       Starts COMMAND (for gst: one or more commands, separated by "---", run
       side by side), shows the player's map (as memory does), waits WARMUP
@@ -553,6 +561,81 @@ def cmd_soak(args):
         print("%d %.1f %d %d" % row)
 
 
+# --- Scrubbing: picture updates while the position slider is dragged ---
+
+def skin_rect(skin_xml, tag, name):
+    """x, y, width, height of the skin's element `tag` named `name`."""
+    for element in ET.parse(skin_xml).getroot().iter(tag):
+        if element.get("name") == name:
+            return tuple(int(element.get(k)) for k in ("x", "y", "width", "height"))
+    raise SystemExit("the skin has no %s %s" % (tag, name))
+
+
+def window_origin(window):
+    geometry = dict(row.split("=", 1) for row in xdotool("getwindowgeometry", "--shell", window).split())
+    return int(geometry["X"]), int(geometry["Y"])
+
+
+def cmd_scrub(args):
+    """Pauses the playing program, drags the position slider's thumb across
+    the slider for SECONDS while the screen's pixels of the front view are
+    captured at 60 pictures a second, and counts how often they change."""
+    program, _, window = start("player", args.command, args.password, args.port or free_port())
+    try:
+        time.sleep(args.settle)
+        xdotool("key", "--window", window, "space")  # pause: only the drag moves the picture
+        time.sleep(1.0)
+        ox, oy = window_origin(window)
+        vx, vy, vw, vh = skin_rect(args.skin, "view", "front")
+        sx, sy, sw, sh = skin_rect(args.skin, "control", "play_slider")
+        # A small grey picture of the view is enough to see it change.
+        capture = subprocess.Popen(
+            ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-framerate", "60",
+             "-video_size", "%dx%d" % (vw, vh), "-i", "%s+%d,%d" % (os.environ.get("DISPLAY", ":0"), ox + vx, oy + vy),
+             "-vf", "scale=128:72", "-pix_fmt", "gray", "-f", "rawvideo", "-"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        size = 128 * 72
+        frames = []
+        import threading
+
+        def read():
+            while True:
+                chunk = capture.stdout.read(size)
+                if len(chunk) < size:
+                    return
+                frames.append((time.monotonic(), hash(chunk)))
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        time.sleep(0.5)
+        # The thumb sits at the position paused at.
+        y = oy + sy + sh // 2
+        x0 = ox + sx + int(sw * args.start_fraction)
+        x1 = ox + sx + int(sw * args.end_fraction)
+        xdotool("mousemove", x0, y)
+        xdotool("mousedown", "1")
+        steps = int(args.seconds * 50)
+        began = time.monotonic()
+        for i in range(1, steps + 1):
+            xdotool("mousemove", x0 + (x1 - x0) * i // steps, y)
+            delay = began + args.seconds * i / steps - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+        ended = time.monotonic()
+        xdotool("mouseup", "1")
+        time.sleep(0.5)
+        capture.terminate()
+        capture.wait()
+        reader.join(2)
+        if not program.alive():
+            raise SystemExit("the program ended while it was measured")
+    finally:
+        program.stop()
+    during = [h for t, h in frames if began <= t <= ended]
+    changes = sum(1 for a, b in zip(during, during[1:]) if a != b)
+    captured = len(during) / (ended - began)
+    print("%.1f %.2f %.1f" % (changes / (ended - began), ended - began, captured))
+
+
 # --- CPU ---
 
 def tree_ticks(programs):
@@ -712,6 +795,17 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("command", nargs="+")
     p.set_defaults(run=cmd_soak)
+
+    p = sub.add_parser("scrub")
+    p.add_argument("seconds", type=float)
+    p.add_argument("--skin", required=True, metavar="SKIN_XML")
+    p.add_argument("--settle", type=float, default=3.0)
+    p.add_argument("--start-fraction", type=float, default=0.15)
+    p.add_argument("--end-fraction", type=float, default=0.9)
+    p.add_argument("--password", default="")
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("command", nargs="+")
+    p.set_defaults(run=cmd_scrub)
 
     p = sub.add_parser("cpu")
     p.add_argument("kind", choices=("player", "gst"))

@@ -450,10 +450,10 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     EXPECT_EQ(Painted(player->View(0)).frame, FrameAt(1000, kFps));
 }
 
-// Following a dragged slider: both engines go to the key frame nearest the
-// position, together, sending nothing; the seek at the release lands both on
-// the exact moment.
-TEST_F(PlayerPlaybackTest, ScrubbingShowsKeyFramesTogetherAndTheReleaseIsExact)
+// Following a dragged slider: both engines seek together, sending nothing,
+// and show one frame; the seek at the release lands both on the exact
+// moment.
+TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
 {
     CQorPlayer &p = OpenSeparate();
     p.Play();
@@ -468,6 +468,7 @@ TEST_F(PlayerPlaybackTest, ScrubbingShowsKeyFramesTogetherAndTheReleaseIsExact)
         EXPECT_FALSE(front.rear);
         EXPECT_TRUE(rear.rear);
         EXPECT_EQ(front.frame, rear.frame);
+        EXPECT_EQ(front.frame, FrameAt(ms, kFps));
         EXPECT_EQ(p.GetState(), CQorPlayer::kStatePaused);
     }
     p.SeekMs(1234, true);

@@ -455,15 +455,15 @@ void CVANTO900Dlg::OnPosition(std::int32_t ms)
 void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
 {
     // Requests of this window carry the newest position; others their own.
-    bool keyFrame = false;
+    bool scrub = false;
     if (m_seekPosted) {
         m_seekPosted = false;
         ms = m_seekMs;
-        keyFrame = m_seekKeyFrame;
+        scrub = m_seekScrub;
     }
     if (!m_player)
         return;
-    if (keyFrame) {
+    if (scrub) {
         m_player->ScrubMs(ms);
     } else {
         m_player->SeekMs(ms, true);
@@ -474,10 +474,10 @@ void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
 // A slider dragged faster than the engines seek posts far more requests than
 // they can serve: only the newest waits, and the ones it replaced are never
 // served.
-void CVANTO900Dlg::PostSeekRequest(std::int32_t ms, bool keyFrame)
+void CVANTO900Dlg::PostSeekRequest(std::int32_t ms, bool scrub)
 {
     m_seekMs = ms;
-    m_seekKeyFrame = keyFrame;
+    m_seekScrub = scrub;
     if (m_seekPosted)
         return;
     m_seekPosted = true;
@@ -1002,8 +1002,8 @@ void CVANTO900Dlg::OnSpeedSlider(std::intptr_t position)
 
 void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
 {
-    // While the thumb is dragged the pictures follow it key frame by key
-    // frame; letting it go puts them on the exact moment.
+    // While the thumb is dragged both pictures follow it, seeking together;
+    // letting it go puts them on the exact moment, held together.
     const controls::CBitmapSlider *slider = m_views->Slider(QStringLiteral("play_slider"));
     PostSeekRequest(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()),
                     slider && slider->IsDragging());

@@ -230,8 +230,8 @@ private:
     // The window title: the skin's, with the open recording's file name.
     void ShowTitle(const QString &recording);
     // Posts a seek request, or updates the one still waiting (the newer
-    // position replaces it). A key-frame request follows a dragged slider.
-    void PostSeekRequest(std::int32_t ms, bool keyFrame = false);
+    // position replaces it). A scrub request follows a dragged slider.
+    void PostSeekRequest(std::int32_t ms, bool scrub = false);
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
     bool RunKeyCommand(KeyCommand command);
@@ -257,7 +257,7 @@ private:
     // The seek request posted and not yet handled.
     bool m_seekPosted = false;
     std::int32_t m_seekMs = 0;
-    bool m_seekKeyFrame = false;
+    bool m_seekScrub = false;
     int m_channelCount = 1;
     QString m_title; // the skin's window title
     CRecordName m_namePattern;

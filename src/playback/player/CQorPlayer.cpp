@@ -379,7 +379,7 @@ void CQorPlayer::SeekMs(int32_t ms, bool notify)
 void CQorPlayer::ScrubMs(int32_t ms)
 {
     for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->StartSeekMs(ms, true);
+        m_engines[size_t(i)]->StartSeekMs(ms, false);
     for (int i = 0; i < m_engineCount; ++i)
         m_engines[size_t(i)]->FinishSeek();
 }

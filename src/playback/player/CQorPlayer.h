@@ -131,10 +131,12 @@ public:
     void StepForward(int32_t seconds);
     // Seeks in any state; sends kMsgPosition when notify is set.
     void SeekMs(int32_t ms, bool notify);
-    // Follows a dragged position slider: every engine seeks at once to the
-    // key frame nearest ms (fast, and a playing pair is not held for it);
-    // sends nothing. A SeekMs when the slider is let go puts the pictures
-    // on the exact moment, together.
+    // Follows a dragged position slider: every engine's seek to ms starts
+    // before any is waited for, so the pair takes the time of one seek, and
+    // a playing pair is not held for it; sends nothing. (Key-frame seeks
+    // were tried: with a key frame a second they show fewer distinct
+    // pictures than exact ones while the thumb moves.) A SeekMs when the
+    // slider is let go puts the pictures on the exact moment, together.
     void ScrubMs(int32_t ms);
     void SetRate(float rate);
     float Rate() const { return m_rate; }
