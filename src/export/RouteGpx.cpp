@@ -6,7 +6,27 @@
 namespace exporting
 {
 
-QByteArray RouteGpx(const std::vector<drivingdata::CGps> &fixes, const QString &name)
+namespace
+{
+
+QString Number(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals); // always the C locale, whatever the user's
+}
+
+void WriteSpeedAndCourse(QXmlStreamWriter &x, double speedKmh, double course)
+{
+    x.writeStartElement(QStringLiteral("extensions"));
+    x.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
+    x.writeTextElement(QStringLiteral("gpxtpx:speed"), Number(speedKmh / 3.6, 3));
+    x.writeTextElement(QStringLiteral("gpxtpx:course"), Number(course, 2));
+    x.writeEndElement();
+    x.writeEndElement();
+}
+
+} // namespace
+
+QByteArray RouteGpx(std::span<const drivingdata::CGps> fixes, const QString &name, const FixSpeed &speedOf)
 {
     QByteArray text;
     QXmlStreamWriter x(&text);
@@ -14,6 +34,9 @@ QByteArray RouteGpx(const std::vector<drivingdata::CGps> &fixes, const QString &
     x.writeStartDocument();
     x.writeStartElement(QStringLiteral("gpx"));
     x.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
+    if (speedOf)
+        x.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"),
+                         QStringLiteral("gpxtpx"));
     x.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
     x.writeAttribute(QStringLiteral("creator"), QStringLiteral("dashplay"));
     x.writeStartElement(QStringLiteral("trk"));
@@ -21,14 +44,14 @@ QByteArray RouteGpx(const std::vector<drivingdata::CGps> &fixes, const QString &
     x.writeStartElement(QStringLiteral("trkseg"));
     for (const drivingdata::CGps &f : fixes) {
         x.writeStartElement(QStringLiteral("trkpt"));
-        // Numbers in the C locale, whatever the user's.
-        x.writeAttribute(QStringLiteral("lat"),
-                         QString::number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 'f', 7));
+        x.writeAttribute(QStringLiteral("lat"), Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7));
         x.writeAttribute(QStringLiteral("lon"),
-                         QString::number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 'f', 7));
+                         Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7));
         if (f.time > 0)
             x.writeTextElement(QStringLiteral("time"),
                                QDateTime::fromSecsSinceEpoch(f.time, Qt::UTC).toString(Qt::ISODate));
+        if (speedOf)
+            WriteSpeedAndCourse(x, speedOf(f), f.course);
         x.writeEndElement();
     }
     x.writeEndDocument();

@@ -4,6 +4,7 @@
 #include "support/TrackSource.h"
 
 #include "drivingdata/CV900Parser.h"
+#include "export/RouteGpx.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamWriter>
+
+#include <span>
 
 namespace cli
 {
@@ -95,42 +98,6 @@ QByteArray Csv(const Collected &c)
                     .arg(r.time > 0 ? Utc(r.time) : QString(), Number(r.speed, 2))
                     .arg(r.valid)
                     .toUtf8();
-    return text;
-}
-
-// GPX 1.1; speed (m/s) and course in Garmin's TrackPointExtension, which
-// GPX readers such as GPXSee understand.
-QByteArray Gpx(const Collected &c, const QString &name)
-{
-    QByteArray text;
-    QXmlStreamWriter x(&text);
-    x.setAutoFormatting(true);
-    x.writeStartDocument();
-    x.writeStartElement(QStringLiteral("gpx"));
-    x.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
-    x.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"),
-                     QStringLiteral("gpxtpx"));
-    x.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    x.writeAttribute(QStringLiteral("creator"), QStringLiteral("dashplay"));
-    x.writeStartElement(QStringLiteral("trk"));
-    x.writeTextElement(QStringLiteral("name"), name);
-    x.writeStartElement(QStringLiteral("trkseg"));
-    for (const CGps &f : c.fixes) {
-        x.writeStartElement(QStringLiteral("trkpt"));
-        x.writeAttribute(QStringLiteral("lat"), Number(drivingdata::ToDegrees(double(f.latitude) * 0.01), 7));
-        x.writeAttribute(QStringLiteral("lon"),
-                         Number(drivingdata::ToDegrees(double(f.longitude) * 0.01), 7));
-        if (f.time > 0)
-            x.writeTextElement(QStringLiteral("time"), Utc(f.time));
-        x.writeStartElement(QStringLiteral("extensions"));
-        x.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
-        x.writeTextElement(QStringLiteral("gpxtpx:speed"), Number(SpeedOf(c, f) / 3.6, 3));
-        x.writeTextElement(QStringLiteral("gpxtpx:course"), Number(f.course, 2));
-        x.writeEndElement();
-        x.writeEndElement();
-        x.writeEndElement();
-    }
-    x.writeEndDocument();
     return text;
 }
 
@@ -220,7 +187,8 @@ int cmdTrack(const QStringList &args)
         if (format == QLatin1String("csv"))
             out(Csv(c));
         else if (format == QLatin1String("gpx"))
-            out(Gpx(c, name));
+            out(exporting::RouteGpx(std::span(c.fixes.constData(), std::size_t(c.fixes.size())), name,
+                                    [&c](const CGps &f) { return SpeedOf(c, f); }));
         else if (format == QLatin1String("kml"))
             out(Kml(c, name));
         else
