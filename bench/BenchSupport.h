@@ -22,4 +22,12 @@ inline int RunWidgetBenchmarks(int argc, char **argv)
     return 0;
 }
 
+// As RunWidgetBenchmarks, for benchmarks that open a web view: the browser
+// engine wants its GL contexts shared before the application exists.
+inline int RunWebEngineBenchmarks(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return RunWidgetBenchmarks(argc, argv);
+}
+
 } // namespace bench

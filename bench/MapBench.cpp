@@ -2,6 +2,8 @@
 // goal is under 1 ms, 1% of the tick) on a one-hour route, and of drawing that route, with the real browser
 // engine behind the control. The page's own work runs in the engine's processes; what is measured is the time
 // the tick takes on the user-interface thread.
+#include "BenchSupport.h"
+
 #include "drivingdata/map/CMapCtrl.h"
 #include "platform/network/InternetConnection.h"
 
@@ -110,12 +112,5 @@ BENCHMARK(BM_DrawTrackOneHour)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWebEngineBenchmarks(argc, argv);
 }
