@@ -2,6 +2,7 @@
 
 // Sample recordings for the export tests and what their data tracks hold.
 
+#include "DataLines.h"
 #include "SampleFiles.h"
 #include "TestSupport.h"
 #include "drivingdata/CV900Parser.h"
@@ -26,38 +27,9 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace exporttest
 {
 
-// Writes the recordings make-sample would write into a new folder below
-// root; the paths written, front file first (the test fails when that fails).
-inline QStringList MakeSample(const QString &root, const QString &name, const QStringList &options)
-{
-    const QString dir = QDir(root).filePath(name);
-    QDir().mkpath(dir);
-    QStringList files;
-    for (const QString &path : testsupport::MakeSampleFiles(QStringList{dir} + options))
-        files << (QDir::isAbsolutePath(path) ? path : QDir(dir).filePath(QFileInfo(path).fileName()));
-    return files;
-}
-
-// Every line of a recording's data track with its media time.
-struct Line {
-    int timeMs = 0;
-    QByteArray bytes;
-    bool operator==(const Line &) const = default;
-};
-
-inline std::vector<Line> DataLines(const QString &path)
-{
-    std::vector<Line> lines;
-    playback::CDataTrackReader reader;
-    if (!reader.Open(path))
-        return lines;
-    QByteArray line;
-    int t = 0;
-    for (int r; (r = reader.ReadLine(line, t)) != playback::CDataTrackReader::kEndOfTrack;)
-        if (r == playback::CDataTrackReader::kLine)
-            lines.push_back({t, line});
-    return lines;
-}
+using testsupport::DataLines;
+using testsupport::MakeSample;
+using Line = testsupport::DataLine;
 
 // The track as the player collects it, with the model parser.
 inline playback::CCollectedTrack Collect(const QString &path, drivingdata::CGpsArray *fixes = nullptr)

@@ -55,7 +55,7 @@ TEST_F(PrepareForPlaybackTest, ACutPairIsRebuiltOnceIntoTheCacheAndTheOriginalsS
     for (const QString &copy : {first.front, first.rear}) {
         EXPECT_TRUE(copy.startsWith(cache.path())) << copy.toStdString();
         EXPECT_TRUE(ReadAll(copy).contains("moov"));
-        EXPECT_GE(ReadLines(copy).size(), 20u);
+        EXPECT_GE(DataLines(copy).size(), 20u);
     }
     EXPECT_TRUE(first.front.endsWith("_NF.MP4"));
     EXPECT_TRUE(first.rear.endsWith("_NR.MP4"));

@@ -99,7 +99,7 @@ TEST_P(RebuildCut, GivesBackEveryWholeSampleWithItsBytesAndTime)
 
     const QByteArray bytes = ReadAll(original);
     const Streams whole = ReadPackets(original);
-    const std::vector<Line> wholeLines = ReadLines(original);
+    const std::vector<Line> wholeLines = DataLines(original);
     const std::vector<qint64> points = CutPoints(whole, 1000000, 3200000);
     ASSERT_GE(points.size(), 8u);
 
@@ -134,7 +134,7 @@ TEST_P(RebuildCut, GivesBackEveryWholeSampleWithItsBytesAndTime)
             backTotal += int(back[s].size());
         }
         // The lines the player reads: the whole ones, with their own times.
-        const std::vector<Line> lines = ReadLines(out);
+        const std::vector<Line> lines = DataLines(out);
         ASSERT_LE(lines.size(), wholeLines.size());
         EXPECT_TRUE(std::equal(lines.begin(), lines.end(), wholeLines.begin()));
     }

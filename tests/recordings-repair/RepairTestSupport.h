@@ -4,9 +4,9 @@
 // way power loss cuts them (media kept up to a byte, the index never
 // written), damaged, and read back packet by packet and line by line.
 
+#include "DataLines.h"
 #include "SampleFiles.h"
 #include "TestSupport.h"
-#include "playback/CDataTrackReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,25 +70,8 @@ inline Streams ReadPackets(const QString &path)
     return streams;
 }
 
-struct Line {
-    QByteArray bytes;
-    int ms = 0;
-    bool operator==(const Line &) const = default;
-};
-
-// The data lines as the player reads them.
-inline std::vector<Line> ReadLines(const QString &path)
-{
-    std::vector<Line> lines;
-    playback::CDataTrackReader reader;
-    if (!reader.Open(path))
-        return lines;
-    Line l;
-    for (int r; (r = reader.ReadLine(l.bytes, l.ms)) != playback::CDataTrackReader::kEndOfTrack;)
-        if (r == playback::CDataTrackReader::kLine)
-            lines.push_back(l);
-    return lines;
-}
+using testsupport::DataLines;
+using Line = testsupport::DataLine;
 
 using testsupport::ReadAll;
 using testsupport::WriteAll;

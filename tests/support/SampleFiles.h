@@ -7,6 +7,8 @@
 
 #include "SampleRun.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,18 @@ inline QStringList MakeSampleFiles(const QStringList &args)
         return {};
     }
     return written;
+}
+
+// Writes the recordings make-sample would write into a new folder name below
+// root; the paths written, front file first, or none after a failure.
+inline QStringList MakeSample(const QString &root, const QString &name, const QStringList &options)
+{
+    const QString dir = QDir(root).filePath(name);
+    QDir().mkpath(dir);
+    QStringList files;
+    for (const QString &path : MakeSampleFiles(QStringList{dir} + options))
+        files << (QDir::isAbsolutePath(path) ? path : QDir(dir).filePath(QFileInfo(path).fileName()));
+    return files;
 }
 
 } // namespace testsupport
