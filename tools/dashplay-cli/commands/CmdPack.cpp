@@ -120,15 +120,8 @@ int cmdPack(const QStringList &args)
     int status = 0;
     if (!line.Parse(args, status))
         return status;
-    const QStringList rest = line.Positional().mid(1);
-    const QString sub = line.Positional().value(0);
-    if (sub == QLatin1String("build"))
-        return Build(line, rest);
-    if (sub == QLatin1String("list"))
-        return List(line, rest);
-    if (sub == QLatin1String("cat"))
-        return Cat(line, rest);
-    return line.UsageError(sub.isEmpty() ? QString() : QStringLiteral("no action \"%1\"").arg(sub));
+    return line.RunAction(
+        {{QLatin1String("build"), Build}, {QLatin1String("list"), List}, {QLatin1String("cat"), Cat}});
 }
 
 } // namespace cli

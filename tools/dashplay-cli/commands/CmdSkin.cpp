@@ -143,13 +143,7 @@ int cmdSkin(const QStringList &args)
     int status = 0;
     if (!line.Parse(args, status))
         return status;
-    const QString sub = line.Positional().value(0);
-    const QStringList rest = line.Positional().mid(1);
-    if (sub == QLatin1String("render"))
-        return Render(line, rest);
-    if (sub == QLatin1String("lint"))
-        return Lint(line, rest);
-    return line.UsageError(sub.isEmpty() ? QString() : QStringLiteral("no action \"%1\"").arg(sub));
+    return line.RunAction({{QLatin1String("render"), Render}, {QLatin1String("lint"), Lint}});
 }
 
 } // namespace cli

@@ -57,6 +57,15 @@ QString CommandLine::ParseProblem(const QStringList &args) const
     return m_parser.errorText();
 }
 
+int CommandLine::RunAction(std::initializer_list<Action> actions) const
+{
+    const QString name = m_positional.value(0);
+    for (const Action &action : actions)
+        if (name == action.name)
+            return action.run(*this, m_positional.mid(1));
+    return UsageError(name.isEmpty() ? QString() : QStringLiteral("no action \"%1\"").arg(name));
+}
+
 int CommandLine::UsageError(const QString &problem) const
 {
     QStringList forms;

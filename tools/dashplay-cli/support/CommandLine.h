@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
 namespace cli
@@ -40,6 +41,16 @@ public:
     int UsageError(const QString &problem = {}) const;
     QString HelpText() const;
     const QString &Command() const { return m_command; }
+
+    // One action of a command that has several ("pack build"): its name and
+    // what runs it, given the words after the name.
+    struct Action {
+        QLatin1String name;
+        int (*run)(const CommandLine &line, const QStringList &args);
+    };
+    // Runs the action the first positional word names; a usage error when it
+    // names none of them or is missing.
+    int RunAction(std::initializer_list<Action> actions) const;
 
 private:
     QString ParseProblem(const QStringList &args) const;
