@@ -247,7 +247,14 @@ TEST(AddressLookup, RedirectsStayWithTheServerTheTemplateNames)
         EXPECT_EQ(r.address, QString());
         EXPECT_EQ(r.failures,
                   QStringList{QStringLiteral("The address service sent the request on more than 3 times")});
-        EXPECT_EQ(server.paths, (QList<QByteArray>{"/?q=-33.858333,-151.204167", "/1", "/2", "/3"}));
+        // Qt's network layer may send a request once more on a new connection
+        // when the server has closed the one it used; what counts is which
+        // addresses were asked for, in order.
+        QList<QByteArray> asked;
+        for (const QByteArray &path : server.paths)
+            if (asked.isEmpty() || asked.last() != path)
+                asked << path;
+        EXPECT_EQ(asked, (QList<QByteArray>{"/?q=-33.858333,-151.204167", "/1", "/2", "/3"}));
     }
 }
 
