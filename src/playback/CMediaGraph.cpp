@@ -31,6 +31,8 @@ constexpr int64_t kPrerollTimeoutNs = 10 * GST_SECOND;
 constexpr int64_t kSettleTimeoutNs = 5 * GST_SECOND;
 // Slice of a bounded wait between looks at the adapter's error flag.
 constexpr int64_t kWaitSliceNs = 20 * GST_MSECOND;
+// How far before the end a seek to the end goes: inside the last frame.
+constexpr int64_t kLastFrameLeadNs = GST_MSECOND;
 
 constexpr float kMinRate = 0.5f;
 constexpr float kMaxRate = 2.0f;
@@ -545,10 +547,13 @@ int CMediaGraph::FlushingSeek(int64_t ns, double rate)
 int CMediaGraph::StartFlushingSeek(int64_t ns, double rate, bool keyFrame)
 {
     m_adapter->ClearEndOfStream();
-    // A seek to the end has nothing to show; the end-of-stream message that
+    // A seek to the end shows the last picture: the seek goes to just
+    // before the end, to the last frame. The end-of-stream message that
     // follows may come after the seek has settled, so the position is the
     // duration from here on.
     m_soughtToEnd = ns >= m_durationNs;
+    if (m_soughtToEnd)
+        ns = std::max<int64_t>(0, m_durationNs - kLastFrameLeadNs);
     // A key-frame seek lands on the key frame nearest the position and shows
     // it without decoding the frames from there to the position.
     const auto flags =

@@ -299,6 +299,28 @@ TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
     }
 }
 
+// A step past the end shows the last picture, with the position at the
+// duration; a step back from there shows the picture of that moment.
+TEST_F(PlayerPlaybackTest, AStepPastTheEndShowsTheLastPicture)
+{
+    CQorPlayer &p = OpenSeparate();
+    const int64_t duration = p.GetDurationMs();
+    const int lastFrame = kSeconds * kFps - 1;
+    p.Play();
+    QTest::qWait(100);
+    p.Pause();
+    p.SeekMs(int32_t(duration - 1500), false);
+    p.StepForward(10);
+    EXPECT_EQ(p.GetPositionMs(), duration);
+    EXPECT_EQ(host.messages.back().second, duration);
+    auto [front, rear] = Shown();
+    EXPECT_EQ(front.frame, lastFrame);
+    EXPECT_EQ(rear.frame, lastFrame);
+    p.StepBack(1);
+    EXPECT_NEAR(double(p.GetPositionMs()), double(duration - 1000), 1.0);
+    ExpectSameFrame("a second back from the end");
+}
+
 // The tick that finds the end stops (stopped message), then still reports
 // the position it read.
 TEST_F(PlayerPlaybackTest, TheEndStopsWithTheMessagesInOrder)
