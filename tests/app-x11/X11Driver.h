@@ -45,8 +45,9 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20
 }
 
 // The first visible window whose title matches the regular expression
-// `title`, waiting up to 20 s; empty when none came.
-inline QString WaitForWindow(const QString &title, int timeoutMs = 20000)
+// `title`, waiting up to 60 s (a sanitizer build on a busy machine starts
+// the web engine slowly); empty when none came.
+inline QString WaitForWindow(const QString &title, int timeoutMs = 60000)
 {
     QString found;
     WaitUntil(
