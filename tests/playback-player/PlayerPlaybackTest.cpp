@@ -299,6 +299,21 @@ TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
     }
 }
 
+// An H.265 recording plays as an H.264 one does: the decoder is the one the
+// stream's codec needs.
+TEST_F(PlayerPlaybackTest, AnH265PairPlays)
+{
+    const QStringList files = g_samples->Get("h265", {"--layout", "separate", "--codec", "h265"}, kSeconds);
+    ASSERT_EQ(files.size(), 2);
+    CQorPlayer &p = OpenSeparate(files);
+    EXPECT_EQ(p.GetStreamCount(), 2);
+    p.Play();
+    QTest::qWait(300);
+    p.Pause();
+    p.SeekMs(1500, false);
+    ExpectSameFrame("paused at 1.5 s");
+}
+
 // A step past the end shows the last picture, with the position at the
 // duration; a step back from there shows the picture of that moment.
 TEST_F(PlayerPlaybackTest, AStepPastTheEndShowsTheLastPicture)
