@@ -29,19 +29,8 @@ trap 'rm -rf "$work"' EXIT
 mapfile -t files <"$work/files.txt"
 cat "${files[@]}" >/dev/null # warm
 
-now() { date +%s%N; }
-best() { # best of three runs of "$@", in ms
-    local best=0
-    for _ in 1 2 3; do
-        rm -rf "$work/out"
-        mkdir -p "$work/out"
-        local start=$(now)
-        "$@" >/dev/null 2>&1
-        local ms=$(( ($(now) - start) / 1000000 ))
-        if [ "$best" -eq 0 ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
+source "$here/bench/process-timing.sh"
+fresh_out() { rm -rf "$work/out" && mkdir -p "$work/out"; }
 four=(taskset -c 0-3)
 
 clip_ours() { "$cli" export "${files[0]}" --from "$from" --to "$to" "$work/out/x"; }
@@ -59,10 +48,10 @@ drawtext=fontfile=$font:text='51 km/h':x=36:y=64:fontsize=27:fontcolor=white:box
         -movflags +faststart "$work/out/video.mp4"
 }
 
-clip_ms=$(best clip_ours)
-copy_ms=$(best clip_ffmpeg)
-video_ms=$(best video_ours)
-ffvideo_ms=$(best video_ffmpeg)
+clip_ms=$(best_of_three_ms --before fresh_out clip_ours)
+copy_ms=$(best_of_three_ms --before fresh_out clip_ffmpeg)
+video_ms=$(best_of_three_ms --before fresh_out video_ours)
+ffvideo_ms=$(best_of_three_ms --before fresh_out video_ffmpeg)
 
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 rm -rf "$work/m1" "$work/m2"

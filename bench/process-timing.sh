@@ -51,3 +51,20 @@ compare() {
     else printf "  %s is %.2fx slower than %s\n", na, a / b, nb
   }'
 }
+
+# best_of_three_ms [--before FUNCTION] COMMAND...
+# The smallest wall time in ms of three runs of COMMAND (its output dropped);
+# FUNCTION, when given, runs untimed before each run.
+best_of_three_ms() {
+  local before=: best=0 us
+  if [[ $1 == --before ]]; then
+    before=$2
+    shift 2
+  fi
+  for _ in 1 2 3; do
+    "$before"
+    us=$(run_us "$@")
+    if ((best == 0 || us < best)); then best=$us; fi
+  done
+  echo $((best / 1000))
+}

@@ -22,17 +22,7 @@ common=(--size 1920x1080 --bitrate 8000 --layout separate --files 2)
 mapfile -t long <"$work/long.txt"
 mapfile -t short <"$work/short.txt"
 
-now() { date +%s%N; }
-best() { # best of three runs of "$@", in ms
-    local best=0
-    for _ in 1 2 3; do
-        local start=$(now)
-        "$@" >/dev/null 2>&1
-        local ms=$(( ($(now) - start) / 1000000 ))
-        if [ "$best" -eq 0 ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
+source "$here/bench/process-timing.sh"
 # repair never replaces a file it did not write: each run starts without one.
 repair_pair() {
     rm -f "$work/front.MP4" "$work/rear.MP4"
@@ -44,8 +34,8 @@ copy_pair() {
         ffmpeg -v error -y -i "${long[1]}" -map 0 -c copy "$work/copy-rear.MP4"
 }
 cat "${long[@]}" >/dev/null # warm
-repair_ms=$(best repair_pair)
-copy_ms=$(best copy_pair)
+repair_ms=$(best_of_three_ms repair_pair)
+copy_ms=$(best_of_three_ms copy_pair)
 rm -f "$work/front.MP4"
 "$cli" repair "${long[2]}" "$work/front.MP4" --reference "${long[0]}"
 
