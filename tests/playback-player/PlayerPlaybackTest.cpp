@@ -299,6 +299,32 @@ TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
     }
 }
 
+// In separate mode a file that holds both pictures, with no rear file beside
+// it, shows its second stream in the rear view; the next separate pair
+// plays as before.
+TEST_F(PlayerPlaybackTest, ATwoStreamFileFillsBothViewsOfASeparatePlayer)
+{
+    CQorPlayer &p = MakePlayer(true, 2);
+    const QString missingRear = g_samples->Dir() + "/no-such-rear.MP4";
+    ASSERT_GT(p.OpenPair(Dual(), missingRear, nullptr), 0);
+    EXPECT_EQ(p.GetStreamCount(), 2);
+    p.Play();
+    QTest::qWait(300);
+    p.Pause();
+    p.SeekMs(1500, false);
+    ExpectSameFrame("both streams of one file");
+    const QImage both = p.Snapshot(-1);
+    EXPECT_TRUE(mediatest::ReadFrameCode(both.copy(kSecondRect)).rear);
+
+    const QStringList files = Separate();
+    ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
+    p.Play();
+    QTest::qWait(200);
+    p.Pause();
+    p.SeekMs(1000, false);
+    ExpectSameFrame("a separate pair after it");
+}
+
 // An H.265 recording plays as an H.264 one does: the decoder is the one the
 // stream's codec needs.
 TEST_F(PlayerPlaybackTest, AnH265PairPlays)

@@ -155,6 +155,7 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     // not open this time (no rear file, a null path) would play it again.
     for (int i = 0; i < m_engineCount; ++i)
         m_engines[size_t(i)]->Close();
+    m_bothInFront = false;
     CMediaEngine &engine0 = *m_engines[0];
     const bool frontOpened = engine0.Open(front) == 1;
     m_streamCount = engine0.GetVideoStreamCount();
@@ -171,6 +172,18 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
         m_streamCount = 2;
         m_engines[1]->SetDecoderSwitchA(1, 0);
         m_engines[1]->SetDecoderSwitchB(1, 0);
+    } else if (m_separate && m_streamCount == 2 && m_viewCount == 2) {
+        // A file that holds both pictures and has no rear file beside it:
+        // its second stream goes to the rear view, through the front engine.
+        engine0.Attach(2, m_views[0], m_views[1]);
+        const bool reopened = engine0.Open(front) == 1;
+        engine0.Attach(1, m_views[0], nullptr); // the next open starts as before
+        if (!reopened) {
+            m_openError = engine0.OpenError();
+            m_streamCount = 0;
+            return -1;
+        }
+        m_bothInFront = true;
     }
     const int64_t duration = int64_t(engine0.GetDurationMs());
     if (duration == 0) {
@@ -400,6 +413,8 @@ void CQorPlayer::SetPictureValue(int32_t value)
     if (m_separate) {
         for (int i = 0; i < m_engineCount; ++i)
             m_engines[size_t(i)]->SetPictureValue(1, value);
+        if (m_bothInFront)
+            m_engines[0]->SetPictureValue(2, value);
     } else if (m_engineCount > 0) {
         for (int k = 1; k <= m_viewCount; ++k)
             m_engines[0]->SetPictureValue(k, value);
@@ -494,8 +509,9 @@ QImage CQorPlayer::Snapshot(int which, QImage bitmap) const
     if ((which == 0 || which == -1) && m_engines[0]->GrabFrame(0, picture) == 1)
         painter.drawImage(RectOf(0), picture);
     if (m_streamCount > 1 && m_viewCount > 1 && (which == 1 || which == -1)) {
-        const bool grabbed = m_separate ? m_engines[1] && m_engines[1]->GrabFrame(0, picture) == 1
-                                        : m_engines[0]->GrabFrame(1, picture) == 1;
+        const bool grabbed = m_separate && !m_bothInFront
+                                 ? m_engines[1] && m_engines[1]->GrabFrame(0, picture) == 1
+                                 : m_engines[0]->GrabFrame(1, picture) == 1;
         if (grabbed)
             painter.drawImage(RectOf(1), picture);
     }

@@ -218,6 +218,9 @@ private:
 
     int m_controlId = 0;
     int m_streamCount = 0;
+    // In separate mode: the open file holds both pictures and the front
+    // engine renders both views.
+    bool m_bothInFront = false;
     QString m_openError;
     int m_state = kStateNotPlayed;
     float m_rate = 1.0f;
