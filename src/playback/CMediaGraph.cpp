@@ -379,7 +379,11 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
     }
     SetQueueLimits(queue.get());
     g_object_set(sink.get(), "sync", TRUE, "async", FALSE, nullptr);
-    gst_bin_add_many(GST_BIN(routing->pipeline), queue.get(), sink.get(), nullptr);
+    if (!gst_bin_add(GST_BIN(routing->pipeline), queue.get()) ||
+        !gst_bin_add(GST_BIN(routing->pipeline), sink.get())) {
+        routing->linkFailed = true;
+        return;
+    }
     PadRef input(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
     if (!gst_element_link(queue.get(), sink.get()) || !gst_element_sync_state_with_parent(sink.get()) ||
         !gst_element_sync_state_with_parent(queue.get()) || gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK)
