@@ -2,7 +2,9 @@
 // test runs on, judged by the screen's own pixels: the list readable in every
 // state, a click on the G-sensor graph moving its line, Page Down after a
 // transport button, "dashplay FILE", and a password that survives a kill
-// right after it was set.
+// right after it was set. Pictures are read back from the screen by the
+// frame code the sample recordings carry.
+#include "SampleScene.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +31,17 @@ using namespace x11test;
 // window's coordinates.
 const QRect kList(856, 338, 392, 262); // "file_list" less its scroll bar
 const QRect kGraph(292, 526, 540, 76); // "gsensor"
-const QPoint kPause(200, 678);
+const QPoint kPause(200, 678);         // "pause", and "play" in its place
+const QPoint kRewStep(154, 678);
 const QPoint kForw10(290, 678);
+const QRect kFrontView(8, 44, 832, 468);
+const QRect kRearView(848, 44, 424, 238);
+const QRect kPositionText(16, 625, 84, 20);   // "p_time"
+const QRect kDurationText(1180, 625, 84, 20); // "d_time"
+const QRect kSlider(108, 626, 1064, 16);      // "play_slider"
+const QSize kRecordingSize(320, 180);
+const int kFps = 30;
+const int kSeconds = 4;
 const QRgb kListBackground = qRgb(72, 72, 72);
 const QRgb kHighlight = qRgb(182, 203, 234);
 const QRgb kEventYellow = qRgb(255, 255, 0);
@@ -70,6 +81,106 @@ const QString &Card()
 QString Record(const QString &name)
 {
     return Card() + QStringLiteral("/RECORD/") + name;
+}
+
+// The frame code of a view's picture on the screen: the recording's code
+// blocks, scaled as the view scales the picture. frame -1 for an empty view.
+struct ShownCode {
+    bool rear = false;
+    int frame = -1;
+};
+
+ShownCode ReadShownCode(const QImage &view)
+{
+    if (view.isNull())
+        return {};
+    const samples::FrameCodeGeometry g =
+        samples::CodeGeometry(kRecordingSize.width(), kRecordingSize.height());
+    const double sx = double(view.width()) / kRecordingSize.width();
+    const double sy = double(view.height()) / kRecordingSize.height();
+    const int y = int((g.y0 + g.height / 2.0) * sy);
+    const auto white = [&](int block) {
+        const QRgb pixel = view.pixel(int((g.x0 + (block + 0.5) * g.blockWidth) * sx), y);
+        return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3 >= 128;
+    };
+    ShownCode code;
+    code.rear = white(0);
+    code.frame = 0;
+    for (int block = 1; block < samples::kCodeBlocks; ++block)
+        code.frame = (code.frame << 1) | (white(block) ? 1 : 0);
+    return code;
+}
+
+// The glyphs of a label capture, split at columns of bare background (its
+// corner pixel), each as its ink (luminance away from the background) in
+// the four quarters of its box. Two labels with one text compare equal
+// glyph by glyph even where they place it at other subpixel offsets, which
+// changes the antialiased pixels themselves.
+struct Glyph {
+    int width = 0;
+    double ink[4] = {0, 0, 0, 0};
+};
+
+std::vector<Glyph> GlyphsOf(const QImage &label)
+{
+    const double background = Luminance(label.pixel(0, 0));
+    const auto ink = [&](int x, int y) { return std::abs(Luminance(label.pixel(x, y)) - background); };
+    std::vector<std::pair<int, int>> spans;
+    int open = -1;
+    for (int x = 0; x <= label.width(); ++x) {
+        bool inked = false;
+        for (int y = 0; x < label.width() && y < label.height() && !inked; ++y)
+            inked = ink(x, y) > 0.05;
+        if (inked && open < 0)
+            open = x;
+        if (!inked && open >= 0) {
+            spans.emplace_back(open, x);
+            open = -1;
+        }
+    }
+    std::vector<Glyph> glyphs;
+    for (const auto &[left, right] : spans) {
+        int top = label.height(), bottom = -1;
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = left; x < right; ++x)
+                if (ink(x, y) > 0.05) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        Glyph glyph;
+        glyph.width = right - left;
+        const double midX = (left + right) / 2.0, midY = (top + bottom + 1) / 2.0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x < right; ++x)
+                glyph.ink[(x + 0.5 < midX ? 0 : 1) + (y + 0.5 < midY ? 0 : 2)] += ink(x, y);
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+bool SameText(const QImage &a, const QImage &b)
+{
+    const std::vector<Glyph> ga = GlyphsOf(a), gb = GlyphsOf(b);
+    if (ga.empty() || ga.size() != gb.size())
+        return false;
+    for (size_t i = 0; i < ga.size(); ++i) {
+        if (std::abs(ga[i].width - gb[i].width) > 1)
+            return false;
+        double totalA = 0, totalB = 0;
+        for (int q = 0; q < 4; ++q) {
+            totalA += ga[i].ink[q];
+            totalB += gb[i].ink[q];
+        }
+        if (std::abs(totalA - totalB) > 0.15 * std::max(totalA, totalB))
+            return false;
+        // Top against bottom: a subpixel shift moves ink across the
+        // vertical midline of a narrow glyph, never across the horizontal.
+        const double topA = (ga[i].ink[0] + ga[i].ink[1]) / totalA;
+        const double topB = (gb[i].ink[0] + gb[i].ink[1]) / totalB;
+        if (std::abs(topA - topB) > 0.06)
+            return false;
+    }
+    return true;
 }
 
 // One row of the list as the screen shows it: its lines, its background and
@@ -208,6 +319,27 @@ protected:
         return image;
     }
 
+    // The front and rear views' frame codes from one capture of the screen.
+    std::pair<ShownCode, ShownCode> Shown(const QString &window, const QString &name = {})
+    {
+        const QRect both = kFrontView | kRearView;
+        const QImage screen = name.isEmpty() ? RootCapture(both.translated(WindowGeometry(window).topLeft()))
+                                             : Capture(window, both, name);
+        return {ReadShownCode(screen.copy(kFrontView.translated(-both.topLeft()))),
+                ReadShownCode(screen.copy(kRearView.translated(-both.topLeft())))};
+    }
+
+    // Waits for the front view to show `frame`; the last code read.
+    ShownCode WaitForFrontFrame(const QString &window, const std::function<bool(int)> &wanted)
+    {
+        ShownCode front;
+        WaitUntil([&] {
+            front = Shown(window).first;
+            return wanted(front.frame);
+        });
+        return front;
+    }
+
     QString StoredSignature()
     {
         QSettings settings(m_home.filePath(QStringLiteral("config/dashplay/dashplay.conf")),
@@ -280,6 +412,97 @@ TEST_F(PlayerDailyUse, GraphClickMovesItsLineAndPageDownOpensTheNext)
     QThread::msleep(300);
     Key(QStringLiteral("Next"));
     EXPECT_FALSE(WaitForPlaying(fronts[1]).isEmpty()) << WindowName(main).toStdString();
+}
+
+// Paused, a skip past the end shows the last picture in both views, the
+// position reads the duration and the slider's thumb stands at its end; a
+// step back shows the picture a second before the end; Play from the end
+// starts the same recording over.
+TEST_F(PlayerDailyUse, ASkipPastTheEndShowsTheLastPicture)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 3);
+    Start({Record(fronts[0])});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    ASSERT_GE(WaitForFrontFrame(main, [](int frame) { return frame > 0; }).frame, 1) << "it plays";
+    const QImage sliderAtStart = Capture(main, kSlider, QStringLiteral("slider-start"));
+
+    ClickAt(main, kPause.x(), kPause.y());
+    const int lastFrame = kSeconds * kFps - 1;
+    ClickAt(main, kForw10.x(), kForw10.y());
+    EXPECT_EQ(WaitForFrontFrame(main, [&](int frame) { return frame == lastFrame; }).frame, lastFrame);
+    QThread::msleep(300); // the labels follow the same position message
+    const auto [front, rear] = Shown(main, QStringLiteral("end"));
+    EXPECT_FALSE(front.rear);
+    EXPECT_EQ(front.frame, lastFrame);
+    EXPECT_TRUE(rear.rear);
+    EXPECT_EQ(rear.frame, lastFrame);
+    const QImage duration = Capture(main, kDurationText, QStringLiteral("duration-end"));
+    EXPECT_TRUE(SameText(Capture(main, kPositionText, QStringLiteral("position-end")), duration))
+        << "the position label reads the duration";
+    // The thumb stands at the slider's right end, bare groove at the start.
+    const QImage sliderAtEnd = Capture(main, kSlider, QStringLiteral("slider-end"));
+    const int thumbSpan = 40;
+    EXPECT_NE(sliderAtEnd.copy(kSlider.width() - thumbSpan, 0, thumbSpan, kSlider.height()),
+              sliderAtStart.copy(kSlider.width() - thumbSpan, 0, thumbSpan, kSlider.height()));
+
+    ClickAt(main, kRewStep.x(), kRewStep.y());
+    const int secondBefore = (kSeconds - 1) * kFps;
+    const ShownCode back =
+        WaitForFrontFrame(main, [&](int frame) { return std::abs(frame - secondBefore) <= 1; });
+    EXPECT_NEAR(back.frame, secondBefore, 1);
+    const auto [frontBack, rearBack] = Shown(main, QStringLiteral("second-before-end"));
+    EXPECT_NEAR(rearBack.frame, frontBack.frame, 1);
+    EXPECT_FALSE(
+        SameText(Capture(main, kPositionText, QStringLiteral("position-second-before-end")), duration))
+        << "a second earlier the position label reads another time";
+
+    ClickAt(main, kForw10.x(), kForw10.y());
+    ASSERT_EQ(WaitForFrontFrame(main, [&](int frame) { return frame == lastFrame; }).frame, lastFrame);
+    ClickAt(main, kPause.x(), kPause.y()); // "play" now
+    EXPECT_LT(WaitForFrontFrame(main, [&](int frame) { return frame >= 0 && frame < secondBefore; }).frame,
+              secondBefore)
+        << "Play at the end starts over";
+    EXPECT_EQ(WindowName(main), QStringLiteral("dashplay – %1").arg(fronts[0]));
+}
+
+// "dashplay FILE" on a file that holds both pictures shows the front in the
+// front view and the rear in the rear view, paused on one moment.
+TEST_F(PlayerDailyUse, ATwoStreamFileShowsBothPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString record = dir.filePath(QStringLiteral("RECORD"));
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
+    const testsupport::ProcessResult made = testsupport::RunCli(
+        {QStringLiteral("make-sample"), record, QStringLiteral("--layout"), QStringLiteral("dual"),
+         QStringLiteral("--seconds"), QString::number(kSeconds), QStringLiteral("--size"),
+         QStringLiteral("320x180"), QStringLiteral("--start"), QStringLiteral("2017-06-28 11:00:00")});
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const QStringList files = QDir(record).entryList({QStringLiteral("*.MP4")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+
+    Start({QDir(record).filePath(files[0])});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(files[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    // A second of playing: both pictures have run on their own clocks.
+    ASSERT_GE(WaitForFrontFrame(main, [](int frame) { return frame >= kFps; }).frame, kFps) << "it plays";
+    ClickAt(main, kPause.x(), kPause.y());
+    QThread::msleep(500);
+    const auto [front, rear] = Shown(main, QStringLiteral("two-streams"));
+    EXPECT_FALSE(front.rear);
+    EXPECT_TRUE(rear.rear) << "the rear view shows the second stream";
+    EXPECT_GT(front.frame, 0);
+    EXPECT_NEAR(rear.frame, front.frame, 1);
 }
 
 // A first password is on disk as soon as the main window is up: killed then,
