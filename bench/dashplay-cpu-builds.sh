@@ -21,16 +21,8 @@ set -- "$before" "$build" "$seconds" "$runs"
 source "$here/bench/dashplay-bench-env.sh"
 
 cache=$build/bench-cache/pair1080
-if [ ! -s "$cache/files" ]; then
-  mkdir -p "$cache"
-  echo "writing a 180 s 1080p30 front and rear pair..." >&2
-  "$cli" make-sample "$cache" --seconds 180 --size 1920x1080 --fps 30 --layout separate >"$cache/files.tmp"
-  mv "$cache/files.tmp" "$cache/files"
-fi
-front=$(sed -n 1p "$cache/files")
-rear=$(sed -n 2p "$cache/files")
-case $front in /*) ;; *) front=$cache/$(basename "$front") ;; esac
-cat "$front" "$cache/$(basename "$rear")" >/dev/null # page cache warm for every run
+source "$here/bench/sample-pair.sh"
+sample_pair "$cli" "$cache" 180
 
 # Columns: CPU_PER_S OWN_PER_S WALL_S PROCESSES XSERVER_PER_S
 for ((i = 0; i < runs; i++)); do

@@ -29,17 +29,8 @@ source "$here/bench/dashplay-bench-env.sh"
 
 cache=${DASHPLAY_BENCH_CACHE:-$build/bench-cache}/pair1080
 [[ $pair_seconds == 180 ]] || cache=$cache-$pair_seconds
-if [ ! -s "$cache/files" ]; then
-  mkdir -p "$cache"
-  echo "writing a $pair_seconds s 1080p30 front and rear pair..." >&2
-  "$cli" make-sample "$cache" --seconds "$pair_seconds" --size 1920x1080 --fps 30 --layout separate >"$cache/files.tmp"
-  mv "$cache/files.tmp" "$cache/files"
-fi
-front=$(sed -n 1p "$cache/files")
-rear=$(sed -n 2p "$cache/files")
-case $front in /*) ;; *) front=$cache/$(basename "$front") ;; esac
-case $rear in /*) ;; *) rear=$cache/$(basename "$rear") ;; esac
-cat "$front" "$rear" >/dev/null # page cache warm for every run
+source "$here/bench/sample-pair.sh"
+sample_pair "$cli" "$cache" "$pair_seconds"
 shot=${DASHPLAY_BENCH_SHOTS:-$build/bench-cache}/cpu-playing.png
 skin=$bench_home/viewer.xml
 "$cli" pack cat "$pack" viewer.xml >"$skin"

@@ -17,18 +17,8 @@ cli=$build/bin/dashplay-cli
 [ -x "$bench" ] || { echo "no $bench: build bench_PlayerBench first" >&2; exit 1; }
 source "$here/scripts/headless-env"
 
-cache=$build/bench-cache/pair1080
-if [ ! -s "$cache/files" ]; then
-  mkdir -p "$cache"
-  echo "writing a 180 s 1080p30 front and rear pair..." >&2
-  "$cli" make-sample "$cache" --seconds 180 --size 1920x1080 --fps 30 --layout separate > "$cache/files.tmp"
-  mv "$cache/files.tmp" "$cache/files"
-fi
-front=$(sed -n 1p "$cache/files")
-rear=$(sed -n 2p "$cache/files")
-case $front in /*) ;; *) front=$cache/$(basename "$front") ;; esac
-case $rear in /*) ;; *) rear=$cache/$(basename "$rear") ;; esac
-cat "$front" "$rear" >/dev/null # page cache warm for every run
+source "$here/bench/sample-pair.sh"
+sample_pair "$cli" "$build/bench-cache/pair1080" 180
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
