@@ -1,5 +1,5 @@
+#include "PipeAndSocketFiles.h"
 #include "SampleFiles.h"
-#include "SpecialFiles.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "platform/UserFile.h"
 
-#include "SpecialFiles.h"
+#include "PipeAndSocketFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>

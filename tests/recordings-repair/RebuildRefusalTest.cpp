@@ -2,7 +2,7 @@
 
 #include "recordings/repair/CRecordingRepair.h"
 
-#include "SpecialFiles.h"
+#include "PipeAndSocketFiles.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "RepairTestSupport.h"
 
-#include "SpecialFiles.h"
+#include "PipeAndSocketFiles.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // bounded size and number. Every file is made here, around a skin folder.
 #include "SkinTestSupport.h"
 
-#include "SpecialFiles.h"
+#include "PipeAndSocketFiles.h"
 #include "skin/loader/CSkinLint.h"
 #include "skin/loader/CSkinLoader.h"
 #include "skin/model/CSkin.h"

@@ -3,7 +3,7 @@
 #include "skin/CSkinPackStore.h"
 #include "skin/CSkinPackWriter.h"
 
-#include "SpecialFiles.h"
+#include "PipeAndSocketFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
