@@ -44,12 +44,14 @@ int ScalerColourSpace(GstVideoColorMatrix matrix)
 // is not a multiple of 16.
 constexpr size_t kScalerSlack = 256;
 
-// A Format_RGB32 picture with rows on 64-byte lines and room for the
-// scaler's overrun after its last row.
+// A Format_RGB32 picture with rows on 64-byte lines (whole groups of 16
+// pixels), a spare row after its last, and room for the scaler's overrun
+// after that.
 QImage MakePicture(QSize size)
 {
     const qsizetype stride = (qsizetype(size.width()) * 4 + 63) & ~qsizetype(63);
-    auto *bytes = static_cast<uchar *>(std::malloc(size_t(stride) * size_t(size.height()) + kScalerSlack));
+    auto *bytes =
+        static_cast<uchar *>(std::malloc(size_t(stride) * size_t(size.height() + 1) + kScalerSlack));
     if (!bytes)
         return {};
     return QImage(bytes, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, bytes);
@@ -95,6 +97,12 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
         return {};
     if (size.width() <= 0 || size.height() <= 0)
         size = QSize(width, height);
+    // The rows converted to RGB: libswscale converts with its vector code
+    // only an even number of rows of whole groups of 16 pixels, and is
+    // several times slower otherwise. A picture made smaller is converted so
+    // from planes of this thread's own, with room for it, into a picture with
+    // room for it; the pixels beyond the picture's size are never shown.
+    QSize converted = size;
 
     const uint8_t *planes[3];
     int strides[3];
@@ -115,10 +123,11 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
         const int lumaStride = (size.width() + 31) & ~31;
         const int chromaStride = ((size.width() + 1) / 2 + 31) & ~31;
         const int chromaHeight = (size.height() + 1) / 2;
-        scaler.small.resize(size_t(lumaStride) * size_t(size.height()) +
+        converted = QSize((size.width() + 15) & ~15, 2 * chromaHeight);
+        scaler.small.resize(size_t(lumaStride) * size_t(converted.height()) +
                             2 * size_t(chromaStride) * size_t(chromaHeight) + kScalerSlack);
         uint8_t *small[3] = {scaler.small.data(),
-                             scaler.small.data() + size_t(lumaStride) * size_t(size.height()), nullptr};
+                             scaler.small.data() + size_t(lumaStride) * size_t(converted.height()), nullptr};
         small[2] = small[1] + size_t(chromaStride) * size_t(chromaHeight);
         const int smallStrides[3] = {lumaStride, chromaStride, chromaStride};
         sws_scale(scaler.shrink.get(), planes, strides, 0, height, small, smallStrides);
@@ -128,8 +137,8 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
         }
     }
 
-    scaler.context.reset(sws_getCachedContext(scaler.context.release(), size.width(), size.height(),
-                                              AV_PIX_FMT_YUV420P, size.width(), size.height(),
+    scaler.context.reset(sws_getCachedContext(scaler.context.release(), converted.width(), converted.height(),
+                                              AV_PIX_FMT_YUV420P, converted.width(), converted.height(),
                                               AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
     if (!scaler.context)
         return {};
@@ -151,7 +160,7 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
         return {};
     uint8_t *target[1] = {image.bits()};
     const int targetStride[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler.context.get(), planes, strides, 0, size.height(), target, targetStride);
+    sws_scale(scaler.context.get(), planes, strides, 0, converted.height(), target, targetStride);
     return image;
 }
 
@@ -199,7 +208,6 @@ void CGraphAdapter::AttachSink(int stream, GstElement *appsink)
     if (s.target)
         s.target->SetFit(IRenderTarget::Fit::Stretch);
 }
-
 
 void CGraphAdapter::AttachBus(GstBus *bus)
 {

@@ -149,6 +149,11 @@ int CMediaEngine::FinishSeek()
     return m_graph && m_graph->GetState() != CMediaGraph::kNotBuilt ? Report(m_graph->FinishSeek()) : 1;
 }
 
+bool CMediaEngine::SeekSettled() const
+{
+    return !m_graph || m_graph->SeekSettled();
+}
+
 int CMediaEngine::StepBack(double seconds)
 {
     return m_graph ? Report(m_graph->StepBack(seconds)) : 0;

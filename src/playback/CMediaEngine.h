@@ -72,9 +72,11 @@ public:
     int SeekMs(int32_t ms);
     // SeekMs in two halves, so that several engines seek at once: the start
     // returns at once (keyFrame: to the nearest key frame, fast), the finish
-    // waits for the picture.
+    // waits for the picture; SeekSettled tells without waiting whether it
+    // has come.
     int StartSeekMs(int32_t ms, bool keyFrame);
     int FinishSeek();
+    bool SeekSettled() const;
     // Relative seeks while running or paused, clamped to 0 and the duration.
     int StepBack(double seconds);
     int StepForward(double seconds);

@@ -575,6 +575,14 @@ int CMediaGraph::FinishSeek()
     return WaitForState(kSettleTimeoutNs, QStringLiteral("the picture after a seek")) ? kOk : kFail;
 }
 
+bool CMediaGraph::SeekSettled() const
+{
+    if (!m_pipeline)
+        return true;
+    return gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC ||
+           m_adapter->HasError();
+}
+
 int CMediaGraph::StartSeek(int64_t ns, bool keyFrame)
 {
     if (!m_pipeline || m_state == kNotBuilt)

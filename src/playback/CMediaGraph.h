@@ -88,9 +88,11 @@ public:
     // A seek in two halves, so that several graphs move at once: the start
     // returns at once (a key-frame seek shows the nearest key frame, fast,
     // for following a dragged slider; otherwise accurate), FinishSeek waits
-    // (bounded) for the picture.
+    // (bounded) for the picture. SeekSettled tells without waiting whether
+    // the picture has come (or the seek failed).
     int StartSeek(int64_t ns, bool keyFrame);
     int FinishSeek();
+    bool SeekSettled() const;
     int StepBack(double seconds);
     int StepForward(double seconds);
 

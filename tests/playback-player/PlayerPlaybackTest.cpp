@@ -488,7 +488,10 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     ASSERT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
     player->SetSeparateFiles(true);
     player->AddView("front", QRect(0, 0, 160, 90), true);
-    player->AddView("rear", QRect(330, 0, 240, 120), true);
+    // Odd sizes, rows not whole groups of 16 pixels: the converter works in
+    // those and must neither write past the picture nor leave its last row
+    // and column unmade.
+    player->AddView("rear", QRect(330, 0, 241, 121), true);
     ASSERT_EQ(player->Initialize(&parser, nullptr, nullptr, nullptr), 1);
     player->show();
     const QStringList files = Separate();
@@ -497,9 +500,22 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     QTest::qWait(300);
     player->Pause();
     player->SeekMs(1000, false);
-    ASSERT_TRUE(SpinUntil([&] { return player->View(1)->LastFrame().size() == QSize(240, 120); }));
+    ASSERT_TRUE(SpinUntil([&] { return player->View(1)->LastFrame().size() == QSize(241, 121); }));
     EXPECT_EQ(player->View(0)->LastFrame().size(), QSize(160, 90));
     EXPECT_TRUE(Painted(player->View(1)).rear);
+    ASSERT_TRUE(SpinUntil([&] { return Painted(player->View(1)).frame == FrameAt(1000, kFps); }));
+    QImage fullRear;
+    ASSERT_EQ(player->Engine(1)->GrabFrame(0, fullRear), 1);
+    const QImage expected = fullRear.scaled(241, 121, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage shown = player->View(1)->LastFrame();
+    for (const QPoint at :
+         {QPoint(240, 0), QPoint(240, 60), QPoint(0, 120), QPoint(120, 120), QPoint(240, 120)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        const QColor want = expected.pixelColor(at), got = shown.pixelColor(at);
+        EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) +
+                      std::abs(want.blue() - got.blue()),
+                  90);
+    }
 
     QImage full;
     ASSERT_EQ(player->Engine(0)->GrabFrame(0, full), 1);
@@ -513,9 +529,9 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     EXPECT_EQ(Painted(player->View(0)).frame, FrameAt(1000, kFps));
 }
 
-// Following a dragged slider: both engines seek together, sending nothing,
-// and show one frame; the seek at the release lands both on the exact
-// moment.
+// Following a dragged slider: both engines seek together without waiting,
+// sending nothing; a new position is refused until both show one frame; the
+// seek at the release lands both on the exact moment.
 TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
 {
     CQorPlayer &p = OpenSeparate();
@@ -525,7 +541,13 @@ TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
     for (const int32_t ms : {1500, 2300, 700}) {
         SCOPED_TRACE(ms);
         const size_t before = host.messages.size();
-        p.ScrubMs(ms);
+        ASSERT_TRUE(p.ScrubMs(ms));
+        EXPECT_FALSE(p.ScrubMs(ms + 400)) << "started while the last seeks were under way";
+        ASSERT_TRUE(SpinUntil([&] { return p.ScrubSettled(); }));
+        ASSERT_TRUE(SpinUntil([&] {
+            return Painted(player->View(0)).frame == FrameAt(ms, kFps) &&
+                   Painted(player->View(1)).frame == FrameAt(ms, kFps);
+        }));
         EXPECT_EQ(host.messages.size(), before);
         const auto [front, rear] = Shown();
         EXPECT_FALSE(front.rear);

@@ -64,6 +64,8 @@ const QColor kParkingLetter(0, 255, 0);
 // built, unless a password is confirmed before: the dialog first takes the
 // keys without a pause.
 constexpr int kBuildWhileTypingMs = 300;
+// How often a scrub request that waits for the engines asks again.
+constexpr int kScrubPollMs = 2;
 // How much smaller the list's text is than the skin's.
 constexpr int kListFontStep = 2;
 // The list's columns after the hidden one.
@@ -464,7 +466,17 @@ void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
     if (!m_player)
         return;
     if (scrub) {
-        m_player->ScrubMs(ms);
+        // The engines still look for the last position: the newest one is
+        // asked for as soon as they have shown it, while this thread paints.
+        if (!m_player->ScrubMs(ms)) {
+            m_seekMs = ms;
+            m_seekScrub = true;
+            m_seekPosted = true;
+            QTimer::singleShot(kScrubPollMs, this, [this] {
+                QCoreApplication::postEvent(this, new platform::MessageEvent(kMsgSeekRequest, 0, m_seekMs));
+            });
+            return;
+        }
     } else {
         m_player->SeekMs(ms, true);
     }

@@ -389,12 +389,22 @@ void CQorPlayer::SeekMs(int32_t ms, bool notify)
         Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
-void CQorPlayer::ScrubMs(int32_t ms)
+bool CQorPlayer::ScrubMs(int32_t ms)
 {
+    if (!ScrubSettled())
+        return false;
     for (int i = 0; i < m_engineCount; ++i)
         m_engines[size_t(i)]->StartSeekMs(ms, false);
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->FinishSeek();
+    return true;
+}
+
+bool CQorPlayer::ScrubSettled() const
+{
+    for (int i = 0; i < m_engineCount; ++i) {
+        if (!m_engines[size_t(i)]->SeekSettled())
+            return false;
+    }
+    return true;
 }
 
 void CQorPlayer::SetRate(float rate)

@@ -131,13 +131,16 @@ public:
     void StepForward(int32_t seconds);
     // Seeks in any state; sends kMsgPosition when notify is set.
     void SeekMs(int32_t ms, bool notify);
-    // Follows a dragged position slider: every engine's seek to ms starts
-    // before any is waited for, so the pair takes the time of one seek, and
-    // a playing pair is not held for it; sends nothing. (Key-frame seeks
-    // were tried: with a key frame a second they show fewer distinct
+    // Follows a dragged position slider: starts every engine's seek to ms
+    // and returns without waiting, so that the window paints the last
+    // pictures while the engines find the next ones; sends nothing. Starts
+    // nothing and returns false while the seeks it started before have not
+    // settled (ScrubSettled): a newer position is asked for then. (Key-frame
+    // seeks were tried: with a key frame a second they show fewer distinct
     // pictures than exact ones while the thumb moves.) A SeekMs when the
     // slider is let go puts the pictures on the exact moment, together.
-    void ScrubMs(int32_t ms);
+    bool ScrubMs(int32_t ms);
+    bool ScrubSettled() const;
     void SetRate(float rate);
     float Rate() const { return m_rate; }
     // Brightness -255..255; applied to the pictures while playing or paused,
