@@ -6,6 +6,10 @@
 //       frame it gets; "engines": two engines whose frames are discarded.
 //       One line "cpu_s stream_s shown1 shown2" (frames painted, or taken
 //       by the discarding targets).
+//   --scrub player FRONT REAR STEP_MS COUNT
+//       paused, COUNT scrubs (ScrubMs, as a dragged slider asks) each STEP_MS
+//       after the last (negative: back), each until both views painted
+//       its picture. One line "median_ms min_ms max_ms".
 //   --open player|engines FRONT REAR
 //       "player": OpenPair (data track into a graph and a gauge included)
 //       until both views have painted their first picture; "engines": both
@@ -27,8 +31,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -181,9 +187,45 @@ int OpenEngines(const QString &front, const QString &rear)
     return 0;
 }
 
+int ScrubPlayer(const QString &front, const QString &rear, int stepMs, int count)
+{
+    PlayerHost host;
+    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+        return 1;
+    host.player->Play();
+    RunEventsFor(100);
+    host.player->Pause();
+    int32_t ms = stepMs < 0 ? int32_t(host.player->GetDurationMs()) - 1000 : 1000;
+    host.player->SeekMs(ms, false);
+    RunEventsFor(100);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        ms += stepMs;
+        const long long painted0 = host.Painted(0), painted1 = host.Painted(1);
+        QElapsedTimer timer;
+        timer.start();
+        if (!host.player->ScrubMs(ms))
+            return 1;
+        if (!RunEventsUntil([&] {
+                return host.player->ScrubSettled() && host.Painted(0) > painted0 &&
+                       host.Painted(1) > painted1;
+            })) {
+            std::fprintf(stderr, "scrub %d to %d ms: settled %d, painted %lld %lld\n", i, ms,
+                         int(host.player->ScrubSettled()), host.Painted(0) - painted0,
+                         host.Painted(1) - painted1);
+            return 1;
+        }
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.1f %.1f %.1f\n", times[times.size() / 2], times.front(), times.back());
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_PlayerBench --play player|engines FRONT REAR SECONDS RATE\n"
+                         "       bench_PlayerBench --scrub player FRONT REAR STEP_MS COUNT\n"
                          "       bench_PlayerBench --open player|engines FRONT REAR\n");
     return 2;
 }
@@ -207,6 +249,8 @@ int main(int argc, char **argv)
         return player ? PlayPlayer(args[3], args[4], seconds, rate)
                       : PlayEngines(args[3], args[4], seconds, rate);
     }
+    if (args[1] == QLatin1String("--scrub") && player && args.size() >= 7)
+        return ScrubPlayer(args[3], args[4], args[5].toInt(), args[6].toInt());
     if (args[1] == QLatin1String("--open"))
         return player ? OpenPlayer(args[3], args[4]) : OpenEngines(args[3], args[4]);
     return Usage();

@@ -606,11 +606,23 @@ def cmd_scrub(args):
                 frames.append((time.monotonic(), hash(chunk)))
         reader = threading.Thread(target=read, daemon=True)
         reader.start()
-        time.sleep(0.5)
+        # Paused, the picture stands still (a playing one changes a dozen
+        # times in 0.4 s); a key that came before the window took keys
+        # leaves it playing, and it is pressed again.
+        def moving():
+            since = time.monotonic() - 0.4
+            return len(set(h for t, h in frames if t >= since)) > 3
+        for _ in range(3):
+            time.sleep(0.5)
+            if not moving():
+                break
+            xdotool("key", "--window", window, "space")
+            time.sleep(1.0)
         # The thumb sits at the position paused at.
         y = oy + sy + sh // 2
         x0 = ox + sx + int(sw * args.start_fraction)
         x1 = ox + sx + int(sw * args.end_fraction)
+        ready = time.monotonic()
         xdotool("mousemove", x0, y)
         xdotool("mousedown", "1")
         steps = int(args.seconds * 50)
@@ -630,6 +642,11 @@ def cmd_scrub(args):
             raise SystemExit("the program ended while it was measured")
     finally:
         program.stop()
+    # Paused, the picture stands still until the drag: a playing one would
+    # be counted as following the thumb.
+    before = [h for t, h in frames if ready - 0.4 <= t < ready]
+    if len(before) < 10 or len(set(before)) > 3:
+        raise SystemExit("the front picture was not still before the drag (the pause did not take)")
     during = [h for t, h in frames if began <= t <= ended]
     changes = sum(1 for a, b in zip(during, during[1:]) if a != b)
     captured = len(during) / (ended - began)

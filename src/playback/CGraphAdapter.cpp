@@ -374,6 +374,9 @@ GstBusSyncReply CGraphAdapter::OnBusMessage(GstBus *, GstMessage *message, gpoin
     case GST_MESSAGE_EOS:
         self->m_eos = true;
         break;
+    case GST_MESSAGE_STEP_DONE:
+        ++self->m_stepsDone;
+        break;
     case GST_MESSAGE_ERROR: {
         CGError error;
         gst_message_parse_error(message, error.out(), nullptr);

@@ -61,6 +61,8 @@ public:
     int64_t DroppedCount(int stream) const;
 
     bool EndOfStream() const { return m_eos.load(); }
+    // Steps the sinks have finished since the adapter was made.
+    int64_t StepsDone() const { return m_stepsDone.load(); }
     void ClearEndOfStream() { m_eos.store(false); }
     bool HasError() const { return m_error.load(); }
     QString ErrorText() const;
@@ -108,6 +110,7 @@ private:
     mutable std::mutex m_mutex; // guards latest, lastSample, the times, deliveryPending, m_errorText
     BusRef m_bus;
     std::atomic<bool> m_eos{false};
+    std::atomic<int64_t> m_stepsDone{0};
     std::atomic<bool> m_error{false};
     QString m_errorText;
 };

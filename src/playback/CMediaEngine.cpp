@@ -149,6 +149,11 @@ int CMediaEngine::FinishSeek()
     return m_graph && m_graph->GetState() != CMediaGraph::kNotBuilt ? Report(m_graph->FinishSeek()) : 1;
 }
 
+int CMediaEngine::StartScrubMs(int32_t ms)
+{
+    return m_graph ? Report(m_graph->StartScrub(int64_t(ms) * kNsPerMs)) : 1;
+}
+
 bool CMediaEngine::SeekSettled() const
 {
     return !m_graph || m_graph->SeekSettled();

@@ -77,6 +77,8 @@ public:
     int StartSeekMs(int32_t ms, bool keyFrame);
     int FinishSeek();
     bool SeekSettled() const;
+    // Starts the next picture of a dragged slider (CMediaGraph::StartScrub).
+    int StartScrubMs(int32_t ms);
     // Relative seeks while running or paused, clamped to 0 and the duration.
     int StepBack(double seconds);
     int StepForward(double seconds);

@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -33,6 +34,11 @@ constexpr int64_t kSettleTimeoutNs = 5 * GST_SECOND;
 constexpr int64_t kWaitSliceNs = 20 * GST_MSECOND;
 // How far before the end a seek to the end goes: inside the last frame.
 constexpr int64_t kLastFrameLeadNs = GST_MSECOND;
+// How far ahead of the paused picture a scrub decodes on rather than seeks.
+// A seek decodes from the key frame before the position, on average half a
+// key-frame interval (a recorder writes one a second or more often); decoding
+// on costs the frames in between.
+constexpr int64_t kStepAheadNs = 500 * GST_MSECOND;
 
 constexpr float kMinRate = 0.5f;
 constexpr float kMaxRate = 2.0f;
@@ -59,6 +65,21 @@ unsigned WorkerThreads()
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::min(4u, cores);
+}
+
+// Threads of the decoder of a stream of this many pixels a second (0:
+// unknown). Frame threads cost about a quarter more CPU than one thread
+// decoding alone (each keeps its own decoding state and they wait on each
+// other), and one thread decodes a 1080p30 stream at several times real
+// time, fast enough for the quickest rate and for seeks; more threads come
+// in only for more pixels than that (H.265 counts double).
+unsigned DecoderThreads(double pixelsPerSecond, bool hevc)
+{
+    if (pixelsPerSecond <= 0)
+        return WorkerThreads();
+    constexpr double kOneThread = 1920.0 * 1088.0 * 30.0;
+    const double work = pixelsPerSecond * (hevc ? 2.0 : 1.0);
+    return std::clamp(unsigned(std::ceil(work / kOneThread)), 1u, WorkerThreads());
 }
 
 // Best decoder for compressed video of the given caps.
@@ -223,6 +244,8 @@ int CMediaGraph::Build(const QString &path)
     m_pipeline = ElementRef(gst_pipeline_new("media graph"), RefMode::AddRef);
     const bool twoWindows = m_mode == 2 && m_videoStreamCount == 2;
     m_adapter = std::make_unique<CGraphAdapter>(m_window1, twoWindows ? m_window2 : nullptr);
+    m_stepsAsked = 0;
+    m_dropped.clear();
     BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
     m_adapter->AttachBus(bus.get());
 
@@ -291,12 +314,14 @@ int CMediaGraph::Build(const QString &path)
             return kFail;
         // 8-bit to 8-bit needs no dithering; it only costs time.
         g_object_set(converters[k]->get(), "n-threads", WorkerThreads(), "dither", 0, nullptr);
-        // A frame-threaded decoder holds back one frame per thread before its
-        // first picture; a few threads keep a stream at many times real time
-        // and make the first picture come several times sooner than one
-        // thread per core does.
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoders[k]->get()), "max-threads"))
-            g_object_set(decoders[k]->get(), "max-threads", gint(WorkerThreads()), nullptr);
+        // A frame-threaded decoder also holds back one frame per thread
+        // before its first picture.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoders[k]->get()), "max-threads")) {
+            const double pixelRate =
+                size_t(k) < layout.videoPixelRates.size() ? layout.videoPixelRates[size_t(k)] : 0;
+            const bool hevc = layout.videoCaps[size_t(k)].startsWith(QLatin1String("video/x-h265"));
+            g_object_set(decoders[k]->get(), "max-threads", gint(DecoderThreads(pixelRate, hevc)), nullptr);
+        }
         const bool rendered = k == 0 || twoWindows;
         if (!rendered)
             continue;
@@ -441,6 +466,7 @@ void CMediaGraph::Teardown()
     if (m_adapter)
         m_adapter->Detach();
     m_state = kStopped;
+    m_dropped.clear();
     m_audioRenderer.Reset();
     m_renderer1.Reset();
     m_renderer2.Reset();
@@ -551,6 +577,7 @@ int CMediaGraph::FlushingSeek(int64_t ns, double rate)
 int CMediaGraph::StartFlushingSeek(int64_t ns, double rate, bool keyFrame)
 {
     m_adapter->ClearEndOfStream();
+    DropOtherStreams(false);
     // A seek to the end shows the last picture: the seek goes to just
     // before the end, to the last frame. The end-of-stream message that
     // follows may come after the seek has settled, so the position is the
@@ -577,10 +604,75 @@ int CMediaGraph::FinishSeek()
 
 bool CMediaGraph::SeekSettled() const
 {
-    if (!m_pipeline)
+    if (!m_pipeline || !m_adapter)
         return true;
-    return gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC ||
-           m_adapter->HasError();
+    if (m_adapter->HasError() || m_adapter->EndOfStream())
+        return true;
+    return gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC &&
+           m_adapter->StepsDone() >= m_stepsAsked;
+}
+
+int CMediaGraph::StartScrub(int64_t ns)
+{
+    if (!m_pipeline || m_state == kNotBuilt)
+        return kWrongState;
+    m_error.clear();
+    ns = std::clamp<int64_t>(ns, 0, m_durationNs);
+    int64_t position = 0;
+    const int64_t ahead = m_state == kPaused && GetPosition(position) ? ns - position : -1;
+    if (ahead <= 0 || ahead > kStepAheadNs || ns >= m_durationNs - kStepAheadNs)
+        return StartFlushingSeek(ns, m_appliedRate, false);
+    // The paused sinks of the other streams hold one buffer each; their
+    // queues would fill and stop the demuxer before the pictures got there.
+    // The seek that ends the scrub brings those streams to the picture.
+    DropOtherStreams(true);
+    for (ElementRef *renderer : {&m_renderer1, &m_renderer2}) {
+        if (*renderer &&
+            gst_element_send_event(renderer->get(),
+                                   gst_event_new_step(GST_FORMAT_TIME, guint64(ahead), 1.0, TRUE, FALSE)))
+            ++m_stepsAsked;
+    }
+    return kOk;
+}
+
+// The buffers of every stream but the pictures are dropped where they enter
+// their queues while `drop` is set, and let through again after. Paused, the
+// demuxer may already wait on a full queue of such a stream: its limits are
+// lifted meanwhile (which wakes it), and nothing more goes in.
+void CMediaGraph::DropOtherStreams(bool drop)
+{
+    if (!drop) {
+        for (DroppedStream &d : m_dropped) {
+            gst_pad_remove_probe(d.input.get(), d.probe);
+            g_object_set(d.queue.get(), "max-size-buffers", d.buffers, "max-size-bytes", d.bytes, nullptr);
+        }
+        m_dropped.clear();
+        return;
+    }
+    if (!m_dropped.empty())
+        return;
+    GstIterator *it = gst_bin_iterate_elements(GST_BIN(m_pipeline.get()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        const CGString name(gst_element_get_name(element));
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue") &&
+            !g_str_has_prefix(name.get(), "video queue")) {
+            DroppedStream d;
+            d.queue = ElementRef(element, RefMode::AddRef);
+            d.input = PadRef(gst_element_get_static_pad(element, "sink"), RefMode::Adopt);
+            d.probe = gst_pad_add_probe(
+                d.input.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+            g_object_get(element, "max-size-buffers", &d.buffers, "max-size-bytes", &d.bytes, nullptr);
+            g_object_set(element, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
+            m_dropped.push_back(std::move(d));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
 }
 
 int CMediaGraph::StartSeek(int64_t ns, bool keyFrame)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace playback
 {
@@ -93,6 +94,12 @@ public:
     int StartSeek(int64_t ns, bool keyFrame);
     int FinishSeek();
     bool SeekSettled() const;
+    // Follows a dragged slider without waiting: while paused, a position a
+    // little ahead of the picture is reached by decoding on from it (a step
+    // of the picture sinks); any other by an accurate seek. SeekSettled
+    // tells when the picture has come. A seek (a SetPosition) afterwards
+    // puts every stream back on one position.
+    int StartScrub(int64_t ns);
     int StepBack(double seconds);
     int StepForward(double seconds);
 
@@ -144,6 +151,7 @@ private:
     int Fail(const QString &why);
     int FlushingSeek(int64_t ns, double rate);
     int StartFlushingSeek(int64_t ns, double rate, bool keyFrame);
+    void DropOtherStreams(bool drop);
     void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
 
@@ -173,6 +181,18 @@ private:
     ElementRef m_picture1, m_picture2;
     ElementRef m_renderer1, m_renderer2;
     ElementRef m_volumeElement;
+    // Steps asked of the picture sinks since the adapter was made, and the
+    // queues of the other streams whose buffers are dropped meanwhile, with
+    // their limits.
+    struct DroppedStream {
+        ElementRef queue;
+        PadRef input;
+        gulong probe = 0;
+        guint buffers = 0;
+        guint bytes = 0;
+    };
+    int64_t m_stepsAsked = 0;
+    std::vector<DroppedStream> m_dropped;
 };
 
 } // namespace playback

@@ -36,6 +36,16 @@ QString VideoCapsFor(AVCodecID id)
     }
 }
 
+// Pixels a second of a video stream: its size times its frame rate; 0 when
+// the header does not tell.
+double PixelRate(const AVStream &stream)
+{
+    const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || stream.codecpar->width <= 0 || stream.codecpar->height <= 0)
+        return 0;
+    return double(stream.codecpar->width) * double(stream.codecpar->height) * av_q2d(rate);
+}
+
 bool IsPcm(AVCodecID id)
 {
     switch (id) {
@@ -139,6 +149,7 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
                 return false;
             }
             layout.videoCaps.push_back(caps);
+            layout.videoPixelRates.push_back(PixelRate(*stream));
             break;
         }
         case AVMEDIA_TYPE_AUDIO:

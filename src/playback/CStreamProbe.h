@@ -22,8 +22,9 @@ public:
     };
 
     struct Layout {
-        QString demuxer;                // GStreamer demuxer for the container
-        std::vector<QString> videoCaps; // per video stream, in track order: caps a decoder must accept
+        QString demuxer;                     // GStreamer demuxer for the container
+        std::vector<QString> videoCaps;      // per video stream, in track order: caps a decoder must accept
+        std::vector<double> videoPixelRates; // per video stream: pixels a second, 0 when unknown
         Audio audio = Audio::None;
         bool hasDataTrack = false; // a timed text or data stream is present
         int64_t durationNs = 0;    // from the header; 0 when unknown

@@ -538,7 +538,8 @@ TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
     p.Play();
     QTest::qWait(200);
     p.Pause();
-    for (const int32_t ms : {1500, 2300, 700}) {
+    // Far ahead, a little ahead (decoded on from the picture), back.
+    for (const int32_t ms : {1500, 1700, 1933, 2300, 700}) {
         SCOPED_TRACE(ms);
         const size_t before = host.messages.size();
         ASSERT_TRUE(p.ScrubMs(ms));
@@ -559,6 +560,38 @@ TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
     p.SeekMs(1234, true);
     ExpectSameFrame("released");
     EXPECT_NEAR(double(p.GetPositionMs()), 1234.0, 1.0);
+}
+
+// Decoding on from a paused picture goes past what the queues of the
+// sound and the data track hold (the demuxer waits on them, paused, once
+// they are full), and the seek at the release brings every stream back:
+// playing goes on from there.
+TEST_F(PlayerPlaybackTest, ScrubbingOnGoesPastFullQueuesAndPlaysOnAfter)
+{
+    CQorPlayer &p = MakePlayer(true, 2);
+    const QStringList files = g_samples->Get("separate long", {"--layout", "separate"}, 8);
+    ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
+    p.Play();
+    QTest::qWait(100);
+    p.Pause();
+    p.SeekMs(300, false);
+    QTest::qWait(300);
+    for (int32_t ms = 700; ms <= 6700; ms += 400) {
+        SCOPED_TRACE(ms);
+        ASSERT_TRUE(SpinUntil([&] { return p.ScrubSettled(); }));
+        ASSERT_TRUE(p.ScrubMs(ms));
+        ASSERT_TRUE(SpinUntil([&] {
+            return p.ScrubSettled() && Painted(player->View(0)).frame == FrameAt(ms, kFps) &&
+                   Painted(player->View(1)).frame == FrameAt(ms, kFps);
+        }));
+    }
+    p.SeekMs(2000, true);
+    ExpectSameFrame("released");
+    p.Play();
+    QTest::qWait(500);
+    EXPECT_GT(p.GetPositionMs(), 2300);
+    ExpectOneClock("playing after the scrub");
+    p.Pause();
 }
 
 TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)

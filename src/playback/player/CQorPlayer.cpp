@@ -394,7 +394,7 @@ bool CQorPlayer::ScrubMs(int32_t ms)
     if (!ScrubSettled())
         return false;
     for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->StartSeekMs(ms, false);
+        m_engines[size_t(i)]->StartScrubMs(ms);
     return true;
 }
 
