@@ -5,8 +5,8 @@
 # across three quarters of the slider in DRAG seconds with xdotool while the
 # front view's screen pixels are captured 60 times a second; each change of
 # the view is one update. Each round drags forward, then back. RUNS rounds,
-# medians and spread; with OTHER_BUILD
-# that build is measured in the same rounds.
+# medians and spread; with OTHER_BUILD that build is measured in the same
+# rounds.
 # usage: bench/dashplay-scrub.sh [BUILD_DIR] [DRAG] [RUNS] [OTHER_BUILD]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

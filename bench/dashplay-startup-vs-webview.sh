@@ -53,4 +53,4 @@ echo "   player, each run:                                $(awk '{ printf "%s ",
 echo "   bare web view, each run:                         $(awk '{ printf "%s ", $4 }' "$peer_runs")"
 echo "   of which the password check, measured apart:     $check   (Argon2id, libsodium's interactive limits)"
 awk -v r="$r" -v m="$m" -v p="$pp" -v c="$check" 'BEGIN {
-    printf "   ratio player / bare web view:                    %.2f (less the typing: %.2f, and the check: %.2f; goal <= 1.3)\n", r / p, m / p, (m - c) / p }'
+    printf "   ratio player / bare web view:                    %.2f (less the typing: %.2f, and the check: %.2f; goal <= 1.2)\n", r / p, m / p, (m - c) / p }'

@@ -131,14 +131,16 @@ public:
     void StepForward(int32_t seconds);
     // Seeks in any state; sends kMsgPosition when notify is set.
     void SeekMs(int32_t ms, bool notify);
-    // Follows a dragged position slider: starts every engine's seek to ms
-    // and returns without waiting, so that the window paints the last
-    // pictures while the engines find the next ones; sends nothing. Starts
-    // nothing and returns false while the seeks it started before have not
-    // settled (ScrubSettled): a newer position is asked for then. (Key-frame
-    // seeks were tried: with a key frame a second they show fewer distinct
-    // pictures than exact ones while the thumb moves.) A SeekMs when the
-    // slider is let go puts the pictures on the exact moment, together.
+    // Follows a dragged position slider: starts every engine on its way to
+    // ms (decoding on from a paused picture a little behind it, else an
+    // accurate seek: CMediaGraph::StartScrub) and returns without waiting,
+    // so that the window paints the last pictures while the engines find
+    // the next ones; sends nothing. Starts nothing and returns false while
+    // the ways it started before have not ended (ScrubSettled): a newer
+    // position is asked for then. (Key-frame seeks were tried: with a key
+    // frame a second they show fewer distinct pictures than exact ones
+    // while the thumb moves.) A SeekMs when the slider is let go puts the
+    // pictures on the exact moment, together.
     bool ScrubMs(int32_t ms);
     bool ScrubSettled() const;
     void SetRate(float rate);
