@@ -52,6 +52,20 @@ report() { # LABEL FILE
       printf "   after 5: %.0f MB, after %d: %.0f MB, growth %+.1f %% (%.2f MB per recording); goal within 5 %%: %s\n",
         at5 / 1024, n, atn / 1024, (atn / at5 - 1) * 100, (atn - at5) / 1024 / (n - 5),
         ((atn / at5 - 1) * 100 <= 5 ? "met" : "missed") }' "$file"
+  # One reading swings by a few per cent with what the heap happens to hold,
+  # so the trend is also given: medians of five readings and a fitted slope.
+  awk -v n="$count" '
+    function median(a, k,   i, j, t) {
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return a[int((k + 1) / 2)] }
+    $1 >= 5 && $1 <= 9 { early[++e] = $3 } $1 > n - 5 && $1 <= n { late[++l] = $3 }
+    $1 >= 5 { sx += $1; sy += $3; sxx += $1 * $1; sxy += $1 * $3; m++ }
+    END {
+      if (e < 5 || l < 5 || m < 3) exit
+      a = median(early, e); b = median(late, l)
+      slope = (m * sxy - sx * sy) / (m * sxx - sx * sx)
+      printf "   median of 5-9: %.0f MB, of %d-%d: %.0f MB, growth %+.1f %%; fitted from 5 on: %+.2f MB per recording\n",
+        a / 1024, n - 4, n, b / 1024, (b / a - 1) * 100, slope / 1024 }' "$file"
 }
 echo "Soak: $count recordings of ${size} front and rear, ${seconds} s each, map shown"
 soak "$build" "$bench_home/this.txt"
