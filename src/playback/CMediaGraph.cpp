@@ -578,6 +578,9 @@ int CMediaGraph::StartFlushingSeek(int64_t ns, double rate, bool keyFrame)
 {
     m_adapter->ClearEndOfStream();
     DropOtherStreams(false);
+    // The flush ends the steps under way, and a step ended so is never
+    // reported done.
+    m_stepsAsked = m_adapter->StepsDone();
     // A seek to the end shows the last picture: the seek goes to just
     // before the end, to the last frame. The end-of-stream message that
     // follows may come after the seek has settled, so the position is the

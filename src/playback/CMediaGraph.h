@@ -181,9 +181,10 @@ private:
     ElementRef m_picture1, m_picture2;
     ElementRef m_renderer1, m_renderer2;
     ElementRef m_volumeElement;
-    // Steps asked of the picture sinks since the adapter was made, and the
-    // queues of the other streams whose buffers are dropped meanwhile, with
-    // their limits.
+    // How many steps the adapter will have seen done once the picture sinks
+    // have done every step asked of them (a flush ends those under way), and
+    // the queues of the other streams whose buffers are dropped meanwhile,
+    // with their limits.
     struct DroppedStream {
         ElementRef queue;
         PadRef input;

@@ -560,6 +560,17 @@ TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
     p.SeekMs(1234, true);
     ExpectSameFrame("released");
     EXPECT_NEAR(double(p.GetPositionMs()), 1234.0, 1.0);
+
+    // Let go while a step is under way: the seek ends the step, and the
+    // next drag is served.
+    ASSERT_TRUE(p.ScrubMs(1534));
+    p.SeekMs(1000, true);
+    ExpectSameFrame("released during a step");
+    ASSERT_TRUE(SpinUntil([&] { return p.ScrubSettled(); }))
+        << "a step ended by a seek still counts as under way";
+    ASSERT_TRUE(p.ScrubMs(1300));
+    ASSERT_TRUE(
+        SpinUntil([&] { return p.ScrubSettled() && Painted(player->View(0)).frame == FrameAt(1300, kFps); }));
 }
 
 // Decoding on from a paused picture goes past what the queues of the
