@@ -14,6 +14,7 @@ void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings
     registry.BindValue(QStringLiteral("\\UsePulse"), &settings.usePulse);
     registry.BindValue(QStringLiteral("\\Signature"), &settings.signature);
     registry.BindValue(QStringLiteral("\\AddressUrl"), &settings.addressUrl);
+    registry.BindValue(QStringLiteral("\\TripGap"), &settings.tripGapSeconds);
     SkinNames &skins = settings.skins;
     registry.BindValue(QStringLiteral("\\Xml\\Viewer"), &skins.viewer);
     registry.BindValue(QStringLiteral("\\Xml\\Open"), &skins.open);

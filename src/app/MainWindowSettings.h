@@ -32,6 +32,9 @@ struct MainWindowSettings {
     // "\AddressUrl": the address service of the report ({lat} and {lon} in
     // it); empty: the skin's "address_url".
     QString addressUrl;
+    // "\TripGap": recordings of one kind make one trip while each starts no
+    // more than this many seconds after the one before it ended.
+    quint32 tripGapSeconds = 60;
     SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255

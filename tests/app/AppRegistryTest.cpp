@@ -289,6 +289,7 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\UsePulse", nullptr, 0},
         {"\\Signature", "", 0},
         {"\\AddressUrl", "", 0},
+        {"\\TripGap", nullptr, 60},
         {"\\Xml\\Viewer", "viewer.xml", 0},
         {"\\Xml\\Open", "open.xml", 0},
         {"\\Xml\\About", "about.xml", 0},
@@ -336,7 +337,7 @@ TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
     } stored[] = {
         {"Model", u"V900"_qs},       {"Skin", u"dark.qor"_qs},  {"Version", u"9.9"_qs},
         {"LastOpen", u"/card"_qs},   {"UsePulse", 1},           {"Signature", u"$sig"_qs},
-        {"AddressUrl", u"https://geo.example/r?lat={lat}&lon={lon}"_qs},
+        {"AddressUrl", u"https://geo.example/r?lat={lat}&lon={lon}"_qs}, {"TripGap", 300},
         {"Xml/Viewer", u"v.xml"_qs}, {"Xml/Open", u"o.xml"_qs}, {"Xml/About", u"a.xml"_qs},
         {"Xml/Setup", u"s.xml"_qs},  {"Xml/Map", u"m.xml"_qs},  {"Xml/Auth", u"au.xml"_qs},
         {"Xml/Change", u"c.xml"_qs}, {"Xml/Set", u"se.xml"_qs}, {"Config/Volume", 250},
@@ -357,7 +358,7 @@ TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
         EXPECT_EQ(settings.usePulse, 1u);
         EXPECT_EQ(settings.signature, u"$sig"_qs);
         EXPECT_EQ(settings.addressUrl, u"https://geo.example/r?lat={lat}&lon={lon}"_qs);
-        EXPECT_EQ(settings.addressUrl, u"https://geo.example/r?lat={lat}&lon={lon}"_qs);
+        EXPECT_EQ(settings.tripGapSeconds, 300u);
         const app::SkinNames &skins = settings.skins;
         EXPECT_EQ(QStringList({skins.viewer, skins.open, skins.about, skins.setup, skins.map, skins.auth,
                                skins.change, skins.set}),
