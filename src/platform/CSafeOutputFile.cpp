@@ -1,5 +1,6 @@
 #include "platform/CSafeOutputFile.h"
 
+#include "platform/TemporaryFiles.h"
 #include "platform/UserFile.h"
 
 #include <QFile>
@@ -52,6 +53,8 @@ void SyncFolder(const QString &folder)
 
 } // namespace
 
+const QString CSafeOutputFile::kTemporaryMarker = QStringLiteral(".dashplay-");
+
 CSafeOutputFile::CSafeOutputFile(QString path, Existing existing, QStringList inputs)
     : m_path(std::move(path)), m_existing(existing), m_inputs(std::move(inputs))
 {
@@ -89,8 +92,6 @@ bool CSafeOutputFile::Check(bool &exists, unsigned &mode)
             return Fail(Refusal::Unwritable, QStringLiteral("%1: %2").arg(m_path, Reason(code)));
         return true; // a new name
     }
-    exists = true;
-    mode = out.st_mode & 07777;
     for (const QString &input : m_inputs) {
         struct stat in {
         };
@@ -99,6 +100,15 @@ bool CSafeOutputFile::Check(bool &exists, unsigned &mode)
                 Refusal::SameAsInput,
                 QStringLiteral("%1 is the same file as %2, which is never written to").arg(m_path, input));
     }
+    // The path itself, not what a link there leads to: a link is never
+    // written through, nor replaced by a file.
+    if (::lstat(name.constData(), &out) != 0)
+        return Fail(Refusal::Unwritable, QStringLiteral("%1: %2").arg(m_path, Reason(errno)));
+    exists = true;
+    mode = out.st_mode & 07777;
+    if (S_ISLNK(out.st_mode))
+        return Fail(Refusal::NotAFile,
+                    QStringLiteral("%1 is a symbolic link; name the file itself or a new name").arg(m_path));
     const FileKind kind = KindOf(out.st_mode);
     if (kind != FileKind::Regular)
         return Fail(
@@ -125,12 +135,17 @@ bool CSafeOutputFile::Open()
         return Fail(Refusal::Unwritable,
                     QStringLiteral("%1 cannot be written: the folder %2 does not exist").arg(m_path, folder));
 
+    // Half-made outputs of a process that was killed, left in this folder.
+    SweepDeadTemporaries(folder, QStringLiteral("."), kTemporaryMarker);
+
     // A hidden name beside the output, so that the rename stays inside one
-    // file system and a half-written file is not mistaken for the result.
+    // file system and a half-written file is not mistaken for the result;
+    // it names this program and process, so that a later run can tell a
+    // killed one's leftovers.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate =
-            QStringLiteral("%1/.%2.%3.part")
-                .arg(folder, info.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
+        const QString candidate = QStringLiteral("%1/.%2.%3-%4.part")
+                                      .arg(folder, info.fileName(), TemporaryTag(),
+                                           QString::number(QRandomGenerator::global()->generate(), 36));
         // 0666 less the umask: the mode any new file of the user gets.
         UniqueFd fd(::open(QFile::encodeName(candidate).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -141,8 +156,10 @@ bool CSafeOutputFile::Open()
                         QStringLiteral("%1 cannot be written: %2").arg(m_path, Reason(errno)));
         if (exists)
             ::fchmod(fd.Get(), mode);
+        ::fstat(fd.Get(), &m_temporaryId);
         m_fd = std::move(fd);
         m_temporary = candidate;
+        m_slot = RegisterTemporary(candidate);
         return true;
     }
     return Fail(Refusal::Unwritable,
@@ -151,11 +168,17 @@ bool CSafeOutputFile::Open()
 
 bool CSafeOutputFile::Commit()
 {
+    if (m_committed)
+        return true;
     if (!m_fd.IsValid())
         return Fail(Refusal::Unwritable, QStringLiteral("%1 was not opened").arg(m_path));
     // The writer may have opened the temporary file by its name and written
     // through its own descriptor; fsync on ours flushes the same file.
     if (::fsync(m_fd.Get()) != 0)
+        return Fail(Refusal::Unwritable,
+                    QStringLiteral("%1 cannot be written: %2").arg(m_path, Reason(errno)));
+    // Some file systems report a failed write only on close.
+    if (::close(m_fd.Release()) != 0)
         return Fail(Refusal::Unwritable,
                     QStringLiteral("%1 cannot be written: %2").arg(m_path, Reason(errno)));
     bool exists = false;
@@ -173,22 +196,26 @@ bool CSafeOutputFile::Commit()
                     QStringLiteral("%1 cannot be written: %2").arg(m_path, Reason(errno)));
     }
     m_committed = true;
-    m_fd.Reset();
+    ForgetTemporary(m_slot);
+    m_slot = -1;
     SyncFolder(QFileInfo(m_path).path());
     return true;
 }
 
 void CSafeOutputFile::RemoveTemporary()
 {
-    if (m_temporary.isEmpty() || !m_fd.IsValid())
+    if (m_temporary.isEmpty())
         return;
     // Removed only while the name still is the file this object created.
-    struct stat ours {
-    }, named{};
+    struct stat named {
+    };
     const QByteArray name = QFile::encodeName(m_temporary);
-    if (::fstat(m_fd.Get(), &ours) == 0 && ::lstat(name.constData(), &named) == 0 && SameFile(ours, named))
+    if (::lstat(name.constData(), &named) == 0 && SameFile(m_temporaryId, named))
         ::unlink(name.constData());
+    ForgetTemporary(m_slot);
+    m_slot = -1;
     m_fd.Reset();
+    m_temporary.clear();
 }
 
 bool WriteFileSafely(const QString &path, const QByteArray &bytes, CSafeOutputFile::Existing existing,

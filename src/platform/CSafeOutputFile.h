@@ -5,20 +5,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace platform
 {
 
 // A file a command writes at a path the user named, written so that nothing
 // the user had is lost on the way:
 //   - the path must be a new name or a regular file (never a device, a
-//     folder or a link to nothing), and never one of the files the output is
-//     made from (compared by device and inode, links followed, so neither a
-//     link nor a hard link of an input passes);
+//     named pipe, a folder or a symbolic link: nothing is written through a
+//     link, and none is opened, so a pipe cannot block), and never one of
+//     the files the output is made from (compared by device and inode, links
+//     followed, so neither a link nor a hard link of an input passes);
 //   - an existing file is replaced only when the caller allows it;
 //   - the output is written to a temporary file in the same folder and
 //     renamed over the path only by Commit, so a failure leaves the old file
 //     (or no file) as it was;
-//   - on failure only the temporary file this object created is removed.
+//   - the temporary file is flushed to the medium and closed (both checked:
+//     a full disk is reported here at the latest), then renamed, and the
+//     folder is flushed too;
+//   - on failure only the temporary file this object created is removed,
+//     and so it is when SIGINT, SIGTERM or SIGHUP ends the process; one left
+//     by a killed process is removed by the next Open in the same folder
+//     (its name, ".NAME.dashplay-PID-….part", says whose it is).
 //
 // Use: Open, let the writer write TemporaryPath(), then Commit. Destroying an
 // uncommitted object removes the temporary file.
@@ -61,6 +70,9 @@ public:
     Refusal GetRefusal() const { return m_refusal; }
     const QString &Path() const { return m_path; }
 
+    // What the temporary names carry before the process id.
+    static const QString kTemporaryMarker;
+
 private:
     bool Check(bool &exists, unsigned &mode);
     bool Fail(Refusal refusal, const QString &error);
@@ -70,7 +82,10 @@ private:
     Existing m_existing;
     QStringList m_inputs;
     QString m_temporary;
-    UniqueFd m_fd; // the temporary file, kept open to know it is still ours
+    UniqueFd m_fd; // the temporary file, open until Commit
+    struct stat m_temporaryId {
+    };               // its device and inode, to know it is still ours
+    int m_slot = -1; // its registration for removal on a signal
     bool m_committed = false;
     QString m_error;
     Refusal m_refusal = Refusal::None;

@@ -657,15 +657,14 @@ QByteArray CReportWorkbook::SaveData()
     return bytes;
 }
 
-bool CReportWorkbook::Save(const QString &path)
+bool CReportWorkbook::Save(const QString &path, platform::CSafeOutputFile::Existing existing,
+                           const QStringList &inputs)
 {
     const QByteArray bytes = SaveData();
     if (bytes.isEmpty())
         return false;
-    // Written beside the path and renamed over it: a link there is replaced,
-    // never followed, and a pipe or a device is refused.
     QString error;
-    if (!platform::WriteFileSafely(path, bytes, platform::CSafeOutputFile::Existing::Replace, {}, error))
+    if (!platform::WriteFileSafely(path, bytes, existing, inputs, error))
         return Fail(error);
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/CSafeOutputFile.h"
 #include "reports/COpcPackage.h"
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -51,10 +53,14 @@ public:
     // sheet's top-left corner. Empty for a bad cell name or no workbook.
     QRectF RangeRect(const QString &firstCell, const QString &lastCell) const;
 
-    // Writes the package to `path` through a temporary file beside it, which
-    // replaces the file only once it is complete, so a failure leaves any
-    // existing file as it was. The workbook stays open.
-    [[nodiscard]] bool Save(const QString &path);
+    // Writes the package to `path` through a platform::CSafeOutputFile: an
+    // existing file is replaced only as `existing` allows, none of `inputs`
+    // ever, and a failure leaves any existing file as it was. The workbook
+    // stays open.
+    [[nodiscard]] bool
+    Save(const QString &path,
+         platform::CSafeOutputFile::Existing existing = platform::CSafeOutputFile::Existing::Refuse,
+         const QStringList &inputs = {});
     // The package as it would be saved; empty on failure.
     QByteArray SaveData();
 

@@ -1,16 +1,22 @@
 #include "platform/CSafeOutputFile.h"
+#include "platform/TemporaryFiles.h"
 
 #include "PipeAndSocketFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::CSafeOutputFile;
 using Existing = CSafeOutputFile::Existing;
@@ -158,9 +164,10 @@ TEST(SafeOutputFile, InputsAndWhatIsNoFileAreRefusedAndLeftAlone)
     }
 }
 
-// A whole file written over a link replaces the link: what it pointed to
-// keeps its bytes (a save through a link must not overwrite a recording).
-TEST(SafeOutputFile, WritingOverALinkReplacesTheLinkNotItsTarget)
+// A link at the path is neither written through nor replaced: what it
+// points to keeps its bytes (a save through a link must not overwrite a
+// recording) and the link stays, even where replacing is allowed.
+TEST(SafeOutputFile, ALinkIsLeftAsItIsAndSoIsWhatItPointsTo)
 {
     QTemporaryDir dir;
     const QString recording = dir.filePath("recording.MP4");
@@ -168,16 +175,75 @@ TEST(SafeOutputFile, WritingOverALinkReplacesTheLinkNotItsTarget)
     const QString photo = dir.filePath("photo.jpg");
     ASSERT_TRUE(QFile::link(recording, photo));
     QString error;
-    ASSERT_TRUE(platform::WriteFileSafely(photo, "jpeg bytes", Existing::Replace, {}, error))
-        << error.toStdString();
+    EXPECT_FALSE(platform::WriteFileSafely(photo, "jpeg bytes", Existing::Replace, {}, error));
+    EXPECT_EQ(error, photo + " is a symbolic link; name the file itself or a new name");
     EXPECT_EQ(ReadAll(recording), "recording bytes");
-    EXPECT_EQ(ReadAll(photo), "jpeg bytes");
-    EXPECT_TRUE(QFile::symLinkTarget(photo).isEmpty());
+    EXPECT_EQ(QFile::symLinkTarget(photo), recording);
 
     ASSERT_TRUE(testsupport::MakeFifo(dir.filePath("pipe.jpg")));
     EXPECT_FALSE(platform::WriteFileSafely(dir.filePath("pipe.jpg"), "x", Existing::Replace, {}, error));
     EXPECT_EQ(error, dir.filePath("pipe.jpg") + " is a named pipe; the output must be a new name or a file");
     EXPECT_EQ(Names(dir), (QStringList{"photo.jpg", "pipe.jpg", "recording.MP4"}));
+}
+
+// Temporary files name their process: one a killed process left is swept by
+// the next output in the folder, a live process's and a stranger's stay.
+TEST(SafeOutputFile, TemporaryFilesOfAProcessThatIsGoneAreSwept)
+{
+    QTemporaryDir dir;
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const QString dead = QStringLiteral(".clip.MP4.dashplay-%1-abc.part").arg(gone);
+    const QString alive = QStringLiteral(".clip.MP4.dashplay-%1-abc.part").arg(::getppid());
+    for (const QString &name :
+         {dead, alive, QStringLiteral(".clip.MP4.x1y2.part"), QStringLiteral("notes.txt")})
+        ASSERT_TRUE(WriteAll(dir.filePath(name), "half"));
+    const QString deadLink = QStringLiteral(".other.dashplay-%1-q.part").arg(gone);
+    ASSERT_TRUE(QFile::link(dir.filePath("notes.txt"), dir.filePath(deadLink)));
+
+    CSafeOutputFile out(dir.filePath("new.jpg"));
+    ASSERT_TRUE(out.Open()) << out.Error().toStdString();
+    EXPECT_TRUE(out.TemporaryPath().startsWith(dir.filePath(".new.jpg.dashplay-%1-").arg(::getpid())));
+    EXPECT_FALSE(QFile::exists(dir.filePath(dead)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(alive)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(".clip.MP4.x1y2.part")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(deadLink)).isSymLink()); // only files are swept
+    EXPECT_EQ(ReadAll(dir.filePath("notes.txt")), "half");
+}
+
+// Ended by a signal halfway, a process leaves no temporary file, and still
+// ends by that signal.
+TEST(SafeOutputFile, ASignalRemovesTheTemporaryFile)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        QTemporaryDir dir;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CSafeOutputFile out(dir.filePath("clip.MP4"));
+            if (out.Open() && WriteAll(out.TemporaryPath(), "half"))
+                ::raise(signal);
+            ::_exit(3);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " status " << status;
+        EXPECT_EQ(Names(dir), QStringList()) << signal;
+    }
+}
+
+TEST(SafeOutputFile, TemporaryOwnerReadsOnlyAWholeProcessId)
+{
+    const QString marker = CSafeOutputFile::kTemporaryMarker;
+    EXPECT_EQ(platform::TemporaryOwner(".a.MP4.dashplay-4242-k3.part", marker), 4242);
+    EXPECT_EQ(platform::TemporaryOwner(".a.dashplay-1-x.dashplay-77-k3.part", marker), 77);
+    for (const char *name : {".a.MP4.dashplay--k3.part", ".a.MP4.dashplay-42", ".a.MP4.dashplay-42x-1.part",
+                             ".a.MP4.dashplay-99999999999999-1.part", ".a.MP4.k3.part", ""})
+        EXPECT_EQ(platform::TemporaryOwner(name, marker), 0) << name;
 }
 
 } // namespace

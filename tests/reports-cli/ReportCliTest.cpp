@@ -2,11 +2,14 @@
 #include "../playback/MediaTestSupport.h"
 #include "../reports/WorkbookCheck.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -122,12 +125,15 @@ TEST_F(ReportCliTest, BadArgumentsAndRecordings)
         const char *message;
     };
     const QString out = Out(QStringLiteral("x"));
+    const QString fifo = Out(QStringLiteral("fifo.MP4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Case cases[] = {
         {{files[0], out}, 2, "report: --at is missing (usage: dashplay-cli report"},
         {{files[0], "--at", "-1", out}, 2, "--at takes a number of seconds from 0"},
         {{files[0], "--at", "abc", out}, 2, "--at takes a number of seconds from 0"},
         {{files[0], "--at", "1", out, "--bogus"}, 2, "report: unknown option --bogus"},
-        {{Out("none.MP4"), "--at", "1", out}, 2, "no such file"},
+        {{Out("none.MP4"), "--at", "1", out}, 2, "none.MP4 does not exist"},
+        {{fifo, "--at", "1", out}, 2, "fifo.MP4 is a named pipe, not a file"},
         {{files[0], "--at", "60", out}, 1, "--at 60 is past the end of the recording"},
         {{files[0], "--at", "1", Out("no/folder/x"), "--address-url", ""},
          1,

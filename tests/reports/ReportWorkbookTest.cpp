@@ -240,7 +240,7 @@ TEST_F(ReportWorkbookTest, SavingReplacesAnOlderReportWhole)
     CReportWorkbook book;
     ASSERT_TRUE(book.OpenWorkbook(TemplatePath()));
     ASSERT_TRUE(book.SetCellText(13, 7, QStringLiteral("new")));
-    ASSERT_TRUE(book.Save(path));
+    ASSERT_TRUE(book.Save(path, platform::CSafeOutputFile::Existing::Replace));
     EXPECT_EQ(
         CheckWorkbook(path).value(QStringLiteral("cells")).toObject().value(QStringLiteral("H14")).toString(),
         QStringLiteral("new"));

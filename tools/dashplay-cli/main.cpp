@@ -37,10 +37,10 @@ const Entry kCommands[] = {
     {"info", "info FILE", kElsewhere, Helper::Media},
     {"repair", "repair FILE OUT [--reference HEALTHY]", kElsewhere, Helper::Media},
     {"track", "track FILE... [--pulse] [--format json|csv|gpx|kml]", cli::cmdTrack, Helper::Media},
-    {"report", "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]", kElsewhere,
-     Helper::Gui},
+    {"report", "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK] [--force]",
+     kElsewhere, Helper::Gui},
     {"skin", "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]", kElsewhere, Helper::Gui},
-    {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]", kElsewhere, Helper::Gui},
+    {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]", kElsewhere, Helper::Gui},
     {"export",
      "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "
      "[--mph]",

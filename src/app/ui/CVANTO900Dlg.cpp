@@ -572,6 +572,7 @@ bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
     const std::int64_t duration = m_player->OpenPair(front, rear, &m_fixes);
     if (duration <= 0)
         return false;
+    m_openFiles = {front, rear};
     m_player->SetRate(PlayerRate(m_rate));
     m_views->ShowOpened(duration, m_rate);
     if (m_export)
@@ -847,14 +848,24 @@ void CVANTO900Dlg::OnFormat()
     sdcard::RunFormatCommand(*this);
 }
 
+QStringList CVANTO900Dlg::NeverWritten() const
+{
+    // The user is asked before an existing file is replaced, but the open
+    // recording is never replaced by a picture or a report.
+    return m_openFiles;
+}
+
 void CVANTO900Dlg::OnPhoto()
 {
-    reports::CReportCommands(this, Skin(), m_fixes).Photo();
+    reports::CReportCommands commands(this, Skin(), m_fixes);
+    commands.SetOutputRules(platform::CSafeOutputFile::Existing::Replace, NeverWritten());
+    commands.Photo();
 }
 
 void CVANTO900Dlg::OnReport()
 {
     reports::CReportCommands commands(this, Skin(), m_fixes);
+    commands.SetOutputRules(platform::CSafeOutputFile::Existing::Replace, NeverWritten());
     // The user's own address service, when the settings name one.
     if (!m_stored.addressUrl.trimmed().isEmpty())
         commands.SetAddressUrl(m_stored.addressUrl.trimmed());

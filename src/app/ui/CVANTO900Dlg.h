@@ -216,6 +216,7 @@ private:
     // leaves nothing playing and ends the run-through of the list.
     bool OpenRow(int row);
     bool OpenPair(const QString &front, const QString &rear);
+    QStringList NeverWritten() const;
     void ShowChannelViews();
     // Row `row` plays from a rebuilt copy (in the folder of `copy`): its row
     // is marked, and the user is told the first time.
@@ -261,6 +262,7 @@ private:
     int m_channelCount = 1;
     QString m_title; // the skin's window title
     CRecordName m_namePattern;
+    QStringList m_openFiles; // the front and rear file of the open recording
     RecordingList m_recordings;
     std::unique_ptr<CAppRegistry> m_settings;
     drivingdata::CV900Parser m_parser;

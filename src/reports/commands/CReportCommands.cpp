@@ -117,8 +117,9 @@ bool CReportCommands::MayReplace(const QStringList &paths) const
 
 bool CReportCommands::SaveSnapshot(const QString &path, QString &error) const
 {
-    return reports::SaveSnapshot(
-        m_window, Player(), m_skin.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path, &error);
+    return reports::SaveSnapshot(m_window, Player(),
+                                 m_skin.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path, &error,
+                                 m_existing, m_inputs + QStringList{m_templatePath});
 }
 
 void CReportCommands::Photo()
@@ -206,7 +207,8 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
     }
     FillReportCells(book, std::time(nullptr), fix.time, address);
 
-    if (!book.InsertPicture(picture, kPictureThreshold) || !book.Save(workbookPath)) {
+    if (!book.InsertPicture(picture, kPictureThreshold) ||
+        !book.Save(workbookPath, m_existing, m_inputs + QStringList{templatePath})) {
         message = QStringLiteral("The report could not be saved as %1:\n%2")
                       .arg(Quoted(workbookPath), book.ErrorString());
         return false;

@@ -2,6 +2,7 @@
 
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/address/AddressLookup.h"
+#include "platform/CSafeOutputFile.h"
 #include "reports/ReportCells.h"
 
 #include <QString>
@@ -78,6 +79,14 @@ public:
     void SetAddressTimeoutMs(int ms) { m_addressTimeoutMs = ms; }
     // The report template instead of "Report.src" beside the executable.
     void SetTemplatePath(const QString &path) { m_templatePath = path; }
+    // What the outputs may replace: by default an existing file (the
+    // commands ask first), never one of `inputs` (the open recording's
+    // files, the template and the skin pack are never written).
+    void SetOutputRules(platform::CSafeOutputFile::Existing existing, QStringList inputs)
+    {
+        m_existing = existing;
+        m_inputs = std::move(inputs);
+    }
     // Where a failed address lookup is told; by default a message box with
     // the caption "Error" over the main window.
     void SetAddressFailureSink(std::function<void(const QString &)> sink)
@@ -101,6 +110,8 @@ private:
     std::optional<QString> m_addressUrl; // none: the skin's
     int m_addressTimeoutMs = drivingdata::AddressLookupOptions::kDefaultTimeoutMs;
     QString m_templatePath;
+    platform::CSafeOutputFile::Existing m_existing = platform::CSafeOutputFile::Existing::Replace;
+    QStringList m_inputs;
     std::function<void(const QString &)> m_addressFailure;
 };
 

@@ -37,7 +37,8 @@ QImage SnapshotImage(QWidget *mainWindow, playback::CQorPlayer *player, QWidget 
     return shot;
 }
 
-bool WriteJpeg(const QImage &image, const QString &path, QString *error)
+bool WriteJpeg(const QImage &image, const QString &path, QString *error,
+               platform::CSafeOutputFile::Existing existing, const QStringList &inputs)
 {
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -51,19 +52,16 @@ bool WriteJpeg(const QImage &image, const QString &path, QString *error)
     QImageWriter writer(&encoded, "jpeg");
     if (!writer.write(image))
         return fail(writer.errorString());
-    // Written beside the path and renamed over it: a link there is replaced,
-    // never followed, and a pipe or a device is refused.
     QString why;
-    if (!platform::WriteFileSafely(path, encoded.data(), platform::CSafeOutputFile::Existing::Replace, {},
-                                   why))
+    if (!platform::WriteFileSafely(path, encoded.data(), existing, inputs, why))
         return fail(why);
     return true;
 }
 
 bool SaveSnapshot(QWidget *mainWindow, playback::CQorPlayer *player, QWidget *traceMap, const QString &path,
-                  QString *error)
+                  QString *error, platform::CSafeOutputFile::Existing existing, const QStringList &inputs)
 {
-    return WriteJpeg(SnapshotImage(mainWindow, player, traceMap), path, error);
+    return WriteJpeg(SnapshotImage(mainWindow, player, traceMap), path, error, existing, inputs);
 }
 
 } // namespace reports

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/CSafeOutputFile.h"
+
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -21,12 +24,14 @@ namespace reports
 QImage SnapshotImage(QWidget *mainWindow, playback::CQorPlayer *player, QWidget *traceMap);
 
 // Writes image to path as a JPEG file, whatever the path's extension, through
-// a temporary file beside it. False, with the reason in error (may be null),
-// when it cannot be written.
-bool WriteJpeg(const QImage &image, const QString &path, QString *error);
+// a platform::CSafeOutputFile: an existing file is replaced only as
+// `existing` says, and none of `inputs` ever. False, with the reason in
+// error (may be null), when it cannot be written.
+bool WriteJpeg(const QImage &image, const QString &path, QString *error,
+               platform::CSafeOutputFile::Existing existing, const QStringList &inputs);
 
 // SnapshotImage written by WriteJpeg.
 bool SaveSnapshot(QWidget *mainWindow, playback::CQorPlayer *player, QWidget *traceMap, const QString &path,
-                  QString *error = nullptr);
+                  QString *error, platform::CSafeOutputFile::Existing existing, const QStringList &inputs);
 
 } // namespace reports

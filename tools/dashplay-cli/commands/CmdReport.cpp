@@ -1,4 +1,4 @@
-// dashplay-cli report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]
+// dashplay-cli report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK] [--force]
 //
 // Writes OUT.jpg and OUT.xlsx as the main window's "report" command does with
 // the recording paused at SECONDS, without dialogs: the main window's skin is
@@ -26,7 +26,8 @@ int cmdReport(const QStringList &args)
 {
     CommandLine line(
         QStringLiteral("report"),
-        {QStringLiteral("report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK]")},
+        {QStringLiteral(
+            "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK] [--force]")},
         QStringLiteral("Opens RECORDING in the player's main window (offscreen), pauses it at "
                        "SECONDS and writes the accident report as the player's report command "
                        "does: OUT.jpg and the workbook OUT.xlsx; prints both paths."));
@@ -40,6 +41,9 @@ int cmdReport(const QStringList &args)
     RecordingAt a;
     if (const int wrong = ReadRecordingAt(line, a))
         return wrong;
+    if (const int exists = RefuseExistingOutputs(
+            QStringLiteral("report"), a, {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")}))
+        return exists;
     const QString addressOption = QStringLiteral("address-url");
     // The skin's map would start the web engine.
     if (const QString problem = WebEngineStartProblem(QStringLiteral("report")); !problem.isEmpty())
@@ -67,11 +71,12 @@ int cmdReport(const QStringList &args)
             if (line.IsSet(addressOption))
                 commands.SetAddressUrl(line.Value(addressOption));
             commands.SetAddressFailureSink([&](const QString &m) { warnings.append(m); });
+            commands.SetOutputRules(PausedMainWindow::Replacing(a), paused.Inputs(a));
             QString message;
             if (commands.WriteReport(a.out, message))
                 written = {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")};
             else
-                problem = message;
+                problem = message + ExistsHint(a, message);
         }
     }
     for (const QString &w : warnings)

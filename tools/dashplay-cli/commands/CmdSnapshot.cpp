@@ -1,4 +1,4 @@
-// dashplay-cli snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]
+// dashplay-cli snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]
 //
 // Writes the picture the main window's "photo" command writes, with the
 // recording paused at SECONDS: the main window is loaded offscreen with its
@@ -78,7 +78,8 @@ void UseCopyOfUserSettings(const QString &descriptionPath, const QString &folder
 int cmdSnapshot(const QStringList &args)
 {
     CommandLine line(
-        QStringLiteral("snapshot"), {QStringLiteral("snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK]")},
+        QStringLiteral("snapshot"),
+        {QStringLiteral("snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]")},
         QStringLiteral("Opens RECORDING in the player's main window (offscreen, with the user's "
                        "settings copied), pauses it at SECONDS and saves the snapshot picture as "
                        "the player's photo command does."));
@@ -114,10 +115,10 @@ int cmdSnapshot(const QStringList &args)
             QString error;
             if (reports::SaveSnapshot(&window, window.Player(),
                                       window.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path,
-                                      &error))
+                                      &error, PausedMainWindow::Replacing(a), paused.Inputs(a)))
                 written = path;
             else
-                problem = QStringLiteral("%1: %2").arg(path, error);
+                problem = error + ExistsHint(a, error);
         }
     }
     if (!problem.isEmpty())

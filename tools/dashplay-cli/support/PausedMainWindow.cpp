@@ -3,17 +3,21 @@
 #include "support/Cli.h"
 #include "support/CommandLine.h"
 
+#include "platform/UserFile.h"
 #include "playback/player/CQorPlayer.h"
 #include "recordings/FolderScan.h"
 #include "skin/model/CSkinText.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace cli
 {
@@ -42,6 +46,7 @@ void AddRecordingAtOptions(CommandLine &line)
                   QStringLiteral("The moment of the recording, in seconds from its start (required)."));
     line.AddValue(QStringLiteral("pack"), QStringLiteral("PACK"),
                   QStringLiteral("The skin pack (default: the player's, default.qor)."));
+    line.AddFlag(QStringLiteral("force"), QStringLiteral("Replace the output files when they exist."));
 }
 
 int ReadRecordingAt(const CommandLine &line, RecordingAt &a)
@@ -57,11 +62,51 @@ int ReadRecordingAt(const CommandLine &line, RecordingAt &a)
     a.pack = line.Value(QStringLiteral("pack"));
     a.recording = line.Positional()[0];
     a.out = line.Positional()[1];
-    if (!QFileInfo(a.recording).isFile())
-        return fail(QStringLiteral("%1: %2: no such file").arg(line.Command(), a.recording), 2);
-    if (line.IsSet(QStringLiteral("pack")) && !QFileInfo(a.pack).isFile())
-        return fail(QStringLiteral("%1: %2: no such file").arg(line.Command(), a.pack), 2);
+    a.force = line.IsSet(QStringLiteral("force"));
+    QString problem;
+    if (!platform::IsReadableRegularFile(a.recording, problem) ||
+        (line.IsSet(QStringLiteral("pack")) && !platform::IsReadableRegularFile(a.pack, problem)))
+        return fail(QStringLiteral("%1: %2").arg(line.Command(), problem), 2);
     return 0;
+}
+
+QString ExistsHint(const RecordingAt &a, const QString &error)
+{
+    return !a.force && error.endsWith(QStringLiteral(" already exists"))
+               ? QStringLiteral("; give --force to replace it")
+               : QString();
+}
+
+int RefuseExistingOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs)
+{
+    if (a.force)
+        return 0;
+    for (const QString &path : outputs) {
+        struct stat info {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+            return fail(
+                QStringLiteral("%1: %2 already exists; give --force to replace it").arg(command, path));
+    }
+    return 0;
+}
+
+QStringList PausedMainWindow::Inputs(const RecordingAt &a) const
+{
+    QStringList inputs{a.recording};
+    CRecordName pattern = m_window->NamePattern();
+    pattern.SetPath(a.recording);
+    if (const QString rear = pattern.GetRearPath(); !rear.isEmpty())
+        inputs << rear;
+    if (!a.pack.isEmpty())
+        inputs << a.pack;
+    return inputs;
+}
+
+platform::CSafeOutputFile::Existing PausedMainWindow::Replacing(const RecordingAt &a)
+{
+    return a.force ? platform::CSafeOutputFile::Existing::Replace
+                   : platform::CSafeOutputFile::Existing::Refuse;
 }
 
 PausedMainWindow::PausedMainWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/CVANTO900Dlg.h"
+#include "platform/CSafeOutputFile.h"
 #include "skin/dialogs/StandardMessageBox.h"
 
 #include <QString>
@@ -17,11 +18,19 @@ namespace cli
 struct RecordingAt {
     QString recording, out, pack;
     double seconds = -1;
+    bool force = false; // --force: existing outputs may be replaced
 };
 
 class CommandLine;
 
-// Adds --at SECONDS and --pack PACK to a command's options.
+// What to add to an output's refusal: how to replace a file that exists.
+QString ExistsHint(const RecordingAt &a, const QString &error);
+// Refuses, unless --force, outputs that exist (before any is written, so
+// that a command of two files writes both or neither). Returns 0, or the
+// status to exit with after the problem was reported.
+int RefuseExistingOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs);
+
+// Adds --at SECONDS, --pack PACK and --force to a command's options.
 void AddRecordingAtOptions(CommandLine &line);
 // Reads RECORDING OUT, --at and --pack from a parsed command line. Returns 0,
 // or the status to exit with after the problem was reported.
@@ -45,6 +54,11 @@ public:
     QString Open(const QString &descriptionPath, const RecordingAt &a);
 
     app::CVANTO900Dlg &Window() { return *m_window; }
+    // What the command reads, which its outputs may never be: the recording,
+    // its rear file and the skin pack.
+    QStringList Inputs(const RecordingAt &a) const;
+    // What its outputs may replace (--force).
+    static platform::CSafeOutputFile::Existing Replacing(const RecordingAt &a);
     const QStringList &Boxes() const { return m_boxes; }
 
 private:
