@@ -106,12 +106,12 @@ TEST_F(SnapshotCommand, FailuresAreOneLineAndWriteNothing)
     } cases[] = {
         {{SampleFronts()[0], u"--at"_qs, u"9"_qs, Out(u"a.jpg"_qs)}, 1, "past the end"},
         {{broken.fileName(), u"--at"_qs, u"0"_qs, Out(u"b.jpg"_qs)}, 1, "cannot open the recording"},
-        {{Out(u"none.MP4"_qs), u"--at"_qs, u"0"_qs, Out(u"c.jpg"_qs)}, 2, "no such file"},
+        {{Out(u"none.MP4"_qs), u"--at"_qs, u"0"_qs, Out(u"c.jpg"_qs)}, 2, "none.MP4 does not exist"},
         {{SampleFronts()[0], Out(u"d.jpg"_qs)}, 2, "usage:"},
         {{SampleFronts()[0], u"--at"_qs, u"-1"_qs, Out(u"e.jpg"_qs)}, 2, "--at takes"},
         {{SampleFronts()[0], u"--at"_qs, u"1"_qs, Out(u"f.jpg"_qs), u"--pack"_qs, Out(u"none.qor"_qs)},
          2,
-         "no such file"},
+         "none.qor does not exist"},
     };
     for (const auto &c : cases) {
         const ToolRun run = Run(c.args);
