@@ -1,5 +1,9 @@
 #include "export/CExportJob.h"
 
+#include "evidence/CSigningKey.h"
+#include "evidence/PackageNames.h"
+#include "evidence/Sha256Sums.h"
+#include "evidence/TimeStamp.h"
 #include "export/AvRecording.h"
 #include "export/CClipWriter.h"
 #include "export/CVideoDecoder.h"
@@ -7,10 +11,10 @@
 #include "export/ExportNames.h"
 #include "export/JoltFinder.h"
 #include "export/RouteGpx.h"
-#include "export/Sha256Sums.h"
 
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/address/AddressLookup.h"
+#include "platform/CSafeOutputFile.h"
 #include "platform/InstallPaths.h"
 #include "playback/CDataTrackCollector.h"
 #include "playback/CDataTrackReader.h"
@@ -24,7 +28,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -39,6 +42,8 @@ namespace
 {
 
 using drivingdata::CGps;
+using evidence::FileSha256;
+using evidence::Sha256SumsLine;
 
 // Moves a file or folder to a name that must not exist yet; never replaces.
 bool MoveNoReplace(const QString &from, const QString &to)
@@ -47,10 +52,11 @@ bool MoveNoReplace(const QString &from, const QString &to)
                        QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
 }
 
+// A new file of the package, on the medium before its name is (file and folder synced).
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString ignored;
+    return platform::WriteFileSafely(path, bytes, platform::CSafeOutputFile::Existing::Refuse, {}, ignored);
 }
 
 // What the recording's data track holds, as the player collects it.
@@ -178,6 +184,9 @@ private:
     bool WriteStills(const QString &folder, QImage &frontMoment, QImage &rearMoment);
     bool WriteReport(const QString &folder, const QImage &front, const QImage &rear);
     bool WriteManifest(const QString &folder);
+    bool LoadSigningKey();
+    bool SignSums(const QString &folder, const QByteArray &sums);
+    bool StampSums(const QString &folder, const QByteArray &sums);
     bool HashOriginals();
     bool MoveIntoPlace(const QStringList &names);
 
@@ -200,6 +209,7 @@ private:
         QByteArray sha256;
     };
     std::vector<Original> m_originals;
+    evidence::CSigningKey m_key;
 };
 
 bool JobRun::CheckRequest()
@@ -383,9 +393,13 @@ QJsonObject FileEntry(const QString &path, const QString &name, const QByteArray
 bool JobRun::WriteManifest(const QString &folder)
 {
     QDir dir(folder);
+    if (!WriteFile(dir.filePath(evidence::kSignerFile),
+                   evidence::CSigningKey::PublicKeyPem(m_key.PublicKey())))
+        return Fail(QStringLiteral("cannot write the signer's key"));
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     names.removeAll(QStringLiteral("SHA256SUMS"));
     names.removeAll(QStringLiteral("manifest.json"));
+    names.removeAll(QStringLiteral("ORIGINALS.sha256"));
 
     QJsonObject manifest;
     manifest.insert(QStringLiteral("program"), QStringLiteral("dashplay"));
@@ -416,13 +430,27 @@ bool JobRun::WriteManifest(const QString &folder)
 
     QJsonArray originals;
     for (const Original &o : m_originals)
-        originals.append(QJsonObject{{QStringLiteral("path"), o.path},
+        originals.append(QJsonObject{{QStringLiteral("name"), QFileInfo(o.path).fileName()},
                                      {QStringLiteral("size"), double(o.size)},
                                      {QStringLiteral("modified"), o.modified.toString(Qt::ISODateWithMs)},
                                      {QStringLiteral("sha256"), QString::fromLatin1(o.sha256)}});
     manifest.insert(QStringLiteral("originals"), originals);
+    manifest.insert(QStringLiteral("signer"),
+                    QJsonObject{{QStringLiteral("algorithm"), QStringLiteral("Ed25519")},
+                                {QStringLiteral("fingerprint"), m_outcome.signer},
+                                {QStringLiteral("public_key"), evidence::kSignerFile}});
 
-    QByteArray sums = "# files of this package\n";
+    // The originals by their bare names: the receiver checks them with
+    // sha256sum -c beside the recordings, and learns nothing of the sender's folders.
+    QByteArray originalSums;
+    for (const Original &o : m_originals)
+        originalSums += Sha256SumsLine(o.sha256, QFileInfo(o.path).fileName());
+    if (!WriteFile(dir.filePath(QStringLiteral("ORIGINALS.sha256")), originalSums))
+        return Fail(QStringLiteral("cannot write the originals' checksums"));
+    names << QStringLiteral("ORIGINALS.sha256");
+    names.sort();
+
+    QByteArray sums;
     QJsonArray files;
     for (const QString &name : names) {
         const QByteArray hash =
@@ -438,11 +466,60 @@ bool JobRun::WriteManifest(const QString &folder)
         return Fail(QStringLiteral("cannot write the manifest"));
     sums += Sha256SumsLine(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex(),
                            QStringLiteral("manifest.json"));
-    sums += "\n# the original recording files\n";
-    for (const Original &o : m_originals)
-        sums += Sha256SumsLine(o.sha256, o.path);
-    if (!WriteFile(dir.filePath(QStringLiteral("SHA256SUMS")), sums))
+    if (!WriteFile(dir.filePath(evidence::kSumsFile), sums))
         return Fail(QStringLiteral("cannot write the checksums"));
+    return SignSums(folder, sums) && StampSums(folder, sums);
+}
+
+bool JobRun::LoadSigningKey()
+{
+    const QString path =
+        m_request.signingKey.isEmpty() ? evidence::CSigningKey::DefaultPath() : m_request.signingKey;
+    QString problem;
+    if (!m_key.LoadOrCreate(path, problem))
+        return Fail(QStringLiteral("cannot sign the package: ") + problem);
+    m_outcome.signer = evidence::CSigningKey::Fingerprint(m_key.PublicKey());
+    return true;
+}
+
+bool JobRun::SignSums(const QString &folder, const QByteArray &sums)
+{
+    const QByteArray signature = m_key.Sign(sums);
+    if (signature.isEmpty() || !WriteFile(QDir(folder).filePath(evidence::kSignatureFile), signature))
+        return Fail(QStringLiteral("cannot write the signature"));
+    return true;
+}
+
+// Without an answer from the authority the package is still whole: the
+// query stays in it for the user to send later.
+bool JobRun::StampSums(const QString &folder, const QByteArray &sums)
+{
+    if (m_request.tsaUrl.isEmpty())
+        return true;
+    if (!Report(970, QStringLiteral("time stamp")))
+        return false;
+    const QByteArray query =
+        evidence::TimeStampQuery(QCryptographicHash::hash(sums, QCryptographicHash::Sha256));
+    if (query.isEmpty())
+        return Fail(QStringLiteral("cannot make the time-stamp query"));
+    QByteArray reply;
+    QString problem;
+    const bool answered = evidence::RequestTimeStamp(m_request.tsaUrl, query, reply, problem, [this] {
+        return Report(970, QStringLiteral("time stamp"));
+    });
+    if (m_cancelled)
+        return false;
+    if (answered && evidence::CheckTimeStampReply(query, reply, problem)) {
+        if (!WriteFile(QDir(folder).filePath(evidence::kStampFile), reply))
+            return Fail(QStringLiteral("cannot write the time stamp"));
+        m_outcome.stamped = true;
+        return true;
+    }
+    if (!WriteFile(QDir(folder).filePath(evidence::kStampQueryFile), query))
+        return Fail(QStringLiteral("cannot write the time-stamp query"));
+    m_outcome.warnings << QStringLiteral(
+                              "the time stamp is missing (%1); %2 in the package can be sent later")
+                              .arg(problem, evidence::kStampQueryFile);
     return true;
 }
 
@@ -491,7 +568,8 @@ bool JobRun::MoveIntoPlace(const QStringList &names)
 
 bool JobRun::Run()
 {
-    if (!Report(0, QStringLiteral("reading")) || !CheckRequest() || !MakeStaging())
+    if (!Report(0, QStringLiteral("reading")) || !CheckRequest() ||
+        (m_request.package && !LoadSigningKey()) || !MakeStaging())
         return false;
     const QString packageName =
         PackageFolderName(QFileInfo(m_request.recording).fileName(), m_outcome.momentMs);

@@ -21,6 +21,8 @@ struct ExportRequest {
     QString addressUrl;     // the report's street-address lookup; empty for none
     QString reportTemplate; // the report template; empty: "Report.src" beside the program
     bool mph = false;       // the video's speed unit
+    QString signingKey;     // the package's signing key file; empty: the user's own
+    QString tsaUrl;         // the RFC 3161 time-stamping authority; empty: no stamp
 };
 
 struct ExportOutcome {
@@ -29,7 +31,9 @@ struct ExportOutcome {
     std::int64_t momentMs = 0; // the strongest jolt of the range, or its middle
     bool joltFound = false;
     QStringList written;  // what now lies in outDir: the clips and the video, or the package folder
-    QStringList warnings; // what the export went on without (the street address)
+    QStringList warnings; // what the export went on without (the street address, the time stamp)
+    QString signer;       // the package's signing key, by its fingerprint
+    bool stamped = false; // the package's checksums carry a time stamp
 };
 
 // Runs one export. Everything is built in a staging folder of its own (inside

@@ -55,6 +55,7 @@ TEST(CliExport, WritesTheClipsOfBothCamerasWhoseTrackHoldsTheRangesFixes)
 TEST(CliExport, ThePackageChecksOutWithSha256sum)
 {
     QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data"))); // the package's signing key
     const QStringList files =
         testsupport::MakeSampleFiles({dir.filePath("card"), "--seconds", "4", "--layout", "dual"});
     ASSERT_EQ(files.size(), 1);
@@ -66,7 +67,11 @@ TEST(CliExport, ThePackageChecksOutWithSha256sum)
     const auto check =
         testsupport::Run("/bin/sh", {"-c", "cd \"$1\" && sha256sum -c SHA256SUMS", "sh", package});
     EXPECT_EQ(check.status, 0) << check.out.constData() << check.err.constData();
-    EXPECT_TRUE(check.out.contains((files[0] + ": OK").toUtf8())) << check.out.constData();
+    const auto originals =
+        testsupport::Run("/bin/sh", {"-c", "cd \"$1\" && sha256sum -c \"$2/ORIGINALS.sha256\"", "sh",
+                                     QFileInfo(files[0]).path(), package});
+    EXPECT_EQ(originals.out, (QFileInfo(files[0]).fileName() + ": OK\n").toUtf8())
+        << originals.err.constData();
 }
 
 TEST(CliExport, RefusesWhatItCannotDoAndWritesNothing)

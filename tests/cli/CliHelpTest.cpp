@@ -31,7 +31,10 @@ const Command kCommands[] = {
     {"report", {"--at SECONDS", "--address-url TEMPLATE", "--pack PACK"}},
     {"skin", {"skin render PACK NAME OUT.png", "skin lint PACK", "--screen WxH"}},
     {"snapshot", {"--at SECONDS", "--pack PACK"}},
-    {"export", {"--from SECONDS", "--to SECONDS", "--video", "--package", "--address-url TEMPLATE", "--mph"}},
+    {"export",
+     {"--from SECONDS", "--to SECONDS", "--video", "--package", "--address-url TEMPLATE", "--mph",
+      "--tsa-url URL"}},
+    {"verify", {"--originals DIR", "--key FINGERPRINT"}},
 };
 
 TEST(CliHelp, EveryCommandAnswersHelpOnStdout)

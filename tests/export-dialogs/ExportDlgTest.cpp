@@ -24,6 +24,10 @@
 namespace
 {
 
+// The packages the dialog makes are signed with a key of the test's own, never the user's.
+const QTemporaryDir g_dataHome;
+const bool g_dataHomeSet = qputenv("XDG_DATA_HOME", QFile::encodeName(g_dataHome.path()));
+
 using exporting::CExportDlg;
 
 class ExportDlgTest : public ::testing::Test

@@ -41,6 +41,9 @@ ExportRequest Request(const QStringList &files, const QString &outDir, std::int6
     r.toMs = toMs;
     r.outDir = outDir;
     r.reportTemplate = testsupport::BinPath(QStringLiteral("Report.src"));
+    // The signing key of the test's own, never the user's, outside the folders the tests look at.
+    static const QTemporaryDir keys;
+    r.signingKey = keys.filePath(QStringLiteral("signing-key"));
     return r;
 }
 
@@ -83,19 +86,32 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
     EXPECT_EQ(Entries(out), QStringList{QFileInfo(package).fileName()}); // no staging folder left
     QStringList entries = Entries(package);
     entries.sort();
-    QStringList expected{front + "_3.0-7.6s.MP4", "SHA256SUMS",    "front_4.0s.jpg",       "front_5.0s.jpg",
-                         "front_6.0s.jpg",        "manifest.json", rear + "_3.0-7.6s.MP4", "rear_4.0s.jpg",
-                         "rear_5.0s.jpg",         "rear_6.0s.jpg", "report.xlsx",          "route.gpx"};
+    QStringList expected{front + "_3.0-7.6s.MP4", "ORIGINALS.sha256", "SHA256SUMS",     "SHA256SUMS.sig",
+                         "front_4.0s.jpg",        "front_5.0s.jpg",   "front_6.0s.jpg", "manifest.json",
+                         rear + "_3.0-7.6s.MP4",  "rear_4.0s.jpg",    "rear_5.0s.jpg",  "rear_6.0s.jpg",
+                         "report.xlsx",           "route.gpx",        "signer.pub"};
     expected.sort();
     EXPECT_EQ(entries, expected);
 
-    const auto check = testsupport::Run(
-        QStringLiteral("/bin/sh"), {"-c", "cd \"$1\" && sha256sum --strict -c SHA256SUMS", "sh", package});
+    // The package checks on its own, moved to a folder of the receiver's, and
+    // no file of it names a folder of the sender's machine.
+    const QString received = root.filePath(QStringLiteral("received"));
+    ASSERT_TRUE(QDir().mkdir(received));
+    ASSERT_EQ(testsupport::Run(QStringLiteral("cp"), {"-r", package, received}).status, 0);
+    const QString copy = QDir(received).filePath(QFileInfo(package).fileName());
+    const auto check = testsupport::Run(QStringLiteral("/bin/sh"),
+                                        {"-c", "cd \"$1\" && sha256sum --strict -c SHA256SUMS", "sh", copy});
     EXPECT_EQ(check.status, 0) << check.out.constData() << check.err.constData();
-    EXPECT_EQ(check.out.count(": OK\n"), 13)
-        << check.out.constData(); // 11 files, manifest, ... and originals
-    EXPECT_TRUE(check.out.contains((files[0] + ": OK").toUtf8()));
-    EXPECT_TRUE(check.out.contains((files[1] + ": OK").toUtf8()));
+    EXPECT_EQ(check.out.count(": OK\n"), entries.size() - 2)
+        << check.out.constData(); // all but the list and its signature
+    const auto originalsCheck = testsupport::Run(
+        QStringLiteral("/bin/sh"), {"-c", "cd \"$1\" && sha256sum --strict -c \"$2/ORIGINALS.sha256\"", "sh",
+                                    QFileInfo(files[0]).path(), copy});
+    EXPECT_EQ(originalsCheck.status, 0) << originalsCheck.out.constData() << originalsCheck.err.constData();
+    EXPECT_EQ(originalsCheck.out.count(": OK\n"), 2) << originalsCheck.out.constData();
+    for (const QString &name : entries)
+        EXPECT_FALSE(testsupport::ReadAll(QDir(copy).filePath(name)).contains(root.path().toUtf8()))
+            << name.toStdString() << " names the sender's folder";
 
     const QJsonObject manifest =
         QJsonDocument::fromJson(testsupport::ReadAll(QDir(package).filePath("manifest.json"))).object();
@@ -103,7 +119,7 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
     ASSERT_EQ(originals.size(), 2);
     for (int k = 0; k < 2; ++k) {
         const QJsonObject o = originals[k].toObject();
-        EXPECT_EQ(o.value("path").toString(), QFileInfo(files[k]).absoluteFilePath());
+        EXPECT_EQ(o.value("name").toString(), QFileInfo(files[k]).fileName());
         EXPECT_EQ(o.value("sha256").toString().toLatin1(), Sha256(files[k]));
         EXPECT_EQ(qint64(o.value("size").toDouble()), QFileInfo(files[k]).size());
         EXPECT_EQ(QDateTime::fromString(o.value("modified").toString(), Qt::ISODateWithMs),

@@ -43,8 +43,9 @@ const Entry kCommands[] = {
     {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]", kElsewhere, Helper::Gui},
     {"export",
      "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "
-     "[--mph]",
+     "[--mph] [--tsa-url URL]",
      kElsewhere, Helper::Media},
+    {"verify", "verify PACKAGE [--originals DIR] [--key FINGERPRINT]", cli::cmdVerify, Helper::Media},
 };
 
 // The commands, on stderr after a wrong call (status 2), on stdout when asked

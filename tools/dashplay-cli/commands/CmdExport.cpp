@@ -1,9 +1,13 @@
 // dashplay-cli export RECORDING --from S --to S OUTDIR [--video] [--package] [--address-url T] [--mph]
+//                   [--tsa-url URL]
 //
 // Hands over a stretch of a recording: its clip(s) by stream copy with the
 // data track, with --video the playable MP4 with the telemetry drawn in, with
 // --package the evidence package folder. Prints each path written. The rear
 // file is paired by the recorder's naming. Ctrl+C cancels and leaves nothing.
+// A package is signed with the user's key; with --tsa-url its checksums are
+// time-stamped too (an authority that cannot be reached leaves the query in
+// the package and a warning).
 
 #include "commands/Commands.h"
 #include "support/Cli.h"
@@ -55,7 +59,7 @@ int cmdExport(const QStringList &args)
     CommandLine line(
         QStringLiteral("export"),
         {QStringLiteral("export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] "
-                        "[--address-url TEMPLATE] [--mph]")},
+                        "[--address-url TEMPLATE] [--mph] [--tsa-url URL]")},
         QStringLiteral("Hands over a moment of a recording: the clip from the key frame at or "
                        "before --from to --to by stream copy (with its data track, and the rear "
                        "file's clip), optionally a playable video with the telemetry drawn in and "
@@ -70,6 +74,8 @@ int cmdExport(const QStringList &args)
     line.AddValue(QStringLiteral("address-url"), QStringLiteral("TEMPLATE"),
                   QStringLiteral("The report's reverse-geocoding request."));
     line.AddFlag(QStringLiteral("mph"), QStringLiteral("The video's speed in mph."));
+    line.AddValue(QStringLiteral("tsa-url"), QStringLiteral("URL"),
+                  QStringLiteral("The RFC 3161 time-stamping authority for the package's checksums."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;
@@ -88,6 +94,9 @@ int cmdExport(const QStringList &args)
     request.package = line.IsSet(QStringLiteral("package"));
     request.addressUrl = line.Value(QStringLiteral("address-url"));
     request.mph = line.IsSet(QStringLiteral("mph"));
+    request.tsaUrl = line.Value(QStringLiteral("tsa-url"));
+    if (!request.tsaUrl.isEmpty() && !request.package)
+        return line.UsageError(QStringLiteral("--tsa-url stamps a --package"));
 
     // The encoders' and muxers' notes are not this command's output.
     av_log_set_level(AV_LOG_QUIET);

@@ -28,5 +28,6 @@ int cmdReport(const QStringList &args);
 int cmdSkin(const QStringList &args);
 int cmdSnapshot(const QStringList &args);
 int cmdExport(const QStringList &args);
+int cmdVerify(const QStringList &args);
 
 } // namespace cli
