@@ -338,14 +338,16 @@ TEST_F(MainWindowPlayback, DeleteThenDoubleClickTheRowBelow)
 
     m_boxes.answers = {skin::kIdCancel};
     ASSERT_TRUE(Click(*m_window, "del_file"));
-    EXPECT_TRUE(QFile::exists(fronts[1]));                                // not confirmed: nothing deleted
-    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStateStopped); // playback stopped first
+    EXPECT_TRUE(QFile::exists(fronts[1])); // not confirmed: nothing deleted, and it plays on
+    EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePlaying);
+    EXPECT_EQ(m_window->CurrentFile(), fronts[1]);
 
     m_boxes.answers = {skin::kIdOk};
     ASSERT_TRUE(Click(*m_window, "del_file"));
     ASSERT_EQ(m_boxes.shown.size(), 2u);
     EXPECT_EQ(m_boxes.shown[1].caption, u"Delete recording"_qs);
     EXPECT_EQ(m_boxes.shown[1].flags & skin::kMbButtonMask, unsigned(skin::kMbOkCancel));
+    EXPECT_EQ(m_boxes.shown[1].flags & skin::kMbDefButtonMask, unsigned(skin::kMbDefButton2)); // Cancel
     EXPECT_FALSE(QFile::exists(fronts[1]));
     EXPECT_FALSE(QFile::exists(QString(fronts[1]).replace(u"_NF.MP4"_qs, u"_NR.MP4"_qs)));
     EXPECT_TRUE(QFile::exists(fronts[0]));

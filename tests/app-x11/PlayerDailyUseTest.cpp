@@ -34,6 +34,7 @@ const QRect kGraph(292, 526, 540, 76); // "gsensor"
 const QPoint kPause(200, 678);         // "pause", and "play" in its place
 const QPoint kRewStep(154, 678);
 const QPoint kForw10(290, 678);
+const QPoint kDeleteFile(1206, 314); // "del_file"
 const QRect kFrontView(8, 44, 832, 468);
 const QRect kRearView(848, 44, 424, 238);
 const QRect kPositionText(16, 625, 84, 20);   // "p_time"
@@ -523,6 +524,52 @@ TEST_F(PlayerDailyUse, APasswordSurvivesAKillRightAfterItWasSet)
     EXPECT_TRUE(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                          QStringLiteral("^Set a password")})
                     .isEmpty());
+}
+
+// The delete question's default button is Cancel: Enter on it deletes
+// nothing, and Cancel leaves the paused recording where it was, its picture
+// on the screen and its name in the title.
+TEST_F(PlayerDailyUse, EnterAndCancelOnTheDeleteQuestionKeepTheRecording)
+{
+    const QDir record(Record(QString()));
+    const QString files = record.entryList(QDir::Files, QDir::Name).join(u' ');
+    const QStringList fronts = record.entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 3);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    ASSERT_GE(WaitForFrontFrame(main, [](int frame) { return frame > 0; }).frame, 1) << "it plays";
+    ClickAt(main, kPause.x(), kPause.y());
+    QThread::msleep(500);
+    const ShownCode paused = Shown(main).first;
+    ASSERT_GT(paused.frame, 0);
+    ClickAt(main, kList.x() + 200, kList.y() + 30); // the first row: the playing one
+
+    const QString questionTitle = QStringLiteral("^Delete recording");
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "Cancel");
+        ClickAt(main, kDeleteFile.x(), kDeleteFile.y());
+        const QString question = WaitForWindow(questionTitle, 20000);
+        ASSERT_FALSE(question.isEmpty()) << "no question";
+        Capture(question, QRect(QPoint(0, 0), WindowGeometry(question).size()),
+                enter ? QStringLiteral("delete-question") : QStringLiteral("delete-question-2"));
+        if (enter) {
+            Key(QStringLiteral("Return"));
+        } else {
+            const QRect box = WindowGeometry(question);
+            ClickAt(question, box.width() - 40, box.height() - 28); // "Cancel", the last button
+        }
+        EXPECT_TRUE(WaitUntil([&] {
+            return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), questionTitle})
+                .isEmpty();
+        })) << "the question stays";
+        EXPECT_EQ(record.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(), files.toStdString());
+        EXPECT_EQ(WindowName(main).toStdString(),
+                  QStringLiteral("dashplay – %1").arg(fronts[0]).toStdString());
+        EXPECT_EQ(Shown(main).first.frame, paused.frame) << "the picture is where it was";
+    }
 }
 
 } // namespace

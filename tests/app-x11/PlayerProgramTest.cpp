@@ -83,4 +83,28 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     EXPECT_EQ(settings.value(u"Config/Volume"_qs).toInt(), 100);
 }
 
+// Without a window system the player says so in one line and ends with 1,
+// not with the toolkit's abort and its list of plugins.
+TEST(PlayerProgram, WithoutADisplayItSaysSoInOneLine)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_qs);
+    env.remove(u"WAYLAND_DISPLAY"_qs);
+    env.remove(u"QT_QPA_PLATFORM"_qs);
+    env.insert(u"HOME"_qs, home.path());
+    env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+    player.setProcessEnvironment(env);
+    player.start(testsupport::BinPath(u"dashplay"_qs), QStringList{});
+    ASSERT_TRUE(player.waitForFinished(30000));
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 1);
+    EXPECT_TRUE(player.readAllStandardOutput().isEmpty());
+    const QString err = QString::fromLocal8Bit(player.readAllStandardError());
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(u"dashplay: no display"_qs)) << err.toStdString();
+}
+
 } // namespace

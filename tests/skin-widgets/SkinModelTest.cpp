@@ -3,6 +3,7 @@
 #include "SkinTestSupport.h"
 
 #include "controls/CImgButton.h"
+#include "skin/dialogs/CSkinMessageBox.h"
 #include "skin/dialogs/StandardMessageBox.h"
 #include "skin/model/CControlIdPool.h"
 #include "skin/model/ControlKind.h"
@@ -10,7 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -150,26 +151,71 @@ TEST(SkinMessageBox, TextsFromTheSkinAndWin32Results)
 }
 
 // The box itself, as the user sees it over the dark windows: the skin's
-// colours, plain word buttons, and the Win32 result of the one pressed.
-TEST(SkinMessageBox, ShowsInTheDarkSkinWithPlainButtons)
+// frame with the title drawn in its band, plain word buttons, the default
+// button the flags name (Enter presses it), and Escape giving Cancel.
+TEST(SkinMessageBox, ShowsInTheSkinsFrameAndEnterPressesTheDefault)
 {
-    QImage shot;
-    bool iconless = true;
-    QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        shot = box->grab().toImage();
-        for (QAbstractButton *button : box->buttons())
-            iconless = iconless && button->icon().isNull();
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Delete the recording?"), QStringLiteral("dashplay"),
-                             kMbOkCancel | kMbIconWarning),
-              kIdCancel);
-    ASSERT_FALSE(shot.isNull()) << "no message box came up";
-    EXPECT_EQ(shot.pixelColor(2, shot.height() - 2), QColor(0x1C, 0x1F, 0x24));
-    EXPECT_TRUE(iconless);
+    struct Case {
+        unsigned flags;
+        int key;
+        int expected;
+    };
+    const Case cases[] = {
+        {kMbOkCancel | kMbIconWarning, Qt::Key_Escape, kIdCancel},
+        {kMbOkCancel | kMbIconWarning | kMbDefButton2, Qt::Key_Return, kIdCancel},
+        {kMbOkCancel | kMbIconWarning, Qt::Key_Return, kIdOk},
+        {kMbYesNo | kMbDefButton2, Qt::Key_Enter, kIdNo},
+        {kMbOk, Qt::Key_Escape, kIdOk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " key " << c.key);
+        QImage shot;
+        bool iconless = true;
+        QString title;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<CSkinMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shot = box->grab().toImage();
+            title = box->windowTitle();
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                iconless = iconless && button->icon().isNull();
+            QTest::keyClick(box, Qt::Key(c.key));
+        });
+        EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Delete the recording?"), QStringLiteral("dashplay"),
+                                 c.flags),
+                  c.expected);
+        ASSERT_FALSE(shot.isNull()) << "no message box came up";
+        EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+        EXPECT_EQ(title, QStringLiteral("dashplay"));
+        EXPECT_TRUE(iconless);
+        // The panel, the title band and, in the band, the title's light ink.
+        EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), QColor(0x1C, 0x1F, 0x24));
+        EXPECT_EQ(shot.pixelColor(shot.width() - 4, 4), QColor(0x26, 0x2A, 0x31));
+        int ink = 0;
+        for (int x = 16; x < 80; ++x)
+            for (int y = 8; y < CFramedDialog::kTitleHeight - 8; ++y)
+                ink += qGray(shot.pixel(x, y)) > 160;
+        EXPECT_GT(ink, 10) << "no title in the band";
+    }
+}
+
+// A long message wraps at a readable width; a short one keeps its lines.
+TEST(SkinMessageBox, IsWideEnoughForItsText)
+{
+    const QString longLine = QStringLiteral("It plays from a rebuilt copy kept in ") +
+                             QStringLiteral("/home/someone/.cache/dashplay/rebuilt").repeated(6) +
+                             QStringLiteral(", and the card is left as it was. ").repeated(4);
+    CSkinMessageBox wide(longLine, QStringLiteral("dashplay"), kMbOk, {});
+    wide.adjustSize();
+    EXPECT_GE(wide.width(), 560);
+    EXPECT_LE(wide.width(), 700);
+    EXPECT_EQ(wide.Text(), longLine);
+    const QString line =
+        QStringLiteral("The recording could not be deleted, the card may be write-protected.");
+    CSkinMessageBox fits(line, QStringLiteral("dashplay"), kMbOk, {});
+    fits.adjustSize();
+    EXPECT_GE(fits.width(), QFontMetrics(fits.font()).horizontalAdvance(line) + 32);
 }
 
 // Receives the links the desktop would open.

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -65,6 +67,40 @@ void StartWith(const QString &path, app::MainWindowOptions &options)
     options.startFolder = QDir::cleanPath(info.absolutePath());
 }
 
+// Qt answers a window system it cannot reach with an abort and a list of
+// its platform plugins. While the application object is made, its
+// platform messages are held back and a fatal one becomes one line and
+// status 1.
+void OnStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            Print(stderr,
+                  QStringLiteral("dashplay: no display to show the window on (DISPLAY is not set)\n"));
+        else
+            Print(stderr,
+                  QStringLiteral("dashplay: cannot open the display %1\n")
+                      .arg(QString::fromLocal8Bit(display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display)));
+        std::_Exit(1);
+    }
+    if (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0)
+        return;
+    Print(stderr, qFormatLogMessage(type, context, message) + u'\n');
+}
+
+class PlatformStartMessages
+{
+public:
+    PlatformStartMessages() : m_previous(qInstallMessageHandler(OnStartupMessage)) {}
+    ~PlatformStartMessages() { qInstallMessageHandler(m_previous); }
+    PlatformStartMessages(const PlatformStartMessages &) = delete;
+    PlatformStartMessages &operator=(const PlatformStartMessages &) = delete;
+
+private:
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,7 +114,9 @@ int main(int argc, char **argv)
 
     // The map's web engine shares its OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::optional<PlatformStartMessages> quietStart(std::in_place);
     app::CVANTO900App application(argc, argv);
+    quietStart.reset();
     // Before the first window: the map's web view decides how it is drawn.
     platform::ChooseWebViewCompositing();
     const app::CommandLine line = app::ParseCommandLine(QCoreApplication::arguments().mid(1));

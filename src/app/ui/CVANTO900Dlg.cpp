@@ -894,15 +894,17 @@ void CVANTO900Dlg::OnDeleteFile()
     const int entry = list->GetRowValue(row);
     if (!m_recordings.HasEntry(entry))
         return;
-    if (row == list->GetMarkedRow() && HasOpenRecording())
-        OnStop();
     const QString front = m_recordings.PathOf(entry);
     CRecordName pattern = m_namePattern;
     pattern.SetPath(front);
     const QString rear = pattern.GetRearPath();
+    // Cancel is the default: Enter on the question deletes nothing, and the
+    // recording playing goes on as it was until the user says yes.
     if (NamedMessageBox(QStringLiteral("del_file_msg"), QStringLiteral("del_title"),
-                        QFileInfo(front).fileName(), kMbOkCancel | kMbIconWarning) != kIdOk)
+                        QFileInfo(front).fileName(), kMbOkCancel | kMbIconWarning | kMbDefButton2) != kIdOk)
         return;
+    if (row == list->GetMarkedRow() && HasOpenRecording())
+        OnStop();
     const DeleteOutcome outcome = DeleteRecordingFiles(front, rear);
     if (outcome != DeleteOutcome::FrontFailed) {
         list->DeleteRow(row);

@@ -6,27 +6,25 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace sdcard
 {
 
 CSelDriveDlg::CSelDriveDlg(QWidget *parent)
-    : QDialog(parent), m_combo(new QComboBox(this)), m_ok(new QPushButton(QStringLiteral("확인"), this)),
+    : CFramedDialog(parent), m_combo(new QComboBox(this)),
+      m_ok(new QPushButton(QStringLiteral("확인"), this)),
       m_cancel(new QPushButton(QStringLiteral("취소"), this))
 {
     setWindowTitle(QStringLiteral("Select removable drive"));
     m_combo->setEditable(false);
-    m_combo->setMinimumWidth(230);
+    m_combo->setMinimumWidth(320);
     m_ok->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    buttons->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_combo);
-    layout->addLayout(buttons);
+    Body()->addWidget(m_combo);
+    Body()->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -57,13 +55,13 @@ void CSelDriveDlg::Fill()
 void CSelDriveDlg::showEvent(QShowEvent *event)
 {
     Fill();
-    QDialog::showEvent(event);
+    CFramedDialog::showEvent(event);
 }
 
 int CSelDriveDlg::DoModal()
 {
     Fill();
-    return exec() == QDialog::Accepted ? 1 : 2;
+    return exec() == skin::kIdOk ? 1 : 2;
 }
 
 } // namespace sdcard

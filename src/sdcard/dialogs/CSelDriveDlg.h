@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/disks/RemovableDrive.h"
+#include "skin/dialogs/CFramedDialog.h"
 
-#include <QDialog>
 #include <QList>
 
 class QComboBox;
@@ -16,11 +16,12 @@ class CSkin;
 namespace sdcard
 {
 
-// The plain dialog in which the user picks the removable drive to format:
-// a drop-down list of the drives (root, label and size) with OK and Cancel.
+// The dialog in which the user picks the removable drive to format, framed
+// as the skinned windows are: a drop-down list of the drives (root, label
+// and size) with OK and Cancel.
 // The captions come from the caller's skin ("sel_drive_title",
 // "sel_drive_ok", "sel_drive_cancel") where it has them.
-class CSelDriveDlg : public QDialog
+class CSelDriveDlg : public skin::CFramedDialog
 {
     Q_OBJECT
 

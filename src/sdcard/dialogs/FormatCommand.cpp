@@ -43,7 +43,7 @@ bool RunFormatCommand(skin::CSkinDialog &owner, const DriveSources &sources)
     format.SetDrive(select.SelectedDrive());
     format.SetSources(sources);
     if (owner.SkinMessageBox(QStringLiteral("format_warning"), QStringLiteral("format_dlg_title"),
-                             skin::kMbOkCancel | skin::kMbIconWarning) != skin::kIdOk)
+                             skin::kMbOkCancel | skin::kMbIconWarning | skin::kMbDefButton2) != skin::kIdOk)
         return false;
     format.SetSkin(&owner.Skin());
     const bool formatted = format.DoModal() == skin::kIdOk;
