@@ -78,6 +78,13 @@ void CTripMeter::Add(const TripFix &fix)
     m_hasStray = true;
 }
 
+void CTripMeter::Add(const CGps &fix)
+{
+    if (fix.valid)
+        Add(TripFix{ToDegrees(double(fix.latitude) * 0.01), ToDegrees(double(fix.longitude) * 0.01), fix.tag,
+                    double(fix.speed)});
+}
+
 TripFigures CTripMeter::Figures() const
 {
     TripFigures f = m_figures;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivingdata/CGps.h"
+
 #include <cstdint>
 
 namespace drivingdata
@@ -43,6 +45,9 @@ public:
     static constexpr double kMovingKmh = 3;
 
     void Add(const TripFix &fix);
+    // A fix of the data track, its tag on the trip's clock; invalid ones
+    // are passed over.
+    void Add(const CGps &fix);
     TripFigures Figures() const;
 
 private:

@@ -88,3 +88,17 @@ bool ReadNamePattern(const SkinTextLookup &text, CRecordName &pattern, QString *
     pattern.SetRearMarker(rear);
     return true;
 }
+
+CRecordName RecorderNamePattern()
+{
+    CRecordName p;
+    p.SetYearField({0, 4});
+    p.SetMonthField({4, 2});
+    p.SetDayField({6, 2});
+    p.SetTimeField({9, 6});
+    p.SetChannelField({17, 1});
+    p.SetEventMarker(QStringLiteral("_EF.MP4"));
+    p.SetParkMarker(QStringLiteral("_PF.MP4"));
+    p.SetRearMarker(QStringLiteral("R"));
+    return p;
+}

@@ -21,3 +21,8 @@ using SkinTextLookup = std::function<std::optional<QString>(const QString &name)
 // is missing, a position is not a number, or only one of "rear_start" and
 // "rear_end" is given; `pattern` is then unchanged.
 bool ReadNamePattern(const SkinTextLookup &text, CRecordName &pattern, QString *error = nullptr);
+
+// The recorder's own naming, "YYYYMMDD_HHMMSS_KC.MP4" (docs/recording-format.md),
+// as the shipped skin describes it, with its time field: for the command
+// line, which has no skin to read.
+CRecordName RecorderNamePattern();

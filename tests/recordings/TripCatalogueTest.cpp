@@ -1,6 +1,7 @@
 // Recordings grouped into trips by the recorder's clock in their names and
 // their durations.
 #include "recordings/CTripCatalogue.h"
+#include "recordings/NamePatternTexts.h"
 
 #include "RecordingTestSupport.h"
 
@@ -10,21 +11,6 @@
 
 namespace
 {
-
-// The recorder's names: YYYYMMDD_HHMMSS_KC.MP4.
-CRecordName RecorderPattern()
-{
-    CRecordName p;
-    p.SetYearField({0, 4});
-    p.SetMonthField({4, 2});
-    p.SetDayField({6, 2});
-    p.SetTimeField({9, 6});
-    p.SetChannelField({17, 1});
-    p.SetEventMarker(QStringLiteral("_EF.MP4"));
-    p.SetParkMarker(QStringLiteral("_PF.MP4"));
-    p.SetRearMarker(QStringLiteral("R"));
-    return p;
-}
 
 // A card: each recording a name and a duration in seconds.
 struct Card {
@@ -42,7 +28,7 @@ struct Card {
     {
         CTripCatalogue c;
         c.Build(
-            paths, RecorderPattern(), [this](const QString &p) { return durations.value(p, -1); }, gap);
+            paths, RecorderNamePattern(), [this](const QString &p) { return durations.value(p, -1); }, gap);
         return c;
     }
 };

@@ -16,6 +16,7 @@ const cli::Command kCommands[] = {
     {"repair", cli::cmdRepair, cli::CoreApplication},
     {"track", cli::cmdTrack, cli::CoreApplication}, // files whose edit list moves times
     {"export", cli::cmdExport, cli::GuiApplication},
+    {"trips", cli::cmdTrips, cli::CoreApplication}, // the jolts' finder is the export's
 };
 
 } // namespace

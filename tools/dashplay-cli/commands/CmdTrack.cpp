@@ -2,6 +2,7 @@
 #include "support/Cli.h"
 #include "support/CommandLine.h"
 #include "support/TrackSource.h"
+#include "support/TripSource.h"
 
 #include "drivingdata/CV900Parser.h"
 #include "export/RouteGpx.h"
@@ -143,21 +144,81 @@ QByteArray Kml(const Collected &c, const QString &name)
     return text;
 }
 
+// One recording's or one trip's track in the format asked for.
+QByteArray Formatted(const Collected &c, const QString &format, const QString &name, const QString &file)
+{
+    if (format == QLatin1String("csv"))
+        return Csv(c);
+    if (format == QLatin1String("gpx"))
+        return exporting::RouteGpx(std::span(c.fixes.constData(), std::size_t(c.fixes.size())), name,
+                                   [&c](const CGps &f) { return SpeedOf(c, f); });
+    if (format == QLatin1String("kml"))
+        return Kml(c, name);
+    return Json(c, file);
+}
+
+// track --trip N DIR: the trip's recordings one after another, their times
+// on the trip's clock.
+int TripTrack(const CommandLine &line, const QString &format, bool pulse)
+{
+    bool ok = false;
+    const int number = line.Value(QStringLiteral("trip")).toInt(&ok, 10);
+    int gap = CTripCatalogue::kDefaultGapSeconds;
+    if (!ok || number < 1)
+        return line.UsageError(QStringLiteral("--trip takes a trip number, from 1"));
+    if (line.IsSet(QStringLiteral("gap")) && !ReadGap(line.Value(QStringLiteral("gap")), gap))
+        return line.UsageError(QStringLiteral("--gap takes whole seconds, 0 or more"));
+    if (line.Positional().size() != 1)
+        return line.UsageError(QStringLiteral("--trip takes one DIR"));
+    CTripCatalogue catalogue;
+    QString error;
+    if (!FindTrips(line.Positional().front(), gap, catalogue, error))
+        return fail(QStringLiteral("track: ") + error);
+    if (number > catalogue.Trips().size())
+        return fail(QStringLiteral("track: no trip %1 in %2 (it has %3)")
+                        .arg(number)
+                        .arg(line.Positional().front())
+                        .arg(catalogue.Trips().size()));
+    const Trip &trip = catalogue.Trips().at(number - 1);
+    QStringList paths;
+    for (const TripRecording &r : trip.recordings)
+        paths << r.path;
+    if (const int status = HandOverTrack(paths); status >= 0)
+        return status;
+    QStringList problems;
+    const Collected c = CollectTrip(trip, pulse, problems);
+    for (const QString &problem : std::as_const(problems))
+        err(QStringLiteral("track: ") + problem);
+    if (problems.size() == paths.size())
+        return 1;
+    out(Formatted(c, format, QStringLiteral("trip %1").arg(number), QString()));
+    return problems.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int cmdTrack(const QStringList &args)
 {
     CommandLine line(
-        QStringLiteral("track"), {QStringLiteral("track FILE... [--pulse] [--format json|csv|gpx|kml]")},
+        QStringLiteral("track"),
+        {QStringLiteral("track FILE... [--pulse] [--format json|csv|gpx|kml]"),
+         QStringLiteral("track --trip N DIR [--gap SECONDS] [--pulse] [--format json|csv|gpx|kml]")},
         QStringLiteral("Reads the data track of recordings as the player does and prints the G-sensor "
                        "samples, GPS fixes and speed readings. With several files (JSON only) each "
                        "file gives one line of JSON (JSON Lines) with its \"file\"; a file that "
-                       "cannot be read is reported on stderr and the others go on."));
+                       "cannot be read is reported on stderr and the others go on. With --trip, "
+                       "the whole trip N of the recordings below DIR (as trips numbers them), "
+                       "its times on the trip's clock from its first picture."));
     line.AddFlag(QStringLiteral("pulse"),
                  QStringLiteral("The vehicle has a speed-pulse input: merge its readings."));
     line.AddValue(
         QStringLiteral("format"), QStringLiteral("FORMAT"),
         QStringLiteral("json (default), csv, gpx (1.1 with speed and course) or kml (2.2 gx:Track)."));
+    line.AddValue(QStringLiteral("trip"), QStringLiteral("N"),
+                  QStringLiteral("Trip N of the recordings below DIR, as trips numbers them."));
+    line.AddValue(QStringLiteral("gap"), QStringLiteral("SECONDS"),
+                  QStringLiteral("With --trip: the longest pause inside a trip (default %1).")
+                      .arg(CTripCatalogue::kDefaultGapSeconds));
     int status = 0;
     if (!line.Parse(args, status))
         return status;
@@ -166,13 +227,17 @@ int cmdTrack(const QStringList &args)
     if (format != QLatin1String("json") && format != QLatin1String("csv") && format != QLatin1String("gpx") &&
         format != QLatin1String("kml"))
         return line.UsageError(QStringLiteral("no format \"%1\"").arg(format));
+    const bool pulse = line.IsSet(QStringLiteral("pulse"));
+    if (line.IsSet(QStringLiteral("trip")))
+        return TripTrack(line, format, pulse);
+    if (line.IsSet(QStringLiteral("gap")))
+        return line.UsageError(QStringLiteral("--gap only with --trip"));
     const QStringList &paths = line.Positional();
     if (paths.isEmpty())
         return line.UsageError(QStringLiteral("FILE is missing"));
     const bool batch = paths.size() > 1;
     if (batch && format != QLatin1String("json"))
         return line.UsageError(QStringLiteral("several files only with --format json"));
-    const bool pulse = line.IsSet(QStringLiteral("pulse"));
     if (const int status = HandOverTrack(paths); status >= 0)
         return status;
 
@@ -183,16 +248,7 @@ int cmdTrack(const QStringList &args)
             result = fail(QStringLiteral("track: %1").arg(problem));
             continue;
         }
-        const QString name = QFileInfo(path).fileName();
-        if (format == QLatin1String("csv"))
-            out(Csv(c));
-        else if (format == QLatin1String("gpx"))
-            out(exporting::RouteGpx(std::span(c.fixes.constData(), std::size_t(c.fixes.size())), name,
-                                    [&c](const CGps &f) { return SpeedOf(c, f); }));
-        else if (format == QLatin1String("kml"))
-            out(Kml(c, name));
-        else
-            out(Json(c, batch ? path : QString()));
+        out(Formatted(c, format, QFileInfo(path).fileName(), batch ? path : QString()));
     }
     return result;
 }

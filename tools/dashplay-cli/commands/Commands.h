@@ -24,6 +24,7 @@ int cmdMakeSample(const QStringList &args);
 int cmdInfo(const QStringList &args);
 int cmdRepair(const QStringList &args);
 int cmdTrack(const QStringList &args);
+int cmdTrips(const QStringList &args);
 int cmdReport(const QStringList &args);
 int cmdSkin(const QStringList &args);
 int cmdSnapshot(const QStringList &args);
