@@ -16,6 +16,13 @@
 //       engines' Open until both targets have their first picture. Either
 //       side has probed the media components first (the player's Initialize
 //       does). One line "ms".
+//   --stalls player FRONT REAR
+//       the longest time the UI thread's event loop did not run (a 1 ms
+//       timer's longest gap) while the player opens, plays 6 s, pauses,
+//       seeks (while playing and paused), follows a dragged slider back
+//       and forth as the main window does (a new position every 16 ms, let
+//       go with an exact seek) and stops. One line a phase "phase max_ms",
+//       then "all max_ms".
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
@@ -222,11 +229,109 @@ int ScrubPlayer(const QString &front, const QString &rear, int stepMs, int count
     return 0;
 }
 
+// The longest gap between two ticks of a 1 ms timer on the UI thread: how
+// long the event loop was kept from running (painting, input) at most.
+class CStallMeter
+{
+public:
+    CStallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start();
+        m_since.start();
+    }
+    // The longest gap since the last call (a call under way counts up to now).
+    double Take()
+    {
+        Tick();
+        const double longest = m_longestMs;
+        m_longestMs = 0;
+        return longest;
+    }
+
+private:
+    void Tick()
+    {
+        m_longestMs = std::max(m_longestMs, double(m_since.nsecsElapsed()) / 1e6);
+        m_since.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longestMs = 0;
+};
+
+int StallsPlayer(const QString &front, const QString &rear)
+{
+    PlayerHost host;
+    CQorPlayer &p = *host.player;
+    RunEventsFor(100);
+    CStallMeter meter;
+    double all = 0;
+    const auto report = [&](const char *phase) {
+        const double ms = meter.Take();
+        all = std::max(all, ms);
+        std::printf("%s %.1f\n", phase, ms);
+    };
+    meter.Take();
+    const int64_t duration = p.OpenPair(front, rear, nullptr);
+    if (duration <= 0)
+        return 1;
+    RunEventsFor(100);
+    report("open");
+    p.Play();
+    RunEventsFor(6000);
+    report("play");
+    p.Pause();
+    RunEventsFor(200);
+    report("pause");
+    p.Play();
+    for (int i = 0; i < 8; ++i) {
+        p.SeekMs(int32_t((duration * (i * 37 % 100)) / 100), true);
+        RunEventsFor(150);
+    }
+    report("seek-playing");
+    p.Pause();
+    for (int i = 0; i < 8; ++i) {
+        p.SeekMs(int32_t((duration * (i * 53 % 100)) / 100), true);
+        RunEventsFor(100);
+    }
+    report("seek-paused");
+    // A thumb dragged at 1 s a step back and forth, 16 ms apart; each
+    // position asked for again until it is taken, as the window does.
+    int32_t wanted = int32_t(duration / 2);
+    QElapsedTimer drag;
+    drag.start();
+    for (int i = 0; i < 120; ++i) {
+        wanted += (i / 30) % 2 == 0 ? -100 : 100;
+        wanted = std::clamp<int32_t>(wanted, 0, int32_t(duration));
+        QElapsedTimer step;
+        step.start();
+        while (step.elapsed() < 16) {
+            p.ScrubMs(wanted);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+    }
+    p.SeekMs(wanted, true);
+    RunEventsFor(200);
+    report("scrub");
+    p.Play();
+    RunEventsFor(500);
+    meter.Take();
+    p.Stop();
+    RunEventsFor(200);
+    report("stop");
+    std::printf("all %.1f\n", all);
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_PlayerBench --play player|engines FRONT REAR SECONDS RATE\n"
                          "       bench_PlayerBench --scrub player FRONT REAR STEP_MS COUNT\n"
-                         "       bench_PlayerBench --open player|engines FRONT REAR\n");
+                         "       bench_PlayerBench --open player|engines FRONT REAR\n"
+                         "       bench_PlayerBench --stalls player FRONT REAR\n");
     return 2;
 }
 
@@ -251,6 +356,8 @@ int main(int argc, char **argv)
     }
     if (args[1] == QLatin1String("--scrub") && player && args.size() >= 7)
         return ScrubPlayer(args[3], args[4], args[5].toInt(), args[6].toInt());
+    if (args[1] == QLatin1String("--stalls") && player)
+        return StallsPlayer(args[3], args[4]);
     if (args[1] == QLatin1String("--open"))
         return player ? OpenPlayer(args[3], args[4]) : OpenEngines(args[3], args[4]);
     return Usage();

@@ -2,6 +2,7 @@
 
 #include "platform/LargeBlocks.h"
 #include "playback/CMediaGraph.h"
+#include "playback/PlaybackLog.h"
 
 #include <gst/gst.h>
 
@@ -61,7 +62,7 @@ int CMediaEngine::CheckComponents()
     return CMediaGraph::CheckComponents();
 }
 
-int CMediaEngine::Open(const QString &path)
+int CMediaEngine::Open(const QString &path, const QString &rearPath)
 {
     if (!m_window1 || path.isNull()) {
         m_error =
@@ -71,7 +72,7 @@ int CMediaEngine::Open(const QString &path)
     Close();
     m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
     m_graph->SetVolume(m_volumePercent / 100.0);
-    if (m_graph->Build(path) < 0) {
+    if (m_graph->Build(path, rearPath) < 0 && !(!rearPath.isEmpty() && RetryWithoutRear(path))) {
         m_error = m_graph->ErrorText();
         m_graph.reset();
         return 0;
@@ -82,6 +83,18 @@ int CMediaEngine::Open(const QString &path)
             m_graph->ApplyPictureValue(k, m_pictureValue);
     }
     return 1;
+}
+
+// A rear file that probes well can still fail to preroll (damaged pictures):
+// the recording then plays its front, as it would without a rear file.
+bool CMediaEngine::RetryWithoutRear(const QString &path)
+{
+    if (!m_graph->HasRearFile())
+        return false;
+    qCWarning(lcPlayback).noquote() << path << ": played without its rear file:" << m_graph->ErrorText();
+    m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
+    m_graph->SetVolume(m_volumePercent / 100.0);
+    return m_graph->Build(path) >= 0;
 }
 
 int CMediaEngine::Close()
@@ -112,6 +125,11 @@ uint64_t CMediaEngine::GetDurationMs() const
 int CMediaEngine::GetState() const
 {
     return m_graph ? m_graph->GetState() : -1;
+}
+
+bool CMediaEngine::HasRearFile() const
+{
+    return m_graph && m_graph->HasRearFile();
 }
 
 int CMediaEngine::GetVideoStreamCount() const
@@ -204,16 +222,6 @@ int CMediaEngine::SetPictureValue(int stream, int32_t value)
 
 // These switches configured an outside decoder's private settings; the
 // decoders here have no such settings, so they succeed and change nothing.
-int CMediaEngine::SetDecoderSwitchA(int, uint8_t)
-{
-    return 1;
-}
-
-int CMediaEngine::SetDecoderSwitchB(int, uint8_t)
-{
-    return 1;
-}
-
 int CMediaEngine::GrabFrame(int which, QImage &bitmap)
 {
     return m_graph ? m_graph->GrabFrame(which, bitmap) : 0;

@@ -38,11 +38,13 @@ public:
     // filter (videobalance). -1 also without a graph object (before Attach).
     int CheckComponents();
 
-    // Builds a fresh graph for the file, prerolled and resting stopped with
-    // its first frames shown. 1 opened, 0 failed. Without window 1 or with a
-    // null path it fails at once and the current graph stays; otherwise the
-    // current graph is torn down first, and a failed open leaves none.
-    int Open(const QString &path);
+    // Builds a fresh graph for the file (with its rear file, in mode 2, when
+    // rearPath is not empty: one pipeline, one clock), prerolled and resting
+    // stopped with its first frames shown. A rear file that cannot play is
+    // left out. 1 opened, 0 failed. Without window 1 or with a null path it
+    // fails at once and the current graph stays; otherwise the current graph
+    // is torn down first, and a failed open leaves none.
+    int Open(const QString &path, const QString &rearPath = QString());
 
     // Why the last Open failed, in the words of the library that refused;
     // empty after an Open that succeeded.
@@ -103,11 +105,6 @@ public:
     void SetApplyPictureAtOpen(bool apply) { m_applyPictureAtOpen = apply; }
     bool ApplyPictureAtOpen() const { return m_applyPictureAtOpen; }
 
-    // Switches of an outside decoder that does not exist here: they succeed
-    // and change nothing (1 with or without a graph).
-    int SetDecoderSwitchA(int stream, uint8_t on);
-    int SetDecoderSwitchB(int stream, uint8_t on);
-
     // The current picture of stream 1 (which = 0) or stream 2 (which = 1,
     // mode 2 only) at its native size, top-down, QImage::Format_RGB32, a copy
     // of its own. 1 when a picture was stored in bitmap, 0 (bitmap untouched)
@@ -126,10 +123,14 @@ public:
     int Volume() const { return m_volumePercent; }
 
     int Mode() const { return m_mode; }
+    // Whether the open graph plays a rear file beside the front.
+    bool HasRearFile() const;
     // The open graph, or null; for inspection (element names, frame counts).
     const CMediaGraph *Graph() const { return m_graph.get(); }
 
 private:
+    bool RetryWithoutRear(const QString &path);
+
     int m_mode = 0;
     IRenderTarget *m_window1 = nullptr; // borrowed
     IRenderTarget *m_window2 = nullptr; // borrowed

@@ -127,6 +127,7 @@ struct CMediaGraph::PadRouting {
     std::mutex mutex;
     int videoPadsSeen = 0;
     bool audioPadSeen = false;
+    QByteArray prefix; // of the names of its discarding branches: the file's role
     int discards = 0;
     std::atomic<bool> linkFailed{false};
 };
@@ -203,7 +204,7 @@ ElementRef CMediaGraph::MakeAudioSink()
             if (g_failedSinks.contains(factory))
                 continue;
         }
-        ElementRef sink(gst_element_factory_make(factory.constData(), kAudioRendererName), RefMode::AddRef);
+        ElementRef sink(gst_element_factory_make(factory.constData(), kSoundSinkName), RefMode::AddRef);
         if (sink && gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
             return sink;
         if (sink)
@@ -211,13 +212,32 @@ ElementRef CMediaGraph::MakeAudioSink()
         std::lock_guard lock(g_failedSinksMutex);
         g_failedSinks.insert(factory);
     }
-    return ElementRef(gst_element_factory_make("fakeaudiosink", kAudioRendererName), RefMode::AddRef);
+    return ElementRef(gst_element_factory_make("fakeaudiosink", kSoundSinkName), RefMode::AddRef);
 }
 
-int CMediaGraph::Build(const QString &path)
+// A filesrc ! demuxer branch; the demuxer's pads are linked as they appear.
+ElementRef CMediaGraph::AddFileBranch(const QString &path, const QString &demuxer, const char *demuxerName,
+                                      PadRouting *routing)
+{
+    const QByteArray sourceName = QByteArray(demuxerName).replace("demuxer", "file");
+    ElementRef file = AddElement("filesrc", sourceName.constData());
+    ElementRef demux = AddElement(demuxer.toUtf8().constData(), demuxerName);
+    if (!file || !demux)
+        return {};
+    g_object_set(file.get(), "location", QFile::encodeName(path).constData(), nullptr);
+    if (!gst_element_link(file.get(), demux.get())) {
+        Fail(QStringLiteral("the file source does not link to the demuxer %1").arg(demuxer));
+        return {};
+    }
+    g_signal_connect(demux.get(), "pad-added", G_CALLBACK(&CMediaGraph::OnPadAdded), routing);
+    return demux;
+}
+
+int CMediaGraph::Build(const QString &path, const QString &rearPath)
 {
     m_path = path;
     m_error.clear();
+    m_rearUsed = false;
     if (!EnsureGStreamer(m_error))
         return Fail(m_error);
     // The platform's own path limit, in the file system's encoding.
@@ -232,6 +252,16 @@ int CMediaGraph::Build(const QString &path)
     if (m_videoStreamCount < 1 || m_videoStreamCount > 2)
         return Fail(QStringLiteral("%1 video streams (one or two play)").arg(m_videoStreamCount));
 
+    // The rear file is the rear picture only when it can play; a recording
+    // whose rear file is damaged plays its front.
+    CStreamProbe::Layout rearLayout;
+    if (m_mode == 2 && !rearPath.isEmpty() && QFile::encodeName(rearPath).size() < PATH_MAX) {
+        if (CStreamProbe::Probe(rearPath, rearLayout, error) && !rearLayout.videoCaps.empty())
+            m_rearUsed = true;
+        else
+            qCWarning(lcPlayback).noquote() << rearPath << ": the rear file is left out:" << error;
+    }
+
     // The data track is read apart from the pipeline, by its index. A file
     // with a data track the reader refuses (samples outside the file) is
     // damaged; a file without one plays and has no lines.
@@ -242,30 +272,39 @@ int CMediaGraph::Build(const QString &path)
     }
 
     m_pipeline = ElementRef(gst_pipeline_new("media graph"), RefMode::AddRef);
-    const bool twoWindows = m_mode == 2 && m_videoStreamCount == 2;
+    // The caps of the picture chains: the front's first stream, then the
+    // rear file's, or the front's second one in two windows.
+    std::vector<QString> chainCaps{layout.videoCaps[0]};
+    std::vector<double> chainRates{layout.videoPixelRates.empty() ? 0.0 : layout.videoPixelRates[0]};
+    if (m_rearUsed) {
+        chainCaps.push_back(rearLayout.videoCaps[0]);
+        chainRates.push_back(rearLayout.videoPixelRates.empty() ? 0.0 : rearLayout.videoPixelRates[0]);
+    } else if (m_mode == 2 && m_videoStreamCount == 2) {
+        chainCaps.push_back(layout.videoCaps[1]);
+        chainRates.push_back(layout.videoPixelRates.size() > 1 ? layout.videoPixelRates[1] : 0.0);
+    }
+    const bool twoWindows = chainCaps.size() == 2;
     m_adapter = std::make_unique<CGraphAdapter>(m_window1, twoWindows ? m_window2 : nullptr);
     m_stepsAsked = 0;
     m_dropped.clear();
     BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
     m_adapter->AttachBus(bus.get());
 
-    ElementRef file = AddElement("filesrc", "file source");
-    m_source = AddElement(layout.demuxer.toUtf8().constData(), kSourceName);
-    if (!file || !m_source)
-        return kFail;
-    g_object_set(file.get(), "location", QFile::encodeName(path).constData(), nullptr);
-    if (!gst_element_link(file.get(), m_source.get()))
-        return Fail(QStringLiteral("the file source does not link to the demuxer %1").arg(layout.demuxer));
+    m_routings.clear();
+    for (int f = 0; f < (m_rearUsed ? 2 : 1); ++f) {
+        auto routing = std::make_unique<PadRouting>();
+        routing->pipeline = m_pipeline.get();
+        routing->prefix = f == 0 ? "front" : "rear";
+        m_routings.push_back(std::move(routing));
+    }
+    PadRouting &front = *m_routings[0];
 
-    m_routing = std::make_unique<PadRouting>();
-    m_routing->pipeline = m_pipeline.get();
-
-    // Audio chain: AAC needs its decoder (its absence fails the build); PCM
-    // needs none; without a usable output the file plays silently.
+    // Sound chain, of the front file only: AAC needs its decoder (its
+    // absence fails the build); PCM needs none; without a usable output the
+    // file plays silently.
     if (layout.audio != CStreamProbe::Audio::None) {
         if (layout.audio == CStreamProbe::Audio::Aac) {
-            m_audioDecoder =
-                AddElement("avdec_aac", m_videoStreamCount == 1 ? kAacOneStreamName : kAacTwoStreamName);
+            m_audioDecoder = AddElement("avdec_aac", kSoundDecoderName);
             if (!m_audioDecoder)
                 return kFail;
         }
@@ -274,9 +313,9 @@ int CMediaGraph::Build(const QString &path)
             if (!gst_bin_add(GST_BIN(m_pipeline.get()), m_audioRenderer.get()))
                 return Fail(QStringLiteral("the pipeline refused the audio output"));
             g_object_set(m_audioRenderer.get(), "sync", TRUE, nullptr);
-            ElementRef queue = AddElement("queue", "audio queue");
-            ElementRef convert = AddElement("audioconvert", "audio convertor");
-            ElementRef resample = AddElement("audioresample", "audio resampler");
+            ElementRef queue = AddElement("queue", "sound-queue");
+            ElementRef convert = AddElement("audioconvert", "sound-converter");
+            ElementRef resample = AddElement("audioresample", "sound-resampler");
             m_volumeElement = AddElement("volume", kVolumeName);
             if (!queue || !convert || !resample || !m_volumeElement)
                 return kFail;
@@ -289,49 +328,40 @@ int CMediaGraph::Build(const QString &path)
                                                      m_audioRenderer.get(), nullptr);
             if (!linked)
                 return Fail(QStringLiteral("the audio chain does not link"));
-            m_routing->audioInput = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
+            front.audioInput = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
         }
     }
 
-    // Video chains. With two streams and one window the second chain's
-    // decoder and converter are present but left unlinked: only the first
-    // stream is shown.
-    const char *decoderNames[2] = {kDecoder1Name, kDecoder2Name};
-    const char *pictureNames[2] = {kPicture1Name, kPicture2Name};
-    const char *converterNames[2] = {kConverter1Name, kConverter2Name};
+    // Picture chains: queue ! decoder ! videobalance ! videoconvert ! appsink.
+    const char *decoderNames[2] = {kFrontDecoderName, kRearDecoderName};
+    const char *pictureNames[2] = {kFrontPictureName, kRearPictureName};
+    const char *converterNames[2] = {kFrontConverterName, kRearConverterName};
+    const char *sinkNames[2] = {kFrontSinkName, kRearSinkName};
+    const char *queueNames[2] = {"front-queue", "rear-queue"};
     ElementRef *decoders[2] = {&m_decoder1, &m_decoder2};
     ElementRef *pictures[2] = {&m_picture1, &m_picture2};
     ElementRef *converters[2] = {&m_converter1, &m_converter2};
     ElementRef *renderers[2] = {&m_renderer1, &m_renderer2};
-    for (int k = 0; k < m_videoStreamCount; ++k) {
-        const QByteArray decoderFactory = VideoDecoderFor(layout.videoCaps[size_t(k)]);
+    for (size_t k = 0; k < chainCaps.size(); ++k) {
+        const QByteArray decoderFactory = VideoDecoderFor(chainCaps[k]);
         if (decoderFactory.isEmpty())
-            return Fail(QStringLiteral("no decoder for the video (%1) is installed")
-                            .arg(layout.videoCaps[size_t(k)]));
+            return Fail(QStringLiteral("no decoder for the video (%1) is installed").arg(chainCaps[k]));
+        ElementRef queue = AddElement("queue", queueNames[k]);
         *decoders[k] = AddElement(decoderFactory.constData(), decoderNames[k]);
+        *pictures[k] = AddElement("videobalance", pictureNames[k]);
         *converters[k] = AddElement("videoconvert", converterNames[k]);
-        if (!*decoders[k] || !*converters[k])
+        *renderers[k] = AddElement("appsink", sinkNames[k]);
+        if (!queue || !*decoders[k] || !*pictures[k] || !*converters[k] || !*renderers[k])
             return kFail;
         // 8-bit to 8-bit needs no dithering; it only costs time.
         g_object_set(converters[k]->get(), "n-threads", WorkerThreads(), "dither", 0, nullptr);
         // A frame-threaded decoder also holds back one frame per thread
         // before its first picture.
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoders[k]->get()), "max-threads")) {
-            const double pixelRate =
-                size_t(k) < layout.videoPixelRates.size() ? layout.videoPixelRates[size_t(k)] : 0;
-            const bool hevc = layout.videoCaps[size_t(k)].startsWith(QLatin1String("video/x-h265"));
-            g_object_set(decoders[k]->get(), "max-threads", gint(DecoderThreads(pixelRate, hevc)), nullptr);
+            const bool hevc = chainCaps[k].startsWith(QLatin1String("video/x-h265"));
+            g_object_set(decoders[k]->get(), "max-threads", gint(DecoderThreads(chainRates[k], hevc)),
+                         nullptr);
         }
-        const bool rendered = k == 0 || twoWindows;
-        if (!rendered)
-            continue;
-        const char *rendererName = twoWindows ? (k == 0 ? kRenderer1Name : kRenderer2Name) : kRendererName;
-        const QByteArray queueName = "video queue " + QByteArray::number(k + 1);
-        ElementRef queue = AddElement("queue", queueName.constData());
-        *pictures[k] = AddElement("videobalance", pictureNames[k]);
-        *renderers[k] = AddElement("appsink", rendererName);
-        if (!queue || !*pictures[k] || !*renderers[k])
-            return kFail;
         SetQueueLimits(queue.get());
         // The renderer takes frames at the stream's size as I420 (the
         // converter only works when a decoder gives another layout) and the
@@ -344,11 +374,19 @@ int CMediaGraph::Build(const QString &path)
         if (!gst_element_link_many(queue.get(), decoders[k]->get(), pictures[k]->get(), converters[k]->get(),
                                    renderers[k]->get(), nullptr))
             return Fail(QStringLiteral("the chain of video stream %1 does not link").arg(k + 1));
-        m_adapter->AttachSink(k, renderers[k]->get());
-        m_routing->videoInputs[k] = PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
+        m_adapter->AttachSink(int(k), renderers[k]->get());
+        // The rear chain takes the rear file's first picture, or the front
+        // file's second one.
+        PadRouting &routing = k == 1 && m_rearUsed ? *m_routings[1] : front;
+        routing.videoInputs[k == 1 && !m_rearUsed ? 1 : 0] =
+            PadRef(gst_element_get_static_pad(queue.get(), "sink"), RefMode::Adopt);
     }
 
-    g_signal_connect(m_source.get(), "pad-added", G_CALLBACK(&CMediaGraph::OnPadAdded), m_routing.get());
+    m_source = AddFileBranch(path, layout.demuxer, kFrontDemuxerName, &front);
+    if (!m_source)
+        return kFail;
+    if (m_rearUsed && !AddFileBranch(rearPath, rearLayout.demuxer, kRearDemuxerName, m_routings[1].get()))
+        return kFail;
 
     // Preroll: the first frames reach the renderers and the graph rests
     // stopped at the start.
@@ -360,8 +398,10 @@ int CMediaGraph::Build(const QString &path)
     if (reached != GST_STATE_PAUSED)
         return Fail(QStringLiteral("the pipeline did not come to rest on its first pictures"));
 
+    // The recording lasts as long as its front file: asked of the front
+    // sink, the query reaches the front demuxer only.
     gint64 duration = 0;
-    if (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
+    if (!gst_element_query_duration(m_renderer1.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
         duration = layout.durationNs;
     if (duration <= 0)
         return Fail(QStringLiteral("the file gives no duration"));
@@ -394,10 +434,9 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
     // Everything else (the data track's text pad, a stream that is not shown,
     // a second audio stream) goes to a discarding sink, synchronised so that
     // the position stays that of the played streams.
-    const QByteArray index = QByteArray::number(++routing->discards);
-    ElementRef queue(gst_element_factory_make("queue", ("discard queue " + index).constData()),
-                     RefMode::AddRef);
-    ElementRef sink(gst_element_factory_make("fakesink", ("discard " + index).constData()), RefMode::AddRef);
+    const QByteArray discard = routing->prefix + "-discard-" + QByteArray::number(++routing->discards);
+    ElementRef queue(gst_element_factory_make("queue", (discard + "-queue").constData()), RefMode::AddRef);
+    ElementRef sink(gst_element_factory_make("fakesink", discard.constData()), RefMode::AddRef);
     if (!queue || !sink) {
         routing->linkFailed = true;
         return;
@@ -415,6 +454,12 @@ void CMediaGraph::OnPadAdded(GstElement *, GstPad *pad, gpointer data)
         routing->linkFailed = true;
 }
 
+bool CMediaGraph::LinkFailed() const
+{
+    return std::any_of(m_routings.begin(), m_routings.end(),
+                       [](const std::unique_ptr<PadRouting> &r) { return r->linkFailed.load(); });
+}
+
 // The GStreamer error that stopped the pipeline, else what was asked of it.
 QString CMediaGraph::StateFailure(const QString &asked) const
 {
@@ -428,7 +473,7 @@ QString CMediaGraph::StateFailure(const QString &asked) const
     const QString error = m_adapter ? m_adapter->ErrorText() : QString();
     if (!error.isEmpty())
         return error;
-    if (m_routing && m_routing->linkFailed)
+    if (LinkFailed())
         return QStringLiteral("a stream of the file could not be linked to its chain");
     return QStringLiteral("the pipeline refused to go to %1").arg(asked);
 }
@@ -447,8 +492,7 @@ bool CMediaGraph::WaitForState(int64_t timeoutNs, const QString &what, GstState 
             *reached = current;
         if (ret == GST_STATE_CHANGE_SUCCESS || ret == GST_STATE_CHANGE_NO_PREROLL)
             return true;
-        if (ret == GST_STATE_CHANGE_FAILURE || m_adapter->HasError() ||
-            (m_routing && m_routing->linkFailed)) {
+        if (ret == GST_STATE_CHANGE_FAILURE || m_adapter->HasError() || LinkFailed()) {
             Fail(StateFailure(what));
             return false;
         }
@@ -479,7 +523,7 @@ void CMediaGraph::Teardown()
     m_picture1.Reset();
     m_picture2.Reset();
     m_volumeElement.Reset();
-    m_routing.reset();
+    m_routings.clear();
     m_pipeline.Reset();
     m_adapter.reset();
     if (m_reader)
@@ -661,7 +705,7 @@ void CMediaGraph::DropOtherStreams(bool drop)
         GstElementFactory *factory = gst_element_get_factory(element);
         const CGString name(gst_element_get_name(element));
         if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue") &&
-            !g_str_has_prefix(name.get(), "video queue")) {
+            !g_str_equal(name.get(), "front-queue") && !g_str_equal(name.get(), "rear-queue")) {
             DroppedStream d;
             d.queue = ElementRef(element, RefMode::AddRef);
             d.input = PadRef(gst_element_get_static_pad(element, "sink"), RefMode::Adopt);

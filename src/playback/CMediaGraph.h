@@ -19,9 +19,12 @@ class CDataTrackReader;
 class CGraphAdapter;
 class IRenderTarget;
 
-// The pipeline built for one file: a demuxer offering one or two video
-// streams, an audio stream and the data track, the decoding and rendering
-// chains behind it, its playback state, rate and cached duration.
+// The pipeline built for one recording: its front file and, when there is
+// one, its rear file, each read by a demuxer of its own (a branch a file),
+// the picture chains of the front and the rear and the sound chain behind
+// them, all on the pipeline's one clock, so that one seek, one pause and one
+// state change reach every sink; its playback state, rate and cached
+// duration (the front file's).
 //
 // Every call comes from the thread that created the graph (the UI thread);
 // the pipeline's streaming threads only reach the graph through its adapter
@@ -42,21 +45,22 @@ public:
         kNotBuilt = 3,
     };
 
-    // Names of the elements in the pipeline.
-    static constexpr const char *kSourceName = "CLStreamParseFilter";
-    static constexpr const char *kDecoder1Name = "FFDShow Decoder1";
-    static constexpr const char *kDecoder2Name = "FFDShow Decoder2";
-    static constexpr const char *kAacOneStreamName = "COREAAC AUDIO";
-    static constexpr const char *kAacTwoStreamName = "CoreAAC Decoder";
-    static constexpr const char *kConverter1Name = "Color Space Convertor 1";
-    static constexpr const char *kConverter2Name = "Color Space Convertor 2";
-    static constexpr const char *kRendererName = "Mixing Renderer9";
-    static constexpr const char *kRenderer1Name = "Mixing Renderer9-1";
-    static constexpr const char *kRenderer2Name = "Mixing Renderer9-2";
-    static constexpr const char *kAudioRendererName = "DirectSound Audio Renderer";
-    static constexpr const char *kPicture1Name = "Picture Filter 1";
-    static constexpr const char *kPicture2Name = "Picture Filter 2";
-    static constexpr const char *kVolumeName = "volume";
+    // Names of the elements in the pipeline, by the role they play. The
+    // first picture chain is the front's, the second the rear's (the rear
+    // file's, or the front file's second picture without one).
+    static constexpr const char *kFrontDemuxerName = "front-demuxer";
+    static constexpr const char *kRearDemuxerName = "rear-demuxer";
+    static constexpr const char *kFrontDecoderName = "front-decoder";
+    static constexpr const char *kRearDecoderName = "rear-decoder";
+    static constexpr const char *kFrontConverterName = "front-converter";
+    static constexpr const char *kRearConverterName = "rear-converter";
+    static constexpr const char *kFrontPictureName = "front-picture";
+    static constexpr const char *kRearPictureName = "rear-picture";
+    static constexpr const char *kFrontSinkName = "front-sink";
+    static constexpr const char *kRearSinkName = "rear-sink";
+    static constexpr const char *kSoundDecoderName = "sound-decoder";
+    static constexpr const char *kSoundSinkName = "sound-sink";
+    static constexpr const char *kVolumeName = "sound-volume";
 
     // Targets are borrowed (window2 may be null); mode is 1 or 2.
     CMediaGraph(int mode, IRenderTarget *window1, IRenderTarget *window2, uint8_t sourceOption);
@@ -72,9 +76,14 @@ public:
     // (videobalance) for the first component that cannot be created.
     static int CheckComponents();
 
-    // Builds the pipeline for the file and prerolls it (bounded in time).
-    // kOk, or a negative code; the caller tears a failed graph down.
-    int Build(const QString &path);
+    // Builds the pipeline for the front file and, when rearPath is not
+    // empty, its rear file, and prerolls it (bounded in time). A rear file
+    // the probe turns away is left out (logged); in two windows without a
+    // rear file the front file's second picture goes to the rear chain. kOk,
+    // or a negative code; the caller tears a failed graph down.
+    int Build(const QString &path, const QString &rearPath = QString());
+    // Whether the rear file plays in this graph.
+    bool HasRearFile() const { return m_rearUsed; }
     // Takes the pipeline down to NULL and releases every element; state := 2.
     void Teardown();
 
@@ -108,6 +117,7 @@ public:
     bool GetPosition(int64_t &ns) const;
     int64_t Duration() const { return m_durationNs; }
     int GetState() const { return m_state; }
+    // Video streams of the front file (1 or 2).
     int VideoStreamCount() const { return m_videoStreamCount; }
     float Rate() const { return m_rate; }
     void SetStoredRate(float rate) { m_rate = rate; }
@@ -154,6 +164,10 @@ private:
     void DropOtherStreams(bool drop);
     void KeepPictureInStep();
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
+    bool LinkFailed() const;
+    // A filesrc ! demuxer branch for a file, its pads routed by routing.
+    ElementRef AddFileBranch(const QString &path, const QString &demuxer, const char *demuxerName,
+                             PadRouting *routing);
 
     int m_mode;
     IRenderTarget *m_window1; // borrowed
@@ -170,10 +184,11 @@ private:
     double m_volume = 1.0;
 
     std::unique_ptr<CGraphAdapter> m_adapter;
-    std::unique_ptr<CDataTrackReader> m_reader; // null when the file has no data track
-    std::unique_ptr<PadRouting> m_routing;
+    std::unique_ptr<CDataTrackReader> m_reader;          // null when the file has no data track
+    std::vector<std::unique_ptr<PadRouting>> m_routings; // one a demuxer
+    bool m_rearUsed = false;
     ElementRef m_pipeline;
-    ElementRef m_source; // the demuxer
+    ElementRef m_source; // the front file's demuxer
     ElementRef m_decoder1, m_decoder2;
     ElementRef m_audioDecoder;
     ElementRef m_audioRenderer;

@@ -244,10 +244,10 @@ TEST_F(MainWindowPlayback, VolumeAndBrightnessSliders)
     // Chosen while stopped, it reaches the pictures with the next recording.
     DoubleClickRow(*m_window, 0);
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
-    EXPECT_EQ(m_window->Player()->Engine(0)->PictureValue(), bright);
+    EXPECT_EQ(m_window->Player()->Engine()->PictureValue(), bright);
     SlideTo(*m_window, "brt_slider", 0);
     EXPECT_EQ(LabelText(*m_window, "bright"), u"-255"_qs);
-    EXPECT_EQ(m_window->Player()->Engine(0)->PictureValue(), -255);
+    EXPECT_EQ(m_window->Player()->Engine()->PictureValue(), -255);
 }
 
 TEST_F(MainWindowPlayback, NaturalEndOpensTheNextRow)

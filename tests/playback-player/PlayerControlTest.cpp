@@ -43,30 +43,28 @@ TEST_F(PlayerControlTest, CreateMakesAChildWithItsTextAndNumber)
     EXPECT_EQ(player.GetState(), CQorPlayer::kStateNotPlayed);
     EXPECT_EQ(player.GetViewCount(), 0);
     EXPECT_EQ(player.GetStreamCount(), 0);
-    EXPECT_EQ(player.GetEngineCount(), 0);
+    EXPECT_EQ(player.Engine(), nullptr);
     EXPECT_FLOAT_EQ(player.Rate(), 1.0f);
     EXPECT_EQ(player.Volume(), 50);
     EXPECT_EQ(player.GetPositionMs(), -1);
     EXPECT_EQ(player.GetDurationMs(), -1);
 }
 
-TEST_F(PlayerControlTest, SeparateFilesCreateTheEnginesOnce)
+TEST_F(PlayerControlTest, SeparateFilesCreateTheEngineOnce)
 {
     player.SetSeparateFiles(true);
     EXPECT_TRUE(player.IsSeparate());
-    EXPECT_EQ(player.GetEngineCount(), 2);
+    const CMediaEngine *engine = player.Engine();
+    ASSERT_NE(engine, nullptr);
     player.SetSeparateFiles(false);
     EXPECT_TRUE(player.IsSeparate());
-    EXPECT_EQ(player.GetEngineCount(), 2);
+    EXPECT_EQ(player.Engine(), engine);
 
-    CQorPlayer single;
-    single.SetSeparateFiles(false);
-    EXPECT_EQ(single.GetEngineCount(), 1);
-    // Without the call, Initialize makes one engine.
+    // Without the call, Initialize makes the engine.
     CQorPlayer unsaid;
     unsaid.AddView("front", kFirst, true);
     EXPECT_EQ(unsaid.Initialize(nullptr, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(unsaid.GetEngineCount(), 1);
+    EXPECT_NE(unsaid.Engine(), nullptr);
 }
 
 TEST_F(PlayerControlTest, ViewsByName)
@@ -97,19 +95,18 @@ TEST_F(PlayerControlTest, ViewsByName)
     EXPECT_EQ(player.findChildren<CQorViewer *>().size(), 2);
 }
 
-TEST_F(PlayerControlTest, InitializeAttachesTheEnginesAndProbes)
+TEST_F(PlayerControlTest, InitializeAttachesTheEngineAndProbes)
 {
     struct Case {
         const char *name;
         bool separate;
         int views;
         int result;
-        int mode0; // mode of engine 0
-        int mode1; // mode of engine 1, -1 without
+        int mode; // windows the engine renders into
     } const cases[] = {
-        {"one file, two views", false, 2, 1, 2, -1}, {"one file, one view", false, 1, 1, 1, -1},
-        {"separate, two views", true, 2, 1, 1, 1},   {"separate, one view", true, 1, 1, 1, 0},
-        {"separate, no views", true, 0, 0, 0, 0},
+        {"one file, two views", false, 2, 1, 2}, {"one file, one view", false, 1, 1, 1},
+        {"separate, two views", true, 2, 1, 2},  {"separate, one view", true, 1, 1, 1},
+        {"separate, no views", true, 0, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,36 +118,30 @@ TEST_F(PlayerControlTest, InitializeAttachesTheEnginesAndProbes)
             p.AddView("rear", kSecond, true);
         drivingdata::CV900Parser parser;
         EXPECT_EQ(p.Initialize(&parser, nullptr, nullptr, nullptr), c.result);
-        EXPECT_EQ(p.Engine(0)->Mode(), c.mode0);
-        if (c.mode1 >= 0)
-            EXPECT_EQ(p.Engine(1)->Mode(), c.mode1);
-        else
-            EXPECT_EQ(p.Engine(1), nullptr);
+        EXPECT_EQ(p.Engine()->Mode(), c.mode);
     }
 }
 
-TEST_F(PlayerControlTest, VolumeAndPictureOptionsReachEveryEngine)
+TEST_F(PlayerControlTest, VolumeAndPictureOptionsReachTheEngine)
 {
     player.SetSeparateFiles(true);
     player.SetVolume(30);
     EXPECT_EQ(player.Volume(), 30);
-    EXPECT_EQ(player.Engine(0)->Volume(), 30);
-    EXPECT_EQ(player.Engine(1)->Volume(), 30);
+    EXPECT_EQ(player.Engine()->Volume(), 30);
     player.SetVolume(140);
     EXPECT_EQ(player.Volume(), 100);
     player.SetVolume(-3);
-    EXPECT_EQ(player.Engine(1)->Volume(), 0);
+    EXPECT_EQ(player.Engine()->Volume(), 0);
     player.SetApplyPictureAtOpen(true);
-    EXPECT_TRUE(player.Engine(0)->ApplyPictureAtOpen());
-    EXPECT_TRUE(player.Engine(1)->ApplyPictureAtOpen());
+    EXPECT_TRUE(player.Engine()->ApplyPictureAtOpen());
 
-    // Set before the engines exist, they are handed on when they are made.
+    // Set before the engine exists, they are handed on when it is made.
     CQorPlayer early;
     early.SetVolume(20);
     early.SetApplyPictureAtOpen(true);
     early.SetSeparateFiles(true);
-    EXPECT_EQ(early.Engine(1)->Volume(), 20);
-    EXPECT_TRUE(early.Engine(1)->ApplyPictureAtOpen());
+    EXPECT_EQ(early.Engine()->Volume(), 20);
+    EXPECT_TRUE(early.Engine()->ApplyPictureAtOpen());
 }
 
 TEST_F(PlayerControlTest, PlacementOfTheViews)
@@ -238,7 +229,7 @@ TEST_F(PlayerControlTest, OpenFailures)
     const QString good = samples.Get("single", {"--layout", "single"}, 1).value(0);
     ASSERT_FALSE(good.isEmpty());
 
-    // Without engines nothing opens.
+    // Without an engine nothing opens.
     EXPECT_EQ(player.OpenPair(good, QString(), nullptr), -1);
 
     player.SetSeparateFiles(true);
@@ -262,8 +253,7 @@ TEST_F(PlayerControlTest, OpenFailures)
         EXPECT_EQ(player.OpenPair(front, good, nullptr), -1);
         EXPECT_TRUE(player.OpenError().contains(QLatin1String(reason))) << player.OpenError().toStdString();
         EXPECT_EQ(player.GetStreamCount(), 0);
-        EXPECT_EQ(player.Engine(0)->Graph(), nullptr);
-        EXPECT_EQ(player.Engine(1)->GetState(), -1) << "no rear without a front";
+        EXPECT_EQ(player.Engine()->Graph(), nullptr) << "no rear without a front";
         EXPECT_EQ(player.GetState(), CQorPlayer::kStateNotPlayed);
     }
     EXPECT_TRUE(host.messages.empty());
@@ -271,8 +261,7 @@ TEST_F(PlayerControlTest, OpenFailures)
     // A good file after the failures opens, with the source option cleared.
     EXPECT_NEAR(double(player.OpenPair(good, QString(), nullptr)), 1000.0, 50.0);
     EXPECT_TRUE(player.OpenError().isEmpty());
-    EXPECT_EQ(player.Engine(0)->SourceOption(), 0);
-    EXPECT_EQ(player.Engine(1)->SourceOption(), 0);
+    EXPECT_EQ(player.Engine()->SourceOption(), 0);
 }
 
 // Operations without an open recording change nothing and send only what

@@ -84,41 +84,30 @@ protected:
         EXPECT_NEAR(front.frame, FrameAt(player->GetPositionMs(), kFps), 1);
     }
 
-    // While playing: both engines within one frame of each other, and both
-    // at the player's rate.
+    // While playing: the position moves at the player's rate, and the two
+    // pictures on screen are within one frame of each other.
     void ExpectOneClock(const char *what)
     {
         SCOPED_TRACE(what);
-        // A change restarts both pipelines; on a busy machine their preroll
-        // can take longer than a fixed pause. Measure once both move again.
-        const int64_t moved0 = int64_t(player->Engine(0)->GetPositionMs());
-        const int64_t moved1 = int64_t(player->Engine(1)->GetPositionMs());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return int64_t(player->Engine(0)->GetPositionMs()) != moved0 &&
-                       int64_t(player->Engine(1)->GetPositionMs()) != moved1;
-            },
-            5000));
+        // A change prerolls the pipeline again; on a busy machine that can
+        // take longer than a fixed pause. Measure once it moves again.
+        const int64_t moved = player->GetPositionMs();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->GetPositionMs() != moved; }, 5000));
         QTest::qWait(100);
-        const int64_t start0 = int64_t(player->Engine(0)->GetPositionMs());
-        const int64_t start1 = int64_t(player->Engine(1)->GetPositionMs());
+        const int64_t start = player->GetPositionMs();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(400);
         const double rate = double(player->Rate());
-        EXPECT_NEAR(double(int64_t(player->Engine(0)->GetPositionMs()) - start0) / double(wall.elapsed()),
-                    rate, 0.2 * rate);
-        EXPECT_NEAR(double(int64_t(player->Engine(1)->GetPositionMs()) - start1) / double(wall.elapsed()),
-                    rate, 0.2 * rate);
+        EXPECT_NEAR(double(player->GetPositionMs() - start) / double(wall.elapsed()), rate, 0.2 * rate);
         // The rear is read on both sides of the front, so the time that passes
         // between two reads on a busy machine is not taken for a gap.
-        const int64_t rearBefore = int64_t(player->Engine(1)->GetPositionMs());
-        const int64_t front = int64_t(player->Engine(0)->GetPositionMs());
-        const int64_t rearAfter = int64_t(player->Engine(1)->GetPositionMs());
-        EXPECT_NEAR(double(front), double(rearBefore + rearAfter) / 2.0,
-                    kFrameMs + double(rearAfter - rearBefore) / 2.0);
-        EXPECT_EQ(player->Engine(0)->GetState(), CMediaGraph::kRunning);
-        EXPECT_EQ(player->Engine(1)->GetState(), CMediaGraph::kRunning);
+        const int rearBefore = Painted(player->View(1)).frame;
+        const int front = Painted(player->View(0)).frame;
+        const int rearAfter = Painted(player->View(1)).frame;
+        EXPECT_GE(front, rearBefore - 1);
+        EXPECT_LE(front, rearAfter + 1);
+        EXPECT_EQ(player->Engine()->GetState(), CMediaGraph::kRunning);
     }
 
     drivingdata::CV900Parser parser;
@@ -211,7 +200,6 @@ TEST_F(PlayerPlaybackTest, SeeksAndStepsMoveBothViewsTogether)
         EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPosition);
         EXPECT_NEAR(double(host.messages.back().second), double(c.expectedMs), 1.0);
         EXPECT_NEAR(double(p.GetPositionMs()), double(c.expectedMs), 1.0);
-        EXPECT_NEAR(double(p.Engine(1)->GetPositionMs()), double(c.expectedMs), 1.0);
         ExpectSameFrame(c.name);
         EXPECT_EQ(p.GetState(), CQorPlayer::kStatePaused);
     }
@@ -263,7 +251,8 @@ TEST_F(PlayerPlaybackTest, TheFrontPlaysOnWhenTheRearEndsFirst)
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(900);
-    EXPECT_EQ(p.Engine(1)->GetPositionMs(), p.Engine(1)->GetDurationMs());
+    // The rear shows its last picture.
+    EXPECT_NEAR(Painted(p.View(1)).frame, 2 * kFps - 1, 1);
     EXPECT_NEAR(double(p.GetPositionMs() - start), double(wall.elapsed()), 120.0);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStatePlaying);
 }
@@ -382,8 +371,7 @@ TEST_F(PlayerPlaybackTest, TheEndStopsWithTheMessagesInOrder)
         EXPECT_EQ(numbers[i], CQorPlayer::kMsgPosition);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
     // The recording is closed; the views keep their last pictures.
-    EXPECT_EQ(p.Engine(0)->GetState(), -1);
-    EXPECT_EQ(p.Engine(1)->GetState(), -1);
+    EXPECT_EQ(p.Engine()->GetState(), -1);
     EXPECT_FALSE(p.View(0)->LastFrame().isNull());
 }
 
@@ -419,7 +407,7 @@ TEST_F(PlayerPlaybackTest, StopClosesAndReports)
     p.Stop();
     EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgStopped);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
-    EXPECT_EQ(p.Engine(0)->GetState(), -1);
+    EXPECT_EQ(p.Engine()->GetState(), -1);
     const size_t after = host.messages.size();
     QTest::qWait(250);
     EXPECT_EQ(host.messages.size(), after); // no more ticks
@@ -505,7 +493,7 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     EXPECT_TRUE(Painted(player->View(1)).rear);
     ASSERT_TRUE(SpinUntil([&] { return Painted(player->View(1)).frame == FrameAt(1000, kFps); }));
     QImage fullRear;
-    ASSERT_EQ(player->Engine(1)->GrabFrame(0, fullRear), 1);
+    ASSERT_EQ(player->Engine()->GrabFrame(1, fullRear), 1);
     const QImage expected = fullRear.scaled(241, 121, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage shown = player->View(1)->LastFrame();
     for (const QPoint at :
@@ -518,7 +506,7 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     }
 
     QImage full;
-    ASSERT_EQ(player->Engine(0)->GrabFrame(0, full), 1);
+    ASSERT_EQ(player->Engine()->GrabFrame(0, full), 1);
     EXPECT_EQ(full.size(), QSize(320, 180));
     EXPECT_EQ(mediatest::ReadFrameCode(full).frame, FrameAt(1000, kFps));
 
@@ -615,7 +603,7 @@ TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)
         SCOPED_TRACE(rear.toStdString());
         EXPECT_GT(p.OpenPair(files.value(0), rear, nullptr), 0);
         EXPECT_EQ(p.GetStreamCount(), 1);
-        EXPECT_EQ(p.Engine(1)->Graph(), nullptr);
+        EXPECT_FALSE(p.Engine()->HasRearFile());
     }
     p.Play();
     QTest::qWait(300);
@@ -630,14 +618,13 @@ TEST_F(PlayerPlaybackTest, RearThatDoesNotOpenLeavesTheFrontAlone)
     EXPECT_EQ(shot.pixel(kSecondRect.center()), qRgb(255, 255, 255));
 }
 
-// One file with two video tracks plays through engine 0: into two views, or
+// One file with two video tracks plays through the engine: into two views, or
 // with one view only the front.
 TEST_F(PlayerPlaybackTest, TwoStreamsOfOneFile)
 {
     {
         CQorPlayer &p = MakePlayer(false, 2);
-        EXPECT_EQ(p.GetEngineCount(), 1);
-        EXPECT_EQ(p.Engine(0)->Mode(), 2);
+        EXPECT_EQ(p.Engine()->Mode(), 2);
         ASSERT_GT(p.OpenPair(Dual(), QString("ignored"), nullptr), 0);
         EXPECT_EQ(p.GetStreamCount(), 2);
         p.SeekMs(1200, false);
@@ -649,7 +636,7 @@ TEST_F(PlayerPlaybackTest, TwoStreamsOfOneFile)
     }
     {
         CQorPlayer &p = MakePlayer(false, 1);
-        EXPECT_EQ(p.Engine(0)->Mode(), 1);
+        EXPECT_EQ(p.Engine()->Mode(), 1);
         ASSERT_GT(p.OpenPair(Dual(), QString(), nullptr), 0);
         EXPECT_EQ(p.GetStreamCount(), 2);
         p.SeekMs(800, false);
@@ -684,15 +671,14 @@ TEST_F(PlayerPlaybackTest, PictureValueReachesEveryStream)
     CQorPlayer &p = OpenSeparate();
     p.SetPictureValue(-200); // stopped: only kept
     EXPECT_EQ(p.PictureValue(), -200);
-    EXPECT_EQ(p.Engine(0)->PictureValue(), 0);
+    EXPECT_EQ(p.Engine()->PictureValue(), 0);
     p.Play();
     p.Pause();
     QTest::qWait(60);
     const double front = mediatest::MeanLevel(p.View(0)->LastFrame());
     const double rear = mediatest::MeanLevel(p.View(1)->LastFrame());
     p.SetPictureValue(-200);
-    EXPECT_EQ(p.Engine(0)->PictureValue(), -200);
-    EXPECT_EQ(p.Engine(1)->PictureValue(), -200);
+    EXPECT_EQ(p.Engine()->PictureValue(), -200);
     QTest::qWait(60);
     EXPECT_LT(mediatest::MeanLevel(p.View(0)->LastFrame()), front - 40);
     EXPECT_LT(mediatest::MeanLevel(p.View(1)->LastFrame()), rear - 40);

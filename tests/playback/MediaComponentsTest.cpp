@@ -41,7 +41,7 @@ TEST(MediaComponentsTest, ProbeCodesAndBuildsWithoutComponents)
     qputenv("GST_AUDIO_SINK_OVERRIDE", "nosuchaudiosink");
     RemoveFeature("fakeaudiosink");
     ASSERT_EQ(engine.Open(aac), 1);
-    EXPECT_FALSE(engine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
+    EXPECT_FALSE(engine.Graph()->HasElement(CMediaGraph::kSoundSinkName));
     ASSERT_EQ(engine.Play(), 1);
     mediatest::Spin(300);
     EXPECT_GT(engine.GetPositionMs(), 100u);

@@ -110,11 +110,11 @@ TEST_F(MediaEngineTest, OneStreamShape)
     EXPECT_EQ(engine.GetVideoStreamCount(), 1);
     EXPECT_NEAR(double(engine.GetDurationMs()), kSeconds * 1000.0, 50);
     for (const char *name :
-         {CMediaGraph::kSourceName, CMediaGraph::kDecoder1Name, CMediaGraph::kConverter1Name,
-          CMediaGraph::kRendererName, CMediaGraph::kAacOneStreamName, CMediaGraph::kAudioRendererName,
+         {CMediaGraph::kFrontDemuxerName, CMediaGraph::kFrontDecoderName, CMediaGraph::kFrontConverterName,
+          CMediaGraph::kFrontSinkName, CMediaGraph::kSoundDecoderName, CMediaGraph::kSoundSinkName,
           CMediaGraph::kVolumeName})
         EXPECT_TRUE(graph->IsElementLinked(name)) << name;
-    EXPECT_FALSE(graph->HasElement(CMediaGraph::kDecoder2Name));
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRearDecoderName));
 
     // The first frame is shown while the graph rests stopped: delivered on
     // the UI thread, at native size, told to stretch.
@@ -135,13 +135,11 @@ TEST_F(MediaEngineTest, TwoStreamsInOneWindowShowOnlyTheFirst)
     OpenOn(engine, 1, Sample(&Samples::dual));
     const CMediaGraph *graph = engine.Graph();
     EXPECT_EQ(engine.GetVideoStreamCount(), 2);
-    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kRendererName));
-    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kAacTwoStreamName));
-    EXPECT_TRUE(graph->HasElement(CMediaGraph::kDecoder2Name));
-    EXPECT_TRUE(graph->HasElement(CMediaGraph::kConverter2Name));
-    EXPECT_FALSE(graph->IsElementLinked(CMediaGraph::kDecoder2Name));
-    EXPECT_FALSE(graph->IsElementLinked(CMediaGraph::kConverter2Name));
-    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRenderer2Name));
+    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kFrontSinkName));
+    EXPECT_TRUE(graph->IsElementLinked(CMediaGraph::kSoundDecoderName));
+    // The second picture is dropped at the demuxer: no chain decodes it.
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRearDecoderName));
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRearSinkName));
 
     EXPECT_FALSE(Grabbed(engine, 0).rear);
     QImage none;
@@ -159,10 +157,10 @@ TEST_F(MediaEngineTest, TwoStreamsInTwoWindows)
     OpenOn(engine, 2, Sample(&Samples::dual));
     const CMediaGraph *graph = engine.Graph();
     for (const char *name :
-         {CMediaGraph::kDecoder1Name, CMediaGraph::kDecoder2Name, CMediaGraph::kConverter1Name,
-          CMediaGraph::kConverter2Name, CMediaGraph::kRenderer1Name, CMediaGraph::kRenderer2Name})
+         {CMediaGraph::kFrontDecoderName, CMediaGraph::kRearDecoderName, CMediaGraph::kFrontConverterName,
+          CMediaGraph::kRearConverterName, CMediaGraph::kFrontSinkName, CMediaGraph::kRearSinkName})
         EXPECT_TRUE(graph->IsElementLinked(name)) << name;
-    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRendererName));
+    EXPECT_FALSE(graph->HasElement(CMediaGraph::kRearDemuxerName)) << "the file is opened once";
 
     ASSERT_EQ(engine.SeekMs(1550), 1);
     const auto front = Grabbed(engine, 0);
@@ -184,21 +182,29 @@ TEST_F(MediaEngineTest, TwoStreamsInTwoWindows)
     EXPECT_NEAR(Grabbed(engine, 0).frame, Grabbed(engine, 1).frame, 1);
 }
 
-TEST_F(MediaEngineTest, SeparateFrontAndRearFiles)
+// A front and a rear file are two branches of one pipeline: one seek puts
+// both pictures on the same frame, and the sound is the front's.
+TEST_F(MediaEngineTest, SeparateFrontAndRearFilesInOnePipeline)
 {
-    CMediaEngine frontEngine, rearEngine;
-    frontEngine.Attach(1, &target1, nullptr);
-    rearEngine.Attach(1, &target2, nullptr);
-    ASSERT_EQ(frontEngine.Open(Sample(&Samples::front)), 1);
-    ASSERT_EQ(rearEngine.Open(Sample(&Samples::rear)), 1);
-    EXPECT_TRUE(frontEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
-    EXPECT_FALSE(rearEngine.Graph()->HasElement(CMediaGraph::kAudioRendererName));
-    ASSERT_EQ(frontEngine.SeekMs(2100), 1);
-    ASSERT_EQ(rearEngine.SeekMs(2100), 1);
-    EXPECT_FALSE(Grabbed(frontEngine, 0).rear);
-    EXPECT_TRUE(Grabbed(rearEngine, 0).rear);
-    EXPECT_EQ(Grabbed(frontEngine, 0).frame, FrameAt(2100, kFps));
-    EXPECT_EQ(Grabbed(rearEngine, 0).frame, FrameAt(2100, kFps));
+    CMediaEngine engine;
+    engine.Attach(2, &target1, &target2);
+    ASSERT_EQ(engine.Open(Sample(&Samples::front), Sample(&Samples::rear)), 1);
+    EXPECT_TRUE(engine.HasRearFile());
+    const CMediaGraph *graph = engine.Graph();
+    for (const char *name :
+         {CMediaGraph::kFrontDemuxerName, CMediaGraph::kRearDemuxerName, CMediaGraph::kFrontSinkName,
+          CMediaGraph::kRearSinkName, CMediaGraph::kSoundSinkName})
+        EXPECT_TRUE(graph->IsElementLinked(name)) << name;
+    ASSERT_EQ(engine.SeekMs(2100), 1);
+    EXPECT_FALSE(Grabbed(engine, 0).rear);
+    EXPECT_TRUE(Grabbed(engine, 1).rear);
+    EXPECT_EQ(Grabbed(engine, 0).frame, FrameAt(2100, kFps));
+    EXPECT_EQ(Grabbed(engine, 1).frame, FrameAt(2100, kFps));
+
+    // A rear file that is not a recording is left out; the front plays.
+    ASSERT_EQ(engine.Open(Sample(&Samples::front), Sample(&Samples::front) + ".missing"), 1);
+    EXPECT_FALSE(engine.HasRearFile());
+    EXPECT_FALSE(engine.Graph()->HasElement(CMediaGraph::kRearSinkName));
 }
 
 // PCM is played without a decoder; without audio there is no audio chain.
@@ -219,8 +225,8 @@ TEST_F(MediaEngineTest, AudioChains)
         CMediaEngine engine;
         OpenOn(engine, 1, Sample(c.file));
         const CMediaGraph *graph = engine.Graph();
-        EXPECT_EQ(graph->HasElement(CMediaGraph::kAacOneStreamName), std::string(c.name) == "aac");
-        EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kAudioRendererName), c.audioRenderer);
+        EXPECT_EQ(graph->HasElement(CMediaGraph::kSoundDecoderName), std::string(c.name) == "aac");
+        EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kSoundSinkName), c.audioRenderer);
         EXPECT_EQ(graph->IsElementLinked(CMediaGraph::kVolumeName), c.audioRenderer);
         ASSERT_EQ(engine.Play(), 1);
         QElapsedTimer wall;
@@ -415,8 +421,6 @@ TEST_F(MediaEngineTest, OperationsWithoutAGraph)
     EXPECT_EQ(engine.GrabFrame(0, image), 0);
     EXPECT_EQ(engine.SetPictureValue(1, 100), 1);
     EXPECT_EQ(engine.PictureValue(), 0); // not stored without a graph
-    EXPECT_EQ(engine.SetDecoderSwitchA(1, 1), 1);
-    EXPECT_EQ(engine.SetDecoderSwitchB(1, 0), 1);
     engine.Repaint();
     EXPECT_EQ(engine.Close(), 1);
 }

@@ -23,12 +23,6 @@ namespace playback
 namespace
 {
 
-// Front and rear playing further apart than this are started over together
-// (a third of a frame at 30 frames a second).
-constexpr int64_t kTogetherMs = 10;
-// A pair put together is not put together again sooner than this.
-constexpr qint64 kTogetherRetryMs = 1000;
-
 // A step forward that leaves less than this before the end lands just before
 // it instead, so the end is found by the timer and not by the step.
 constexpr int64_t kStepEndMarginMs = 10;
@@ -45,8 +39,7 @@ CQorPlayer::CQorPlayer(QWidget *parent) : QWidget(parent)
 CQorPlayer::~CQorPlayer()
 {
     m_timer.stop();
-    for (auto &engine : m_engines)
-        engine.reset();
+    m_engine.reset();
     for (CQorViewer *&view : m_views) {
         delete view;
         view = nullptr;
@@ -66,7 +59,7 @@ bool CQorPlayer::Create(const QRect &rect, QWidget *parent, int controlId)
 
 void CQorPlayer::SetSeparateFiles(bool separate)
 {
-    if (m_engineCount > 0)
+    if (m_engine)
         return;
     m_separate = separate;
     CreateEngines();
@@ -74,13 +67,10 @@ void CQorPlayer::SetSeparateFiles(bool separate)
 
 void CQorPlayer::CreateEngines()
 {
-    m_engineCount = m_separate ? 2 : 1;
-    for (int i = 0; i < m_engineCount; ++i) {
-        m_engines[size_t(i)] = std::make_unique<CMediaEngine>();
-        if (m_volumeSet)
-            m_engines[size_t(i)]->SetVolume(m_volume);
-        m_engines[size_t(i)]->SetApplyPictureAtOpen(m_applyPictureAtOpen);
-    }
+    m_engine = std::make_unique<CMediaEngine>();
+    if (m_volumeSet)
+        m_engine->SetVolume(m_volume);
+    m_engine->SetApplyPictureAtOpen(m_applyPictureAtOpen);
 }
 
 CQorViewer *CQorPlayer::AddView(const QString &name, const QRect &rect, bool visible)
@@ -108,84 +98,56 @@ CQorViewer *CQorPlayer::AddView(const QString &name, const QRect &rect, bool vis
 int CQorPlayer::Initialize(drivingdata::CTextParser *parser, drivingdata::CGSensorGraph *graph,
                            drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge)
 {
-    // A skin that never said whether the files are separate gets one engine.
-    if (m_engineCount == 0)
+    // A skin that never said whether the files are separate gets the engine
+    // now.
+    if (!m_engine)
         CreateEngines();
-    if (m_separate) {
-        for (int i = 0; i < m_viewCount; ++i)
-            m_engines[size_t(i)]->Attach(1, m_views[size_t(i)], nullptr);
-    } else {
-        m_engines[0]->Attach(m_viewCount, m_views[0], m_views[1]);
-    }
+    m_engine->Attach(std::max(1, m_viewCount), m_views[0], m_views[1]);
     m_parser = parser;
     m_graph = graph;
     m_map = map;
     m_gauge = gauge;
     if (m_separate && m_viewCount == 0)
         return 0;
-    return m_engines[0]->CheckComponents();
+    return m_engine->CheckComponents();
 }
 
 void CQorPlayer::SetVolume(int percent)
 {
     m_volume = std::clamp(percent, 0, 100);
     m_volumeSet = true;
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->SetVolume(m_volume);
+    if (m_engine)
+        m_engine->SetVolume(m_volume);
 }
 
 void CQorPlayer::SetApplyPictureAtOpen(bool apply)
 {
     m_applyPictureAtOpen = apply;
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->SetApplyPictureAtOpen(apply);
+    if (m_engine)
+        m_engine->SetApplyPictureAtOpen(apply);
 }
 
 int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes)
 {
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->SetSourceOption(0);
     m_streamCount = 0;
     m_openError.clear();
-    if (m_engineCount == 0) {
+    if (!m_engine) {
         m_openError = QStringLiteral("the player has no media engine");
         return -1;
     }
-    // Nothing of the previous recording stays behind: an engine that does
-    // not open this time (no rear file, a null path) would play it again.
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->Close();
-    m_bothInFront = false;
-    CMediaEngine &engine0 = *m_engines[0];
-    const bool frontOpened = engine0.Open(front) == 1;
-    m_streamCount = engine0.GetVideoStreamCount();
-    for (int k = 1; k <= m_streamCount; ++k) {
-        engine0.SetDecoderSwitchA(k, 0);
-        engine0.SetDecoderSwitchB(k, 0);
-    }
-    if (!frontOpened) {
-        m_openError = engine0.OpenError();
+    m_engine->SetSourceOption(0);
+    // Nothing of the previous recording stays behind.
+    m_engine->Close();
+    // Front and rear are branches of one pipeline: one clock. Without a rear
+    // file, a front file that holds both pictures shows its second in the
+    // rear view.
+    CMediaEngine &engine = *m_engine;
+    if (engine.Open(front, m_separate ? rear : QString()) != 1) {
+        m_openError = engine.OpenError();
         return -1;
     }
-    // A null rear path is none; an empty one is tried (and fails).
-    if (!rear.isNull() && m_engineCount > 1 && m_engines[1]->Open(rear) == 1) {
-        m_streamCount = 2;
-        m_engines[1]->SetDecoderSwitchA(1, 0);
-        m_engines[1]->SetDecoderSwitchB(1, 0);
-    } else if (m_separate && m_streamCount == 2 && m_viewCount == 2) {
-        // A file that holds both pictures and has no rear file beside it:
-        // its second stream goes to the rear view, through the front engine.
-        engine0.Attach(2, m_views[0], m_views[1]);
-        const bool reopened = engine0.Open(front) == 1;
-        engine0.Attach(1, m_views[0], nullptr); // the next open starts as before
-        if (!reopened) {
-            m_openError = engine0.OpenError();
-            m_streamCount = 0;
-            return -1;
-        }
-        m_bothInFront = true;
-    }
-    const int64_t duration = int64_t(engine0.GetDurationMs());
+    m_streamCount = engine.HasRearFile() ? 2 : engine.GetVideoStreamCount();
+    const int64_t duration = int64_t(engine.GetDurationMs());
     if (duration == 0) {
         Stop();
         m_openError = QStringLiteral("the recording lasts 0 ms");
@@ -217,7 +179,7 @@ void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fi
         m_gauge->repaint();
     }
 
-    CMediaEngine &engine = *m_engines[0];
+    CMediaEngine &engine = *m_engine;
     const auto readLine = [&engine](QByteArray &line, int &timeMs) {
         line.resize(kLineBufferSize);
         int length = kLineBufferSize;
@@ -239,77 +201,12 @@ void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fi
         m_gauge->SetReadings(std::move(track.speeds));
 }
 
-bool CQorPlayer::TwoClocks() const
-{
-    return m_engineCount > 1 && m_streamCount > 1 && m_engines[1]->GetState() >= 0 &&
-           m_engines[1]->GetState() != CMediaGraph::kNotBuilt;
-}
-
-// Two pipelines each keep their own running time: changing the position of
-// one while the other plays puts them apart by the time the change took. So
-// a playing pair is paused, repositioned together, and started again one
-// right after the other.
-template <typename Operation> void CQorPlayer::Held(Operation operation)
-{
-    if (m_engineCount == 0)
-        return;
-    const bool running = m_engines[0]->GetState() == CMediaGraph::kRunning;
-    if (!TwoClocks()) {
-        operation(running);
-        return;
-    }
-    if (running) {
-        for (int i = 0; i < m_engineCount; ++i)
-            m_engines[size_t(i)]->Pause();
-    }
-    operation(running);
-    if (running) {
-        for (int i = 0; i < m_engineCount; ++i)
-            m_engines[size_t(i)]->Play();
-    }
-}
-
-// An engine that takes up a new rate seeks before it starts, so it starts a
-// moment after the other one; a loaded machine may start one late; audio and
-// system clocks drift apart slowly. A playing pair found apart starts over
-// together from the front's position. Checked after every start and on every
-// timer tick.
-void CQorPlayer::KeepTogether()
-{
-    if (!TwoClocks())
-        return;
-    const CMediaEngine &front = *m_engines[0];
-    const CMediaEngine &rear = *m_engines[1];
-    if (front.GetState() != CMediaGraph::kRunning || rear.GetState() != CMediaGraph::kRunning)
-        return;
-    // A file that has ended (a rear file a little shorter) cannot be moved
-    // to the other's position; neither is a pair that was just put together
-    // and still is not, which would be paused again on every tick.
-    const int64_t frontMs = int64_t(front.GetPositionMs());
-    const int64_t rearMs = int64_t(rear.GetPositionMs());
-    if (frontMs >= int64_t(front.GetDurationMs()) || rearMs >= int64_t(rear.GetDurationMs()))
-        return;
-    if (std::abs(frontMs - rearMs) <= kTogetherMs)
-        return;
-    if (m_lastTogether.isValid() && m_lastTogether.elapsed() < kTogetherRetryMs)
-        return;
-    m_lastTogether.start();
-    Held([&](bool) { SeekAll(int32_t(frontMs)); });
-}
-
-void CQorPlayer::SeekAll(int32_t ms)
-{
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->SeekMs(ms);
-}
-
 void CQorPlayer::Play()
 {
     m_timer.start(kTimerIntervalMs, this);
     m_state = kStatePlaying;
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->Play();
-    KeepTogether();
+    if (m_engine)
+        m_engine->Play();
     Send(kMsgPlaying, 0, 0);
 }
 
@@ -319,12 +216,8 @@ void CQorPlayer::Pause()
         return;
     m_state = kStatePaused;
     m_timer.stop();
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->Pause();
-    // The two engines stopped a moment apart, each on the frame after its
-    // position: both go to the front's position, so they show one frame.
-    if (TwoClocks())
-        SeekAll(int32_t(GetPositionMs()));
+    if (m_engine)
+        m_engine->Pause();
     Send(kMsgPaused, std::intptr_t(LowBits(GetPositionMs())), 0);
 }
 
@@ -332,10 +225,10 @@ void CQorPlayer::Stop()
 {
     m_timer.stop();
     m_state = kStateStopped;
-    // Closing stops each graph and deletes it; nothing of its position or
+    // Closing stops the graph and deletes it; nothing of its position or
     // picture survives, so neither is set first.
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->Close();
+    if (m_engine)
+        m_engine->Close();
     if (m_map)
         m_map->SetDataCollected(false);
     Send(kMsgStopped, 0, 0);
@@ -345,15 +238,7 @@ void CQorPlayer::StepBack(int32_t seconds)
 {
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
-    if (TwoClocks()) {
-        Held([&](bool) {
-            const int64_t target = GetPositionMs() - int64_t(seconds) * 1000;
-            SeekAll(int32_t(std::clamp<int64_t>(target, 0, GetDurationMs())));
-        });
-    } else {
-        for (int i = 0; i < m_engineCount; ++i)
-            m_engines[size_t(i)]->StepBack(double(seconds));
-    }
+    m_engine->StepBack(double(seconds));
     Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
@@ -362,29 +247,17 @@ void CQorPlayer::StepForward(int32_t seconds)
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
     const int64_t duration = GetDurationMs();
-    const bool roomLeft = duration - GetPositionMs() >= kStepEndMarginMs;
-    if (TwoClocks()) {
-        Held([&](bool) {
-            const int64_t position = GetPositionMs();
-            const int64_t target = roomLeft
-                                       ? std::clamp<int64_t>(position + int64_t(seconds) * 1000, 0, duration)
-                                       : duration - 1;
-            SeekAll(int32_t(target));
-        });
-    } else {
-        for (int i = 0; i < m_engineCount; ++i) {
-            if (roomLeft)
-                m_engines[size_t(i)]->StepForward(double(seconds));
-            else
-                m_engines[size_t(i)]->SeekMs(int32_t(duration - 1));
-        }
-    }
+    if (duration - GetPositionMs() >= kStepEndMarginMs)
+        m_engine->StepForward(double(seconds));
+    else
+        m_engine->SeekMs(int32_t(duration - 1));
     Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
 void CQorPlayer::SeekMs(int32_t ms, bool notify)
 {
-    Held([&](bool) { SeekAll(ms); });
+    if (m_engine)
+        m_engine->SeekMs(ms);
     if (notify)
         Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
@@ -393,26 +266,21 @@ bool CQorPlayer::ScrubMs(int32_t ms)
 {
     if (!ScrubSettled())
         return false;
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->StartScrubMs(ms);
+    if (m_engine)
+        m_engine->StartScrubMs(ms);
     return true;
 }
 
 bool CQorPlayer::ScrubSettled() const
 {
-    for (int i = 0; i < m_engineCount; ++i) {
-        if (!m_engines[size_t(i)]->SeekSettled())
-            return false;
-    }
-    return true;
+    return !m_engine || m_engine->SeekSettled();
 }
 
 void CQorPlayer::SetRate(float rate)
 {
     m_rate = rate;
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->SetRate(rate);
-    KeepTogether();
+    if (m_engine)
+        m_engine->SetRate(rate);
 }
 
 void CQorPlayer::SetPictureValue(int32_t value)
@@ -420,15 +288,9 @@ void CQorPlayer::SetPictureValue(int32_t value)
     m_pictureValue = value;
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
-    if (m_separate) {
-        for (int i = 0; i < m_engineCount; ++i)
-            m_engines[size_t(i)]->SetPictureValue(1, value);
-        if (m_bothInFront)
-            m_engines[0]->SetPictureValue(2, value);
-    } else if (m_engineCount > 0) {
-        for (int k = 1; k <= m_viewCount; ++k)
-            m_engines[0]->SetPictureValue(k, value);
-    }
+    // Both pictures' filters are in the one graph.
+    for (int k = 1; k <= std::min(m_streamCount, m_viewCount); ++k)
+        m_engine->SetPictureValue(k, value);
 }
 
 void CQorPlayer::timerEvent(QTimerEvent *event)
@@ -437,10 +299,9 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    if (m_state != kStatePlaying || m_engineCount == 0)
+    if (m_state != kStatePlaying || !m_engine)
         return;
-    KeepTogether();
-    const CMediaEngine &engine0 = *m_engines[0];
+    const CMediaEngine &engine0 = *m_engine;
     const int graphState = engine0.GetState();
     const int64_t position = int64_t(engine0.GetPositionMs());
     const int64_t duration = int64_t(engine0.GetDurationMs());
@@ -499,8 +360,8 @@ bool CQorPlayer::GetViewRect(int index, QRect &rect) const
 
 void CQorPlayer::Repaint()
 {
-    for (int i = 0; i < m_engineCount; ++i)
-        m_engines[size_t(i)]->Repaint();
+    if (m_engine)
+        m_engine->Repaint();
     for (int i = 0; i < m_viewCount; ++i)
         m_views[size_t(i)]->repaint();
 }
@@ -511,31 +372,27 @@ QImage CQorPlayer::Snapshot(int which, QImage bitmap) const
         bitmap = QImage(size(), QImage::Format_RGB32);
         bitmap.fill(Qt::black);
     }
-    if (m_engineCount == 0)
+    if (!m_engine)
         return bitmap;
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QImage picture;
-    if ((which == 0 || which == -1) && m_engines[0]->GrabFrame(0, picture) == 1)
+    if ((which == 0 || which == -1) && m_engine->GrabFrame(0, picture) == 1)
         painter.drawImage(RectOf(0), picture);
-    if (m_streamCount > 1 && m_viewCount > 1 && (which == 1 || which == -1)) {
-        const bool grabbed = m_separate && !m_bothInFront
-                                 ? m_engines[1] && m_engines[1]->GrabFrame(0, picture) == 1
-                                 : m_engines[0]->GrabFrame(1, picture) == 1;
-        if (grabbed)
-            painter.drawImage(RectOf(1), picture);
-    }
+    if (m_streamCount > 1 && m_viewCount > 1 && (which == 1 || which == -1) &&
+        m_engine->GrabFrame(1, picture) == 1)
+        painter.drawImage(RectOf(1), picture);
     return bitmap;
 }
 
 int64_t CQorPlayer::GetPositionMs() const
 {
-    return m_engineCount > 0 ? int64_t(m_engines[0]->GetPositionMs()) : -1;
+    return m_engine ? int64_t(m_engine->GetPositionMs()) : -1;
 }
 
 int64_t CQorPlayer::GetDurationMs() const
 {
-    return m_engineCount > 0 ? int64_t(m_engines[0]->GetDurationMs()) : -1;
+    return m_engine ? int64_t(m_engine->GetDurationMs()) : -1;
 }
 
 CQorViewer *CQorPlayer::View(int index) const
@@ -548,9 +405,9 @@ QString CQorPlayer::ViewName(int index) const
     return index >= 0 && index < m_viewCount ? m_viewNames[size_t(index)] : QString();
 }
 
-CMediaEngine *CQorPlayer::Engine(int index) const
+CMediaEngine *CQorPlayer::Engine() const
 {
-    return index >= 0 && index < m_engineCount ? m_engines[size_t(index)].get() : nullptr;
+    return m_engine.get();
 }
 
 void CQorPlayer::showEvent(QShowEvent *event)

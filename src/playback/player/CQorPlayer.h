@@ -3,7 +3,6 @@
 #include "drivingdata/CGpsArray.h"
 
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -28,18 +27,18 @@ class CMediaEngine;
 class CQorViewer;
 
 // The player control of the main window: one or two video views, the media
-// engine(s) that render into them, the data-track collection into the
+// engine that renders into them, the data-track collection into the
 // driving-data views right after an open, and a 100 ms timer while playing.
 //
 // It tells its parent widget about every change by numbered messages, sent
 // synchronously (platform::MessageEvent through QCoreApplication::sendEvent),
 // so the parent's handlers run inside the player's own calls and timer tick
 // and may call the player again (the stopped message of the end of a
-// recording typically opens the next one). Positions are engine 0's.
+// recording typically opens the next one). Positions are the engine's.
 //
-// In separate mode the front and the rear file play in two engines that are
-// kept on one clock: every operation that repositions the pictures moves both
-// to the same media time, and a paused pair shows the same frame.
+// In separate mode the front and the rear file are two branches of the
+// engine's one pipeline: one clock, so one seek or pause reaches both
+// pictures and a paused pair shows the same frame.
 //
 // Everything runs on the UI thread. Borrowed pointers (parser, views of the
 // driving data, parent) must outlive the player or be handed in again.
@@ -78,8 +77,8 @@ public:
     bool Create(const QRect &rect, QWidget *parent, int controlId);
     int ControlId() const { return m_controlId; }
 
-    // Stores the flag and creates the engines, once: two in separate mode,
-    // one otherwise. Later calls change nothing.
+    // Stores the flag (whether the rear file beside the front is played) and
+    // creates the engine, once. Later calls change nothing.
     void SetSeparateFiles(bool separate);
     bool IsSeparate() const { return m_separate; }
 
@@ -90,15 +89,15 @@ public:
 
     // --- Calls of the main window ---
 
-    // Attaches the engines to the views, keeps the four borrowed pointers
-    // (each may be null) and probes the media components through engine 0:
+    // Attaches the engine to the views, keeps the four borrowed pointers
+    // (each may be null) and probes the media components through the engine:
     // 1 all present, -1 demuxer or data-track reader missing, -2 no video
     // decoder, -3 no AAC decoder, -4 no picture filter; 0 when nothing was
     // probed (separate mode without views).
     int Initialize(drivingdata::CTextParser *parser, drivingdata::CGSensorGraph *graph,
                    drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
 
-    // Volume of the recording's sound in percent (0-100), on every engine.
+    // Volume of the recording's sound in percent (0-100).
     void SetVolume(int percent);
     int Volume() const { return m_volume; }
     void SetApplyPictureAtOpen(bool apply);
@@ -106,7 +105,6 @@ public:
     int GetViewCount() const { return m_viewCount; }
     int GetStreamCount() const { return m_streamCount; }
     int GetState() const { return m_state; }
-    int GetEngineCount() const { return m_engineCount; }
 
     // Opens the front file (and in separate mode the rear file, which may be
     // null, empty or missing without failing the open) and collects the data
@@ -118,7 +116,7 @@ public:
     // (the probe, GStreamer, libavformat); empty after one that succeeded.
     const QString &OpenError() const { return m_openError; }
 
-    // Starts the timer and the engines whatever the state; sends kMsgPlaying.
+    // Starts the timer and the engine whatever the state; sends kMsgPlaying.
     void Play();
     // Only while playing; sends kMsgPaused with the position.
     void Pause();
@@ -131,7 +129,7 @@ public:
     void StepForward(int32_t seconds);
     // Seeks in any state; sends kMsgPosition when notify is set.
     void SeekMs(int32_t ms, bool notify);
-    // Follows a dragged position slider: starts every engine on its way to
+    // Follows a dragged position slider: starts the engine on its way to
     // ms (decoding on from a paused picture a little behind it, else an
     // accurate seek: CMediaGraph::StartScrub) and returns without waiting,
     // so that the window paints the last pictures while the engines find
@@ -146,7 +144,7 @@ public:
     void SetRate(float rate);
     float Rate() const { return m_rate; }
     // Brightness -255..255; applied to the pictures while playing or paused,
-    // kept by the engines for the next open.
+    // kept by the engine for the next open.
     void SetPictureValue(int32_t value);
     int32_t PictureValue() const { return m_pictureValue; }
 
@@ -174,14 +172,15 @@ public:
     // when bitmap is null. Areas no picture covers keep their content.
     QImage Snapshot(int which, QImage bitmap = QImage()) const;
 
-    // Engine 0's position and duration in ms; -1 without an engine.
+    // The engine's position and duration in ms; -1 without an engine.
     int64_t GetPositionMs() const;
     int64_t GetDurationMs() const;
 
     // Inspection.
     CQorViewer *View(int index) const;
     QString ViewName(int index) const;
-    CMediaEngine *Engine(int index) const;
+    // The media engine; null before SetSeparateFiles or Initialize.
+    CMediaEngine *Engine() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -195,25 +194,15 @@ private:
     void PlaceView(int index);
     QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
 
-    // True while a rear file plays in an engine of its own beside the front.
-    bool TwoClocks() const;
-    // Runs operation(wasRunning) on the engines while both of a separate
-    // pair are paused, and resumes them together when they were playing.
-    template <typename Operation> void Held(Operation operation);
-    // Starts a playing pair over together when their positions drifted apart.
-    void KeepTogether();
-    // Seeks every engine to ms, or to the front's position when ms is null.
-    void SeekAll(int32_t ms);
     static uint32_t LowBits(int64_t ms) { return uint32_t(uint64_t(ms)); }
 
     std::array<CQorViewer *, kMaxViews> m_views{}; // children, owned through Qt's tree
     std::array<QRect, kMaxViews> m_viewRects;
     std::array<QString, kMaxViews> m_viewNames;
     int m_viewCount = 0;
-    std::array<std::unique_ptr<CMediaEngine>, kMaxViews> m_engines;
-    int m_engineCount = 0;
+    std::unique_ptr<CMediaEngine> m_engine;
     bool m_separate = false;
-    bool m_volumeSet = false; // SetVolume was called: engines carry m_volume
+    bool m_volumeSet = false; // SetVolume was called: the engine carries m_volume
     bool m_applyPictureAtOpen = false;
 
     drivingdata::CGSensorGraph *m_graph = nullptr; // borrowed
@@ -223,9 +212,6 @@ private:
 
     int m_controlId = 0;
     int m_streamCount = 0;
-    // In separate mode: the open file holds both pictures and the front
-    // engine renders both views.
-    bool m_bothInFront = false;
     QString m_openError;
     int m_state = kStateNotPlayed;
     float m_rate = 1.0f;
@@ -233,7 +219,6 @@ private:
     int m_volume = 50;
     bool m_swapped = false;
     QBasicTimer m_timer;
-    QElapsedTimer m_lastTogether; // since the pair was last put together
 };
 
 } // namespace playback
