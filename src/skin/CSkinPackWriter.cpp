@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -103,15 +102,11 @@ QByteArray CSkinPackWriter::ToBytes(const QString &fileName)
     return pack;
 }
 
-bool CSkinPackWriter::Write(const QString &path)
+bool CSkinPackWriter::Write(const QString &path, platform::CSafeOutputFile::Existing existing,
+                            const QStringList &inputs)
 {
     const QByteArray pack = ToBytes(QFileInfo(path).fileName());
     if (pack.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pack) != pack.size() || !file.commit()) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return platform::WriteFileSafely(path, pack, existing, inputs, m_error);
 }

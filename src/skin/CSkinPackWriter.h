@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/CSafeOutputFile.h"
 #include "skin/CSkinPackStore.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -33,7 +35,12 @@ public:
 
     // Writes the pack to `path` atomically; the header names the file's own
     // name with extension and without folder.
-    [[nodiscard]] bool Write(const QString &path);
+    // Through a platform::CSafeOutputFile: an existing file is replaced only
+    // as `existing` allows, none of `inputs` ever.
+    [[nodiscard]] bool
+    Write(const QString &path,
+          platform::CSafeOutputFile::Existing existing = platform::CSafeOutputFile::Existing::Refuse,
+          const QStringList &inputs = {});
 
     QString ErrorString() const { return m_error; }
 

@@ -22,7 +22,7 @@ struct Entry {
 constexpr auto kElsewhere = nullptr;
 
 const Entry kCommands[] = {
-    {"pack", "pack build DIR OUT | pack list PACK | pack cat PACK NAME [--page]", cli::cmdPack,
+    {"pack", "pack build DIR OUT [--force] | pack list PACK | pack cat PACK NAME [--page]", cli::cmdPack,
      Helper::Media},
     {"xml", "xml FILE | xml --pack PACK NAME", cli::cmdXml, Helper::Media},
     {"lines", "lines [--base] [--pulse] [FILE|-]", cli::cmdLines, Helper::Media},
@@ -42,7 +42,8 @@ const Entry kCommands[] = {
     {"trips", "trips DIR [--gap SECONDS] [--format json|csv]", kElsewhere, Helper::Media},
     {"report", "report RECORDING --at SECONDS OUT [--address-url TEMPLATE] [--pack PACK] [--force]",
      kElsewhere, Helper::Gui},
-    {"skin", "skin render PACK NAME OUT.png [--screen WxH] | skin lint PACK [NAME]", kElsewhere, Helper::Gui},
+    {"skin", "skin render PACK NAME OUT.png [--screen WxH] [--force] | skin lint PACK [NAME]", kElsewhere,
+     Helper::Gui},
     {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]", kElsewhere, Helper::Gui},
     {"export",
      "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "

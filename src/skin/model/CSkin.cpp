@@ -85,6 +85,8 @@ QString CSkin::ResolvePath(const QString &skinPath, QString *error) const
     const bool inside = !folder.isEmpty() && (real == folder || real.startsWith(folder + QLatin1Char('/')));
     if (!real.isEmpty() && !inside)
         return refuse(QStringLiteral("leads out of the skin's folder through a link"));
+    if (!m_resolved.contains(resolved))
+        m_resolved.append(resolved);
     return resolved;
 }
 

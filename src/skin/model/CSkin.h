@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <memory>
@@ -91,6 +92,9 @@ public:
     // leaves the folder once "." and ".." are applied, and one whose links
     // lead out of it give an empty path, and `error` (when given) says why.
     QString ResolvePath(const QString &skinPath, QString *error = nullptr) const;
+    // Every file ResolvePath gave so far: what the skin reads, which a
+    // command that writes must never write over.
+    const QStringList &ResolvedFiles() const { return m_resolved; }
 
     // The window background the last load decoded to size its window, for
     // the dialog to use instead of decoding the file again; a null image
@@ -129,6 +133,7 @@ private:
     QPointer<QWidget> m_lastWindow;
     QString m_folder;
     QString m_realFolder; // m_folder with its links resolved, without the trailing '/'
+    mutable QStringList m_resolved;
     QString m_backgroundPath;
     QImage m_background;
     CDelegateTable m_delegates;

@@ -1,6 +1,7 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 
 #include "skin/CSkinPackFile.h"
 #include "skin/CSkinPackStore.h"
@@ -54,6 +55,7 @@ int Build(const CommandLine &line, const QStringList &args)
     if (args.size() != 2)
         return line.UsageError(QStringLiteral("build takes DIR and OUT"));
     const QDir dir(args[0]);
+    const bool force = line.IsSet(QStringLiteral("force"));
     if (!dir.exists())
         return fail(QStringLiteral("pack build: no folder %1").arg(args[0]));
     CSkinPackWriter writer;
@@ -62,8 +64,9 @@ int Build(const CommandLine &line, const QStringList &args)
           AddFolder(writer, Table::Page, dir, QStringLiteral("pages"), QStringLiteral("*.html"))})
         if (!why.isEmpty())
             return fail(QStringLiteral("pack build: %1").arg(why));
-    if (!writer.Write(args[1]))
-        return fail(QStringLiteral("pack build: %1").arg(writer.ErrorString()));
+    // The pack is never written over one of its sources.
+    if (!writer.Write(args[1], Replacing(force), FilesUnder(dir.path())))
+        return fail(QStringLiteral("pack build: %1").arg(WithForceHint(writer.ErrorString(), force)));
     return 0;
 }
 
@@ -112,11 +115,12 @@ int cmdPack(const QStringList &args)
 {
     CommandLine line(
         QStringLiteral("pack"),
-        {QStringLiteral("pack build DIR OUT"), QStringLiteral("pack list PACK"),
+        {QStringLiteral("pack build DIR OUT [--force]"), QStringLiteral("pack list PACK"),
          QStringLiteral("pack cat PACK NAME [--page]")},
         QStringLiteral("Builds a skin pack from DIR/skins/*.xml and DIR/pages/*.html, lists a pack's "
                        "entries (kind, name, length) or prints one entry."));
     line.AddFlag(QStringLiteral("page"), QStringLiteral("cat: the entry is a page, not a skin document."));
+    line.AddFlag(QStringLiteral("force"), QStringLiteral("build: replace OUT when it exists."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;

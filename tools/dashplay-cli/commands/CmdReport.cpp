@@ -8,6 +8,7 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 #include "support/PausedMainWindow.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
@@ -71,12 +72,12 @@ int cmdReport(const QStringList &args)
             if (line.IsSet(addressOption))
                 commands.SetAddressUrl(line.Value(addressOption));
             commands.SetAddressFailureSink([&](const QString &m) { warnings.append(m); });
-            commands.SetOutputRules(PausedMainWindow::Replacing(a), paused.Inputs(a));
+            commands.SetOutputRules(Replacing(a.force), paused.Inputs(a));
             QString message;
             if (commands.WriteReport(a.out, message))
                 written = {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")};
             else
-                problem = message + ExistsHint(a, message);
+                problem = WithForceHint(message, a.force);
         }
     }
     for (const QString &w : warnings)

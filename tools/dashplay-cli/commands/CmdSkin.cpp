@@ -1,6 +1,7 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
 
@@ -11,8 +12,10 @@
 #include "skin/loader/CSkinLint.h"
 #include "skin/loader/SkinRender.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QStringView>
 
@@ -74,6 +77,7 @@ int Render(const CommandLine &line, const QStringList &args)
     if (!screen.isEmpty())
         skin::CMonitor::SetOverrideSize(screen);
     QImage picture;
+    QStringList inputs{packPath}; // the pack and every file the skin read
     {
         skin::CSkinDialog dialog;
         if (!dialog.LoadSkin(name)) {
@@ -87,12 +91,19 @@ int Render(const CommandLine &line, const QStringList &args)
                     .arg(name));
         }
         picture = skin::RenderSkinWindow(dialog);
+        inputs << dialog.Skin().ResolvedFiles();
     }
-    if (!picture.save(outPath, "PNG")) {
-        quiet.Release();
-        return fail(QStringLiteral("skin render: cannot write %1").arg(outPath));
-    }
-    return 0;
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "png");
+    QString error;
+    const bool force = line.IsSet(QStringLiteral("force"));
+    if (!writer.write(picture))
+        error = QStringLiteral("%1 cannot be written: %2").arg(outPath, writer.errorString());
+    else if (platform::WriteFileSafely(outPath, encoded.data(), Replacing(force), inputs, error))
+        return 0;
+    quiet.Release();
+    return fail(QStringLiteral("skin render: ") + WithForceHint(error, force));
 }
 
 int Lint(const CommandLine &line, const QStringList &args)
@@ -132,7 +143,7 @@ int Lint(const CommandLine &line, const QStringList &args)
 int cmdSkin(const QStringList &args)
 {
     CommandLine line(QStringLiteral("skin"),
-                     {QStringLiteral("skin render PACK NAME OUT.png [--screen WxH]"),
+                     {QStringLiteral("skin render PACK NAME OUT.png [--screen WxH] [--force]"),
                       QStringLiteral("skin lint PACK [NAME]")},
                      QStringLiteral("render loads the skin document NAME of PACK into a skinned window "
                                     "(offscreen) and saves it as a PNG with transparency outside its shape; "
@@ -140,6 +151,7 @@ int cmdSkin(const QStringList &args)
                                     "fault, NAME:OFFSET: REASON (status 1 when there is one)."));
     line.AddValue(QStringLiteral("screen"), QStringLiteral("WxH"),
                   QStringLiteral("render: the screen size the skin lays out for."));
+    line.AddFlag(QStringLiteral("force"), QStringLiteral("render: replace OUT.png when it exists."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;

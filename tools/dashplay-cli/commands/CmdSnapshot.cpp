@@ -14,6 +14,7 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 #include "support/PausedMainWindow.h"
 #include "support/QuietOutput.h"
 #include "support/WebEngineCheck.h"
@@ -115,10 +116,10 @@ int cmdSnapshot(const QStringList &args)
             QString error;
             if (reports::SaveSnapshot(&window, window.Player(),
                                       window.GetControl(skin::kKindMap, QStringLiteral("trace_map")), path,
-                                      &error, PausedMainWindow::Replacing(a), paused.Inputs(a)))
+                                      &error, Replacing(a.force), paused.Inputs(a)))
                 written = path;
             else
-                problem = error + ExistsHint(a, error);
+                problem = WithForceHint(error, a.force);
         }
     }
     if (!problem.isEmpty())

@@ -70,13 +70,6 @@ int ReadRecordingAt(const CommandLine &line, RecordingAt &a)
     return 0;
 }
 
-QString ExistsHint(const RecordingAt &a, const QString &error)
-{
-    return !a.force && error.endsWith(QStringLiteral(" already exists"))
-               ? QStringLiteral("; give --force to replace it")
-               : QString();
-}
-
 int RefuseExistingOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs)
 {
     if (a.force)
@@ -101,12 +94,6 @@ QStringList PausedMainWindow::Inputs(const RecordingAt &a) const
     if (!a.pack.isEmpty())
         inputs << a.pack;
     return inputs;
-}
-
-platform::CSafeOutputFile::Existing PausedMainWindow::Replacing(const RecordingAt &a)
-{
-    return a.force ? platform::CSafeOutputFile::Existing::Replace
-                   : platform::CSafeOutputFile::Existing::Refuse;
 }
 
 PausedMainWindow::PausedMainWindow()

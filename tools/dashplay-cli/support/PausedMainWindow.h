@@ -23,8 +23,6 @@ struct RecordingAt {
 
 class CommandLine;
 
-// What to add to an output's refusal: how to replace a file that exists.
-QString ExistsHint(const RecordingAt &a, const QString &error);
 // Refuses, unless --force, outputs that exist (before any is written, so
 // that a command of two files writes both or neither). Returns 0, or the
 // status to exit with after the problem was reported.
@@ -57,8 +55,7 @@ public:
     // What the command reads, which its outputs may never be: the recording,
     // its rear file and the skin pack.
     QStringList Inputs(const RecordingAt &a) const;
-    // What its outputs may replace (--force).
-    static platform::CSafeOutputFile::Existing Replacing(const RecordingAt &a);
+
     const QStringList &Boxes() const { return m_boxes; }
 
 private:
