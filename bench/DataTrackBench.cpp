@@ -4,7 +4,7 @@
 // datatrack-vs-ffprobe.sh, which writes a 3-minute 1080p two-track file and
 // compares with ffprobe in the same run).
 
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -38,20 +38,20 @@ void Evict(const QString &path)
 
 int ReadAll()
 {
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (!reader.Open(g_file))
         return -1;
     QByteArray line;
     int t = 0, lines = 0;
-    for (int r; (r = reader.ReadLine(line, t)) != playback::CDataTrackReader::kEndOfTrack;)
-        lines += r == playback::CDataTrackReader::kLine;
+    for (int r; (r = reader.ReadLine(line, t)) != datatrack::CDataTrackReader::kEndOfTrack;)
+        lines += r == datatrack::CDataTrackReader::kLine;
     return lines;
 }
 
 // Only the index: opening the container and finding the track.
 int OpenOnly()
 {
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     return reader.Open(g_file) ? reader.SampleCount() : -1;
 }
 

@@ -8,8 +8,8 @@
 // bench/datatrack-lines.sh measures the same sizes from outside, from files.
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/map/CMapCtrl.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackCollector.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -49,19 +49,19 @@ const std::vector<TimedLine> &Lines(int n)
     return lines;
 }
 
-playback::CCollectedTrack Collect(const std::vector<TimedLine> &lines, drivingdata::CGpsArray &fixes)
+datatrack::CCollectedTrack Collect(const std::vector<TimedLine> &lines, drivingdata::CGpsArray &fixes)
 {
     drivingdata::CV900Parser parser;
     size_t next = 0;
-    return playback::CDataTrackCollector::Collect(
+    return datatrack::CDataTrackCollector::Collect(
         parser,
         [&](QByteArray &line, int &timeMs) {
             if (next == lines.size())
-                return int(playback::CDataTrackReader::kEndOfTrack);
+                return int(datatrack::CDataTrackReader::kEndOfTrack);
             line = lines[next].bytes;
             timeMs = lines[next].timeMs;
             ++next;
-            return int(playback::CDataTrackReader::kLine);
+            return int(datatrack::CDataTrackReader::kLine);
         },
         int64_t(lines.size()) * 100, &fixes);
 }
@@ -78,7 +78,7 @@ void BM_Collect(benchmark::State &state)
     const std::vector<TimedLine> &lines = Lines(int(state.range(0)));
     for (auto _ : state) {
         drivingdata::CGpsArray fixes;
-        const playback::CCollectedTrack track = Collect(lines, fixes);
+        const datatrack::CCollectedTrack track = Collect(lines, fixes);
         if (track.speeds.size() != lines.size() + 1)
             state.SkipWithError("a reading was merged away");
         benchmark::DoNotOptimize(track.route.data());
@@ -91,7 +91,7 @@ void BM_RouteIntoMap(benchmark::State &state)
 {
     const std::vector<TimedLine> &lines = Lines(int(state.range(0)));
     drivingdata::CGpsArray fixes;
-    const playback::CCollectedTrack track = Collect(lines, fixes);
+    const datatrack::CCollectedTrack track = Collect(lines, fixes);
     drivingdata::CMapCtrl map;
     for (auto _ : state) {
         map.ResetTrack();

@@ -106,9 +106,19 @@ struct PlayerHost {
         player->SetSeparateFiles(true);
         player->AddView("front", QRect(0, 0, 832, 468), true);
         player->AddView("rear", QRect(832, 0, 400, 225), true);
-        player->Initialize(&parser, graph, nullptr, gauge);
+        player->Initialize(&parser);
         window.show();
         player->show();
+    }
+    // Opens as the main window does: the data track into the graph and the gauge.
+    bool Open(const QString &front, const QString &rear)
+    {
+        if (player->OpenPair(front, rear, nullptr) <= 0)
+            return false;
+        datatrack::CCollectedTrack track = player->TakeTrack();
+        graph->SetSamples(std::move(track.samples));
+        gauge->SetReadings(std::move(track.speeds));
+        return true;
     }
     long long Painted(int view) const { return player->View(view)->FramesPainted(); }
 };
@@ -116,7 +126,7 @@ struct PlayerHost {
 int PlayPlayer(const QString &front, const QString &rear, int seconds, float rate)
 {
     PlayerHost host;
-    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+    if (!host.Open(front, rear) || host.player->GetStreamCount() != 2)
         return 1;
     host.player->SetRate(rate);
     RunEventsFor(100);
@@ -166,7 +176,7 @@ int OpenPlayer(const QString &front, const QString &rear)
     RunEventsFor(50);
     QElapsedTimer timer;
     timer.start();
-    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+    if (!host.Open(front, rear) || host.player->GetStreamCount() != 2)
         return 1;
     if (!RunEventsUntil([&] { return host.Painted(0) > 0 && host.Painted(1) > 0; }))
         return 1;
@@ -197,7 +207,7 @@ int OpenEngines(const QString &front, const QString &rear)
 int ScrubPlayer(const QString &front, const QString &rear, int stepMs, int count)
 {
     PlayerHost host;
-    if (host.player->OpenPair(front, rear, nullptr) <= 0 || host.player->GetStreamCount() != 2)
+    if (!host.Open(front, rear) || host.player->GetStreamCount() != 2)
         return 1;
     host.player->Play();
     RunEventsFor(100);

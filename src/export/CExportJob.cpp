@@ -10,14 +10,14 @@
 #include "export/CVideoWriter.h"
 #include "export/ExportNames.h"
 #include "export/JoltFinder.h"
-#include "export/RouteGpx.h"
 
+#include "datatrack/CDataTrackCollector.h"
+#include "datatrack/CDataTrackReader.h"
 #include "drivingdata/CV900Parser.h"
+#include "drivingdata/RouteGpx.h"
 #include "drivingdata/address/AddressLookup.h"
 #include "platform/CSafeOutputFile.h"
 #include "platform/InstallPaths.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
 #include "reports/CReportWorkbook.h"
 #include "reports/ReportCells.h"
 
@@ -62,7 +62,7 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 // What the recording's data track holds, as the player collects it.
 struct Recording {
     std::int64_t durationMs = 0;
-    playback::CCollectedTrack track;
+    datatrack::CCollectedTrack track;
     drivingdata::CGpsArray fixes;
 };
 
@@ -72,11 +72,11 @@ bool ReadRecording(const QString &path, Recording &r, QString &error)
     if (!in)
         return false;
     r.durationMs = in->duration > 0 ? av_rescale_q(in->duration, AV_TIME_BASE_Q, AVRational{1, 1000}) : 0;
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (!reader.Open(path))
         return true; // no data track: a clip of pictures and sound
     drivingdata::CV900Parser parser;
-    r.track = playback::CDataTrackCollector::Collect(parser, reader, r.durationMs, &r.fixes);
+    r.track = datatrack::CDataTrackCollector::Collect(parser, reader, r.durationMs, &r.fixes);
     return true;
 }
 

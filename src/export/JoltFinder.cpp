@@ -1,8 +1,8 @@
 #include "export/JoltFinder.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackCollector.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,11 +81,11 @@ std::vector<Jolt> FindJolts(const std::vector<CGSensorItem> &samples, const Jolt
 
 std::vector<Jolt> FindRecordingJolts(const QString &path, const JoltRule &rule)
 {
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (!reader.Open(path))
         return {};
     drivingdata::CV900Parser parser;
-    return FindJolts(playback::CDataTrackCollector::Collect(parser, reader, 0).samples, rule);
+    return FindJolts(datatrack::CDataTrackCollector::Collect(parser, reader, 0).samples, rule);
 }
 
 std::optional<Jolt> StrongestJolt(const std::vector<Jolt> &jolts)

@@ -1,6 +1,6 @@
 #include "playback/CMediaGraph.h"
 
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 #include "playback/CGraphAdapter.h"
 #include "playback/CStreamProbe.h"
 #include "playback/PlaybackLog.h"

@@ -12,10 +12,15 @@
 #include <mutex>
 #include <vector>
 
+namespace datatrack
+{
+class CDataTrackReader;
+}
+
 namespace playback
 {
 
-class CDataTrackReader;
+using datatrack::CDataTrackReader;
 class CGraphAdapter;
 class IRenderTarget;
 

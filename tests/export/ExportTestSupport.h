@@ -6,8 +6,8 @@
 #include "SampleFiles.h"
 #include "TestSupport.h"
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackCollector.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,13 +32,13 @@ using testsupport::MakeSample;
 using Line = testsupport::DataLine;
 
 // The track as the player collects it, with the model parser.
-inline playback::CCollectedTrack Collect(const QString &path, drivingdata::CGpsArray *fixes = nullptr)
+inline datatrack::CCollectedTrack Collect(const QString &path, drivingdata::CGpsArray *fixes = nullptr)
 {
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     drivingdata::CV900Parser parser;
     if (!reader.Open(path))
         return {};
-    return playback::CDataTrackCollector::Collect(parser, reader, 0, fixes);
+    return datatrack::CDataTrackCollector::Collect(parser, reader, 0, fixes);
 }
 
 } // namespace exporttest

@@ -63,7 +63,7 @@ TEST_F(PlayerControlTest, SeparateFilesCreateTheEngineOnce)
     // Without the call, Initialize makes the engine.
     CQorPlayer unsaid;
     unsaid.AddView("front", kFirst, true);
-    EXPECT_EQ(unsaid.Initialize(nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(unsaid.Initialize(nullptr), 1);
     EXPECT_NE(unsaid.Engine(), nullptr);
 }
 
@@ -117,7 +117,7 @@ TEST_F(PlayerControlTest, InitializeAttachesTheEngineAndProbes)
         if (c.views > 1)
             p.AddView("rear", kSecond, true);
         drivingdata::CV900Parser parser;
-        EXPECT_EQ(p.Initialize(&parser, nullptr, nullptr, nullptr), c.result);
+        EXPECT_EQ(p.Initialize(&parser), c.result);
         EXPECT_EQ(p.Engine()->Mode(), c.mode);
     }
 }
@@ -236,7 +236,7 @@ TEST_F(PlayerControlTest, OpenFailures)
     player.AddView("front", kFirst, true);
     player.AddView("rear", kSecond, true);
     drivingdata::CV900Parser parser;
-    ASSERT_EQ(player.Initialize(&parser, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(player.Initialize(&parser), 1);
     QFile text(samples.Dir() + "/not-a-recording.MP4");
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("hello, this is not a video");
@@ -270,7 +270,7 @@ TEST_F(PlayerControlTest, OperationsWithoutARecording)
 {
     player.SetSeparateFiles(false);
     player.AddView("front", kFirst, true);
-    player.Initialize(nullptr, nullptr, nullptr, nullptr);
+    player.Initialize(nullptr);
     player.Pause();
     player.StepBack(1);
     player.StepForward(1);

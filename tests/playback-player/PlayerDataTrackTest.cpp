@@ -1,14 +1,16 @@
 // Opening a recording fills the driving-data views (the real G-sensor graph,
-// speed gauge and map control with a page in the browser engine), and while
+// speed gauge and map control with a page in the browser engine) through the
+// main window's hand-off of the collected track, and while
 // it plays every view follows the position messages. The expected contents
 // are what the sample writer put into the data track: a G-sensor line every
 // 100 ms, the RMC sentence of second s at s x 1000 + 50 ms, one second of the
 // drive apart, and (with --pulse) the pulse line of second s at s x 1000 + 550.
 
+#include "../datatrack/DataTrackFixtures.h"
 #include "../drivingdata-map/MapTestSupport.h"
-#include "../playback/DataTrackFixtures.h"
 #include "PlayerTestSupport.h"
 
+#include "app/ui/PlaybackViews.h"
 #include "drivingdata/CV900Parser.h"
 #include "playback/CMediaEngine.h"
 
@@ -83,10 +85,21 @@ protected:
         player->SetSeparateFiles(true);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);
-        ASSERT_EQ(player->Initialize(&parser, graph, map, gauge), 1);
+        ASSERT_EQ(player->Initialize(&parser), 1);
         host.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return map->IsPageLoaded(); }, 3000));
         ASSERT_TRUE(maptest::WaitForFunction(map->Browser(), QStringLiteral("DrawCurrent")));
+    }
+
+    // Opens as the main window does: the map's page reset first, then the
+    // player collects and the views take the track.
+    int64_t Open(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes)
+    {
+        map->ResetTrack();
+        const int64_t duration = player->OpenPair(front, rear, fixes);
+        if (duration > 0)
+            app::PlaybackViews::ShowTrackIn(player->TakeTrack(), graph, map, gauge);
+        return duration;
     }
 
     // Every view holds the track of a sample recording of `seconds` seconds
@@ -150,7 +163,7 @@ TEST_F(PlayerDataTrackTest, OpeningFillsEveryView)
     const QStringList files = g_samples->Get("event", {"--layout", "separate", "--kind", "event"}, 4);
     drivingdata::CGpsArray fixes;
     fixes.append(drivingdata::CGps{}); // the main window empties it; the player only appends
-    const int64_t duration = player->OpenPair(files.value(0), files.value(1), &fixes);
+    const int64_t duration = Open(files.value(0), files.value(1), &fixes);
     ASSERT_GT(duration, 0);
     ASSERT_EQ(fixes.size(), 5);
     EXPECT_EQ(fixes[0].tag, 0) << "what was there stays";
@@ -174,7 +187,7 @@ TEST_F(PlayerDataTrackTest, OpeningFillsEveryView)
     // Opening again replaces what the views held.
     const auto before = graph->GetSamples();
     drivingdata::CGpsArray again;
-    ASSERT_EQ(player->OpenPair(files.value(0), files.value(1), &again), duration);
+    ASSERT_EQ(Open(files.value(0), files.value(1), &again), duration);
     ExpectViewsHold(4, duration, again);
     for (size_t i = 0; i < before.size(); ++i) {
         const auto &a = graph->GetSamples()[i];
@@ -187,7 +200,7 @@ TEST_F(PlayerDataTrackTest, PulseReadingsMergeIntoTheGauge)
     parser.SetPulseSwitch(1);
     const QStringList files = g_samples->Get("pulse", {"--layout", "single", "--pulse"}, 3);
     drivingdata::CGpsArray fixes;
-    const int64_t duration = player->OpenPair(files.value(0), QString(), &fixes);
+    const int64_t duration = Open(files.value(0), QString(), &fixes);
     ASSERT_GT(duration, 0);
     // Each second's pulse reading merged into its GPS reading: no reading
     // of its own at s x 1000 + 550.
@@ -200,7 +213,7 @@ TEST_F(PlayerDataTrackTest, PulseReadingsMergeIntoTheGauge)
 TEST_F(PlayerDataTrackTest, EveryViewFollowsThePosition)
 {
     const QStringList files = g_samples->Get("event", {"--layout", "separate", "--kind", "event"}, 4);
-    const int64_t duration = player->OpenPair(files.value(0), files.value(1), nullptr);
+    const int64_t duration = Open(files.value(0), files.value(1), nullptr);
     ASSERT_GT(duration, 0);
     PageCalls(*map, 2);
     graph->SetDuration(int32_t(duration));
@@ -250,7 +263,7 @@ TEST_F(PlayerDataTrackTest, ARecordingWithoutFixesShowsTheNoGpsPicture)
 {
     const QStringList files = g_samples->Get("nogps", {"--layout", "single", "--no-gps"}, 2);
     drivingdata::CGpsArray fixes;
-    const int64_t duration = player->OpenPair(files.value(0), QString(), &fixes);
+    const int64_t duration = Open(files.value(0), QString(), &fixes);
     ASSERT_GT(duration, 0);
     EXPECT_EQ(graph->GetCount(), 20);
     EXPECT_TRUE(map->Samples().isEmpty());
@@ -265,9 +278,8 @@ TEST_F(PlayerDataTrackTest, ARecordingWithoutFixesShowsTheNoGpsPicture)
     const QImage shown = map->grab().toImage();
     EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), kNoGpsColour);
 
-    // Stopping clears the map's collected flag.
-    player->Stop();
-    EXPECT_FALSE(map->IsDataCollected());
+    // The track is handed over once.
+    EXPECT_TRUE(player->TakeTrack().speeds.empty());
 }
 
 // A damaged data track: each line sample of one byte (too short for its
@@ -303,7 +315,7 @@ TEST_F(PlayerDataTrackTest, ARunOfFailedReadsEndsTheCollection)
         ASSERT_TRUE(datatrack::WriteAll(path, damaged));
         QElapsedTimer timer;
         timer.start();
-        const int64_t duration = player->OpenPair(path, QString(), nullptr);
+        const int64_t duration = Open(path, QString(), nullptr);
         ASSERT_GT(duration, 0);
         EXPECT_LT(timer.elapsed(), 3000);
         EXPECT_EQ(graph->GetSamples().size(), c.samples);
@@ -317,9 +329,9 @@ TEST_F(PlayerDataTrackTest, WithoutAParserTheViewsAreOnlyCleared)
 {
     graph->AddSample({1, 2, 3, 4});
     map->AddPoint(5, 1.0, 2.0);
-    ASSERT_EQ(player->Initialize(nullptr, graph, map, gauge), 1);
+    ASSERT_EQ(player->Initialize(nullptr), 1);
     const QStringList files = g_samples->Get("nogps", {"--layout", "single", "--no-gps"}, 2);
-    const int64_t duration = player->OpenPair(files.value(0), QString(), nullptr);
+    const int64_t duration = Open(files.value(0), QString(), nullptr);
     ASSERT_GT(duration, 0);
     EXPECT_EQ(graph->GetCount(), 0);
     EXPECT_TRUE(map->Samples().isEmpty());

@@ -113,7 +113,7 @@ protected:
         player->SetSeparateFiles(separate);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);
-        EXPECT_EQ(player->Initialize(&parser, &graph, nullptr, &gauge), 1);
+        EXPECT_EQ(player->Initialize(&parser), 1);
         player->show();
         return *player;
     }
@@ -123,6 +123,9 @@ protected:
     void PlayAWhile(CQorPlayer &p, const QStringList &files)
     {
         ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
+        datatrack::CCollectedTrack track = p.TakeTrack();
+        graph.SetSamples(std::move(track.samples));
+        gauge.SetReadings(std::move(track.speeds));
         p.Play();
         const qint64 before = p.View(0)->FramesReceived();
         EXPECT_TRUE(playertest::SpinUntil([&] { return p.View(0)->FramesReceived() >= before + 3; }));

@@ -54,7 +54,7 @@ protected:
             player->AddView("front", kFirstRect, true);
         if (views > 1)
             player->AddView("rear", kSecondRect, true);
-        EXPECT_EQ(player->Initialize(&parser, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(player->Initialize(&parser), 1);
         player->show();
         return *player;
     }
@@ -480,7 +480,7 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     // those and must neither write past the picture nor leave its last row
     // and column unmade.
     player->AddView("rear", QRect(330, 0, 241, 121), true);
-    ASSERT_EQ(player->Initialize(&parser, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(player->Initialize(&parser), 1);
     player->show();
     const QStringList files = Separate();
     ASSERT_GT(player->OpenPair(files.value(0), files.value(1), nullptr), 0);

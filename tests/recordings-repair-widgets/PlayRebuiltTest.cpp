@@ -7,8 +7,8 @@
 #include "../playback-player/PlayerTestSupport.h"
 #include "../recordings-repair/RepairTestSupport.h"
 
+#include "datatrack/CDataTrackCollector.h"
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
 #include "recordings/repair/CReferenceFinder.h"
 #include "recordings/repair/widgets/PrepareForPlayback.h"
 
@@ -43,7 +43,7 @@ protected:
         player->SetSeparateFiles(true);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);
-        ASSERT_EQ(player->Initialize(&parser, graph, map, gauge), 1);
+        ASSERT_EQ(player->Initialize(&parser), 1);
         host.show();
     }
     void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
@@ -73,14 +73,18 @@ TEST_F(PlayRebuiltTest, TheRebuiltCopyPlaysWithItsMapAndCurves)
     drivingdata::CGpsArray fixes;
     const int64_t duration = player->OpenPair(files.front, files.rear, &fixes);
     EXPECT_NEAR(double(duration), 3000, 100);
+    datatrack::CCollectedTrack track = player->TakeTrack();
+    graph->SetSamples(std::move(track.samples));
+    map->SetRoute(track.route);
+    gauge->SetReadings(std::move(track.speeds));
 
     // The curves and the route are the uncut recording's, up to the cut.
     drivingdata::CV900Parser reference;
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     ASSERT_TRUE(reader.Open(uncut[2]));
     drivingdata::CGpsArray uncutFixes;
-    const playback::CCollectedTrack whole =
-        playback::CDataTrackCollector::Collect(reference, reader, 4000, &uncutFixes);
+    const datatrack::CCollectedTrack whole =
+        datatrack::CDataTrackCollector::Collect(reference, reader, 4000, &uncutFixes);
     const auto &samples = graph->GetSamples();
     ASSERT_GE(samples.size(), 30u);
     ASSERT_LE(samples.size(), whole.samples.size());

@@ -133,7 +133,7 @@ protected:
         player->SetSeparateFiles(true);
         player->AddView(QStringLiteral("front"), kFrontRect, true);
         player->AddView(QStringLiteral("rear"), kRearRect, true);
-        player->Initialize(&parser, nullptr, nullptr, nullptr);
+        player->Initialize(&parser);
         window.show();
     }
 

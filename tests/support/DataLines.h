@@ -3,7 +3,7 @@
 // A recording's data track line by line, as the player reads it. Tests that
 // include this link dp_playback.
 
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,12 +24,12 @@ struct DataLine {
 inline std::vector<DataLine> DataLines(const QString &path)
 {
     std::vector<DataLine> lines;
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (!reader.Open(path))
         return lines;
     DataLine line;
-    for (int r; (r = reader.ReadLine(line.bytes, line.timeMs)) != playback::CDataTrackReader::kEndOfTrack;)
-        if (r == playback::CDataTrackReader::kLine)
+    for (int r; (r = reader.ReadLine(line.bytes, line.timeMs)) != datatrack::CDataTrackReader::kEndOfTrack;)
+        if (r == datatrack::CDataTrackReader::kLine)
             lines.push_back(line);
     return lines;
 }

@@ -360,7 +360,7 @@ void CVANTO900Dlg::HookUpPlayer()
         return;
     m_player->lower();
     m_parser.SetPulseSwitch(m_stored.usePulse != 0 ? 1 : 0);
-    const int probe = m_player->Initialize(&m_parser, m_views->Graph(), m_views->Map(), m_views->Gauge());
+    const int probe = m_player->Initialize(&m_parser);
     const QString missing = ComponentErrorTextName(probe);
     if (!missing.isEmpty())
         SkinMessageBox(missing, QStringLiteral("err_title"), kMbOk | kMbIconError);
@@ -404,6 +404,8 @@ void CVANTO900Dlg::OnStopped()
 {
     if (m_player)
         m_player->Repaint();
+    if (m_views)
+        m_views->TrackClosed();
     ShowControl(QStringLiteral("pause"), kKindImgButton, false);
     ShowControl(QStringLiteral("play"), kKindImgButton, true);
     switch (m_recordings.Stopped()) {
@@ -574,6 +576,7 @@ bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
         return false;
     m_openFiles = {front, rear};
     m_player->SetRate(PlayerRate(m_rate));
+    m_views->ShowTrack(m_player->TakeTrack());
     m_views->ShowOpened(duration, m_rate);
     if (m_export)
         m_export->Opened(front, rear, duration);

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <limits>
+#include <utility>
 
 namespace app
 {
@@ -99,6 +100,32 @@ void PlaybackViews::ShowOpened(std::int64_t durationMs, int rate)
         big->CopyPoints(*map);
         big->DrawTrack();
     }
+}
+
+void PlaybackViews::ShowTrack(datatrack::CCollectedTrack track)
+{
+    ShowTrackIn(std::move(track), Graph(), Map(), Gauge());
+}
+
+void PlaybackViews::ShowTrackIn(datatrack::CCollectedTrack track, drivingdata::CGSensorGraph *graph,
+                                drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge)
+{
+    if (graph)
+        graph->SetSamples(std::move(track.samples));
+    if (map) {
+        map->SetRoute(track.route);
+        map->SetDataCollected(true);
+        if (map->IsDrawLine())
+            map->DrawTrack();
+    }
+    if (gauge)
+        gauge->SetReadings(std::move(track.speeds));
+}
+
+void PlaybackViews::TrackClosed()
+{
+    if (drivingdata::CMapCtrl *map = Map())
+        map->SetDataCollected(false);
 }
 
 void PlaybackViews::Reset()

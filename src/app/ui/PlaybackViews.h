@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ShownSecond.h"
+#include "datatrack/CDataTrackCollector.h"
 
 #include <QString>
 
@@ -52,6 +53,16 @@ public:
     // duration label, the slider's range, the gauge's hold, the graph's time
     // scale and the map window's copy of the route.
     void ShowOpened(std::int64_t durationMs, int rate);
+    // The opened recording's data track, each view its part: the graph the
+    // G-sensor samples, the map the route (drawn at once when it draws
+    // lines), the gauge the speed readings. Comes before ShowOpened, which
+    // copies the route into the map window.
+    void ShowTrack(datatrack::CCollectedTrack track);
+    // The same into the views given (each may be null).
+    static void ShowTrackIn(datatrack::CCollectedTrack track, drivingdata::CGSensorGraph *graph,
+                            drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
+    // The recording closed: the map no longer says that its track was read.
+    void TrackClosed();
     // Nothing open: every view empty, the slider's range 0 to 0, both labels
     // at 00:00:00.
     void Reset();

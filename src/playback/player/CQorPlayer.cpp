@@ -1,11 +1,7 @@
 #include "playback/player/CQorPlayer.h"
 
 #include "drivingdata/CTextParser.h"
-#include "drivingdata/map/CMapCtrl.h"
-#include "drivingdata/views/CGSensorGraph.h"
-#include "drivingdata/views/CSpeedCtrl.h"
 #include "platform/MessageEvent.h"
-#include "playback/CDataTrackCollector.h"
 #include "playback/CMediaEngine.h"
 #include "playback/CMediaGraph.h"
 #include "playback/player/CQorViewer.h"
@@ -95,8 +91,7 @@ CQorViewer *CQorPlayer::AddView(const QString &name, const QRect &rect, bool vis
     return view;
 }
 
-int CQorPlayer::Initialize(drivingdata::CTextParser *parser, drivingdata::CGSensorGraph *graph,
-                           drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge)
+int CQorPlayer::Initialize(drivingdata::CTextParser *parser)
 {
     // A skin that never said whether the files are separate gets the engine
     // now.
@@ -104,9 +99,6 @@ int CQorPlayer::Initialize(drivingdata::CTextParser *parser, drivingdata::CGSens
         CreateEngines();
     m_engine->Attach(std::max(1, m_viewCount), m_views[0], m_views[1]);
     m_parser = parser;
-    m_graph = graph;
-    m_map = map;
-    m_gauge = gauge;
     if (m_separate && m_viewCount == 0)
         return 0;
     return m_engine->CheckComponents();
@@ -131,6 +123,7 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
 {
     m_streamCount = 0;
     m_openError.clear();
+    m_track = {};
     if (!m_engine) {
         m_openError = QStringLiteral("the player has no media engine");
         return -1;
@@ -154,31 +147,13 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
         return -1;
     }
     CollectDataTrack(duration, fixes);
-    if (m_map) {
-        m_map->SetDataCollected(true);
-        if (m_map->IsDrawLine())
-            m_map->DrawTrack();
-    }
     return duration;
 }
 
-// Engine 0's data track is collected once, then each view takes its part at
-// once. The rear file's track is a copy of the front's and is not read.
+// Engine 0's data track is collected once. The rear file's track is a copy
+// of the front's and is not read.
 void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes)
 {
-    // Nothing of the previous recording stays on screen while the track is read.
-    if (m_graph) {
-        m_graph->ClearSamples();
-        m_graph->repaint();
-    }
-    if (m_map)
-        m_map->ResetTrack();
-    if (m_gauge) {
-        m_gauge->ClearReadings();
-        m_gauge->Blank();
-        m_gauge->repaint();
-    }
-
     CMediaEngine &engine = *m_engine;
     const auto readLine = [&engine](QByteArray &line, int &timeMs) {
         line.resize(kLineBufferSize);
@@ -191,14 +166,9 @@ void CQorPlayer::CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fi
         timeMs = mediaTime;
         return result;
     };
-    CCollectedTrack track = m_parser ? CDataTrackCollector::Collect(*m_parser, readLine, durationMs, fixes)
-                                     : CDataTrackCollector::Empty(durationMs);
-    if (m_graph)
-        m_graph->SetSamples(std::move(track.samples));
-    if (m_map)
-        m_map->SetRoute(track.route);
-    if (m_gauge)
-        m_gauge->SetReadings(std::move(track.speeds));
+    using datatrack::CDataTrackCollector;
+    m_track = m_parser ? CDataTrackCollector::Collect(*m_parser, readLine, durationMs, fixes)
+                       : CDataTrackCollector::Empty(durationMs);
 }
 
 void CQorPlayer::Play()
@@ -229,8 +199,7 @@ void CQorPlayer::Stop()
     // picture survives, so neither is set first.
     if (m_engine)
         m_engine->Close();
-    if (m_map)
-        m_map->SetDataCollected(false);
+    m_track = {};
     Send(kMsgStopped, 0, 0);
 }
 

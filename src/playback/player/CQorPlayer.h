@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datatrack/CDataTrackCollector.h"
 #include "drivingdata/CGpsArray.h"
 
 #include <QBasicTimer>
@@ -11,13 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace drivingdata
 {
 class CTextParser;
-class CGSensorGraph;
-class CMapCtrl;
-class CSpeedCtrl;
 } // namespace drivingdata
 
 namespace playback
@@ -89,13 +88,12 @@ public:
 
     // --- Calls of the main window ---
 
-    // Attaches the engine to the views, keeps the four borrowed pointers
-    // (each may be null) and probes the media components through the engine:
+    // Attaches the engine to the views, keeps the borrowed line parser (null:
+    // the data track is not read) and probes the media components through the engine:
     // 1 all present, -1 demuxer or data-track reader missing, -2 no video
     // decoder, -3 no AAC decoder, -4 no picture filter; 0 when nothing was
     // probed (separate mode without views).
-    int Initialize(drivingdata::CTextParser *parser, drivingdata::CGSensorGraph *graph,
-                   drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
+    int Initialize(drivingdata::CTextParser *parser);
 
     // Volume of the recording's sound in percent (0-100).
     void SetVolume(int percent);
@@ -108,13 +106,16 @@ public:
 
     // Opens the front file (and in separate mode the rear file, which may be
     // null, empty or missing without failing the open) and collects the data
-    // track into the views and, when given, fixes. The duration in ms, or -1
+    // track (TakeTrack) and, when given, its valid fixes. The duration in ms, or -1
     // when the front does not open or lasts 0 ms (that also runs Stop). The
     // state does not change: Play comes next.
     int64_t OpenPair(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes);
     // Why the last OpenPair failed, in the words of the library that refused
     // (the probe, GStreamer, libavformat); empty after one that succeeded.
     const QString &OpenError() const { return m_openError; }
+    // The data track collected by the last OpenPair that succeeded, handed
+    // over once (the views take it in bulk); empty afterwards.
+    datatrack::CCollectedTrack TakeTrack() { return std::exchange(m_track, {}); }
 
     // Starts the timer and the engine whatever the state; sends kMsgPlaying.
     void Play();
@@ -205,10 +206,8 @@ private:
     bool m_volumeSet = false; // SetVolume was called: the engine carries m_volume
     bool m_applyPictureAtOpen = false;
 
-    drivingdata::CGSensorGraph *m_graph = nullptr; // borrowed
-    drivingdata::CMapCtrl *m_map = nullptr;        // borrowed
-    drivingdata::CSpeedCtrl *m_gauge = nullptr;    // borrowed
-    drivingdata::CTextParser *m_parser = nullptr;  // borrowed
+    drivingdata::CTextParser *m_parser = nullptr; // borrowed
+    datatrack::CCollectedTrack m_track;
 
     int m_controlId = 0;
     int m_streamCount = 0;

@@ -3,7 +3,7 @@
 #include "support/CommandLine.h"
 #include "support/RecordingProbe.h"
 
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 #include "playback/CMediaEngine.h"
 #include "playback/IRenderTarget.h"
 #include "recordings/repair/CMp4TopLevel.h"
@@ -56,12 +56,12 @@ int cmdInfo(const QStringList &args)
 
     // Counted the way the player reads them: lines only, padding skipped.
     int lines = 0;
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (reader.Open(path)) {
         QByteArray line;
         int timeMs = 0;
-        for (int r; (r = reader.ReadLine(line, timeMs)) != playback::CDataTrackReader::kEndOfTrack;)
-            if (r == playback::CDataTrackReader::kLine)
+        for (int r; (r = reader.ReadLine(line, timeMs)) != datatrack::CDataTrackReader::kEndOfTrack;)
+            if (r == datatrack::CDataTrackReader::kLine)
                 ++lines;
     }
 

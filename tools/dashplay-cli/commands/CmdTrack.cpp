@@ -5,7 +5,7 @@
 #include "support/TripSource.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "export/RouteGpx.h"
+#include "drivingdata/RouteGpx.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,9 +23,9 @@ namespace cli
 namespace
 {
 
+using datatrack::CCollectedTrack;
 using drivingdata::CGps;
 using drivingdata::CSpeedItem;
-using playback::CCollectedTrack;
 
 QString Utc(std::int64_t seconds)
 {
@@ -150,8 +150,8 @@ QByteArray Formatted(const Collected &c, const QString &format, const QString &n
     if (format == QLatin1String("csv"))
         return Csv(c);
     if (format == QLatin1String("gpx"))
-        return exporting::RouteGpx(std::span(c.fixes.constData(), std::size_t(c.fixes.size())), name,
-                                   [&c](const CGps &f) { return SpeedOf(c, f); });
+        return drivingdata::RouteGpx(std::span(c.fixes.constData(), std::size_t(c.fixes.size())), name,
+                                     [&c](const CGps &f) { return SpeedOf(c, f); });
     if (format == QLatin1String("kml"))
         return Kml(c, name);
     return Json(c, file);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drivingdata/CGpsArray.h"
-#include "playback/CDataTrackCollector.h"
+#include "datatrack/CDataTrackCollector.h"
 
 #include <QHash>
 #include <QString>
@@ -15,7 +15,7 @@ namespace cli
 
 // One recording's data track as track prints it.
 struct Collected {
-    playback::CCollectedTrack track;
+    datatrack::CCollectedTrack track;
     drivingdata::CGpsArray fixes;
     std::int64_t durationMs = 0;
     // The first reading of each (time, tag), looked up once a fix.

@@ -3,7 +3,7 @@
 #include "support/RecordingProbe.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 namespace cli
 {
@@ -16,13 +16,13 @@ QString CollectTrack(const QString &path, bool pulse, Collected &c)
         return error;
     if (facts.durationMs <= 0)
         return QStringLiteral("%1: the recording has no duration").arg(path);
-    playback::CDataTrackReader reader;
+    datatrack::CDataTrackReader reader;
     if (!reader.Open(path))
         return QStringLiteral("%1: no data track").arg(path);
     drivingdata::CV900Parser parser;
     parser.SetPulseSwitch(pulse ? 1 : 0);
     c.durationMs = facts.durationMs;
-    c.track = playback::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
+    c.track = datatrack::CDataTrackCollector::Collect(parser, reader, facts.durationMs, &c.fixes);
     c.IndexReadings();
     return {};
 }

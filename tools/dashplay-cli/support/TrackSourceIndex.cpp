@@ -3,7 +3,7 @@
 #include "support/HelperProgram.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CMp4DataTrack.h"
+#include "datatrack/CMp4DataTrack.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +15,7 @@ namespace cli
 
 QString CollectTrack(const QString &path, bool pulse, Collected &c)
 {
-    playback::CMp4DataTrack track;
+    datatrack::CMp4DataTrack track;
     QString error;
     if (!track.Open(path, error))
         return error;
@@ -26,7 +26,7 @@ QString CollectTrack(const QString &path, bool pulse, Collected &c)
     drivingdata::CV900Parser parser;
     parser.SetPulseSwitch(pulse ? 1 : 0);
     c.durationMs = track.DurationMs();
-    c.track = playback::CDataTrackCollector::Collect(
+    c.track = datatrack::CDataTrackCollector::Collect(
         parser, [&track](QByteArray &line, int &timeMs) { return track.ReadLine(line, timeMs); },
         c.durationMs, &c.fixes);
     c.IndexReadings();
@@ -37,7 +37,7 @@ int HandOverTrack(const QStringList &paths)
 {
     bool plain = true;
     for (const QString &path : paths) {
-        playback::CMp4DataTrack track;
+        datatrack::CMp4DataTrack track;
         QString error;
         plain = plain && (!track.Open(path, error) || track.PlainTiming());
     }

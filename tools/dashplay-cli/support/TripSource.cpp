@@ -1,6 +1,6 @@
 #include "support/TripSource.h"
 
-#include "playback/CMp4DataTrack.h"
+#include "datatrack/CMp4DataTrack.h"
 #include "recordings/CSortStringArray.h"
 #include "recordings/FolderScan.h"
 #include "recordings/NamePatternTexts.h"
@@ -15,7 +15,7 @@ namespace
 
 std::int64_t IndexDuration(const QString &path)
 {
-    playback::CMp4DataTrack track;
+    datatrack::CMp4DataTrack track;
     QString error;
     return track.Open(path, error) ? track.DurationMs() : 0;
 }

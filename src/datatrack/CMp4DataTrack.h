@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace playback
+namespace datatrack
 {
 
 // The data track of a recording read straight from its moov box and its
@@ -63,4 +63,4 @@ private:
     std::vector<Sample> m_samples;
 };
 
-} // namespace playback
+} // namespace datatrack

@@ -1,9 +1,9 @@
-#include "export/RouteGpx.h"
+#include "drivingdata/RouteGpx.h"
 
 #include <QDateTime>
 #include <QXmlStreamWriter>
 
-namespace exporting
+namespace drivingdata
 {
 
 namespace
@@ -58,4 +58,4 @@ QByteArray RouteGpx(std::span<const drivingdata::CGps> fixes, const QString &nam
     return text;
 }
 
-} // namespace exporting
+} // namespace drivingdata

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace playback
+namespace datatrack
 {
 
 // Reads the data track of a recording (the timed text track whose samples are
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace playback
+} // namespace datatrack

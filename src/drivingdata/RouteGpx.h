@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-namespace exporting
+namespace drivingdata
 {
 
 // The speed (km/h) to give a fix; the fix's own or one merged in from elsewhere.
@@ -21,4 +21,4 @@ using FixSpeed = std::function<double(const drivingdata::CGps &)>;
 QByteArray RouteGpx(std::span<const drivingdata::CGps> fixes, const QString &name,
                     const FixSpeed &speedOf = {});
 
-} // namespace exporting
+} // namespace drivingdata

@@ -1,4 +1,4 @@
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include "platform/ReadAt.h"
 
@@ -19,7 +19,7 @@ extern "C" {
 #include <climits>
 #include <vector>
 
-namespace playback
+namespace datatrack
 {
 
 namespace
@@ -183,4 +183,4 @@ void CDataTrackReader::Rewind()
         m_impl->next = 0;
 }
 
-} // namespace playback
+} // namespace datatrack

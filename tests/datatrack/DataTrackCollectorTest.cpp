@@ -1,8 +1,8 @@
 #include "DataTrackFixtures.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackCollector.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackCollector.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QTemporaryDir>
 
@@ -11,8 +11,8 @@
 #include <cmath>
 
 using drivingdata::CSpeedItem;
-using playback::CDataTrackCollector;
-using playback::CDataTrackReader;
+using datatrack::CDataTrackCollector;
+using datatrack::CDataTrackReader;
 
 namespace
 {
@@ -37,7 +37,7 @@ protected:
         s_dir = nullptr;
     }
 
-    static playback::CCollectedTrack Collect(const QString &path, bool pulse, drivingdata::CGpsArray *fixes)
+    static datatrack::CCollectedTrack Collect(const QString &path, bool pulse, drivingdata::CGpsArray *fixes)
     {
         CDataTrackReader reader;
         EXPECT_TRUE(reader.Open(path));

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "datatrack/CDataTrackReader.h"
 #include "drivingdata/CGSensorItem.h"
 #include "drivingdata/CGps.h"
 #include "drivingdata/CGpsArray.h"
 #include "drivingdata/CRoutePoint.h"
 #include "drivingdata/CSpeedItem.h"
-#include "playback/CDataTrackReader.h"
 
 #include <QByteArray>
 
@@ -18,7 +18,7 @@ namespace drivingdata
 class CTextParser;
 }
 
-namespace playback
+namespace datatrack
 {
 
 using drivingdata::CRoutePoint;
@@ -64,11 +64,11 @@ public:
                                    std::int64_t durationMs, drivingdata::CGpsArray *fixes = nullptr)
     {
         return Collect(
-            parser, [&reader](QByteArray &line, int &timeMs) { return reader.ReadLine(line, timeMs); }, durationMs,
-            fixes);
+            parser, [&reader](QByteArray &line, int &timeMs) { return reader.ReadLine(line, timeMs); },
+            durationMs, fixes);
     }
     // A track of which no line was read: only the final reading, without speed.
     static CCollectedTrack Empty(std::int64_t durationMs);
 };
 
-} // namespace playback
+} // namespace datatrack

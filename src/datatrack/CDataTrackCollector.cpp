@@ -1,4 +1,4 @@
-#include "playback/CDataTrackCollector.h"
+#include "datatrack/CDataTrackCollector.h"
 
 #include "drivingdata/CSpeedReadings.h"
 #include "drivingdata/CTextParser.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace playback
+namespace datatrack
 {
 
 using drivingdata::CGps;
@@ -80,4 +80,4 @@ CCollectedTrack CDataTrackCollector::Empty(std::int64_t durationMs)
     return track;
 }
 
-} // namespace playback
+} // namespace datatrack

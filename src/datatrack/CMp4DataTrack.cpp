@@ -1,6 +1,6 @@
-#include "playback/CMp4DataTrack.h"
+#include "datatrack/CMp4DataTrack.h"
 
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include "platform/ReadAt.h"
 #include "platform/UserFile.h"
@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace playback
+namespace datatrack
 {
 namespace
 {
@@ -479,4 +479,4 @@ int CMp4DataTrack::ReadLine(QByteArray &line, int &timeMs)
     return CDataTrackReader::kEndOfTrack;
 }
 
-} // namespace playback
+} // namespace datatrack

@@ -4,8 +4,8 @@
 // movie's duration as the demuxer reports it.
 #include "DataTrackFixtures.h"
 
-#include "playback/CDataTrackReader.h"
-#include "playback/CMp4DataTrack.h"
+#include "datatrack/CDataTrackReader.h"
+#include "datatrack/CMp4DataTrack.h"
 
 #include <QTemporaryDir>
 
@@ -15,8 +15,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-using playback::CDataTrackReader;
-using playback::CMp4DataTrack;
+using datatrack::CDataTrackReader;
+using datatrack::CMp4DataTrack;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "DataTrackFixtures.h"
 
 #include "drivingdata/CV900Parser.h"
-#include "playback/CDataTrackReader.h"
+#include "datatrack/CDataTrackReader.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-using playback::CDataTrackReader;
+using datatrack::CDataTrackReader;
 
 namespace
 {
