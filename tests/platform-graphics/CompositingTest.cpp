@@ -1,6 +1,11 @@
 #include "platform/graphics/Compositing.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using platform::IsSoftwareRenderer;
 
@@ -24,4 +29,20 @@ TEST(Compositing, RenderersThatOnlyRasteriseOnTheProcessor)
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+// A graphics device is a node in the DRM folder: a render node or a card.
+// FIFOs stand in for the device nodes, which only root may make.
+TEST(Compositing, GraphicsDeviceIsADrmNode)
+{
+    QTemporaryDir dri;
+    ASSERT_TRUE(dri.isValid());
+    EXPECT_FALSE(platform::HasGraphicsDevice(dri.path())) << "empty folder";
+    EXPECT_FALSE(platform::HasGraphicsDevice(dri.filePath(QStringLiteral("missing"))));
+    QFile plain(dri.filePath(QStringLiteral("card0")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_FALSE(platform::HasGraphicsDevice(dri.path())) << "a regular file is no device";
+    ASSERT_EQ(mkfifo(QFile::encodeName(dri.filePath(QStringLiteral("renderD128"))).constData(), 0600), 0);
+    EXPECT_TRUE(platform::HasGraphicsDevice(dri.path()));
 }

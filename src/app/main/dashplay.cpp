@@ -112,8 +112,11 @@ int main(int argc, char **argv)
         early.error.isEmpty() && !CheckPath(early.path))
         return 2;
 
-    // The map's web engine shares its OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before the application: whether its windows load OpenGL at all. When
+    // they do, the map's web engine shares its OpenGL contexts with the
+    // widgets.
+    if (!platform::ChooseGlIntegration())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::optional<PlatformStartMessages> quietStart(std::in_place);
     app::CVANTO900App application(argc, argv);
     quietStart.reset();

@@ -1,5 +1,6 @@
 #include "platform/graphics/Compositing.h"
 
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -39,11 +40,29 @@ bool IsSoftwareRenderer(const QByteArray &rendererName)
     return false;
 }
 
+bool HasGraphicsDevice(const QString &driFolder)
+{
+    const QStringList nodes =
+        QDir(driFolder).entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
+    return !nodes.isEmpty();
+}
+
+bool ChooseGlIntegration()
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return false;
+    if (HasGraphicsDevice())
+        return false;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    return true;
+}
+
 Compositing ChooseWebViewCompositing()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         return qgetenv("QT_QUICK_BACKEND") == "software" ? Compositing::Software : Compositing::Hardware;
-    if (!IsSoftwareRenderer(DefaultRendererName()))
+    // Without an OpenGL integration no context can be made: nothing to ask.
+    if (qgetenv("QT_XCB_GL_INTEGRATION") != "none" && !IsSoftwareRenderer(DefaultRendererName()))
         return Compositing::Hardware;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return Compositing::Software;
