@@ -15,6 +15,8 @@
 bool CSDConfig::ReadBlock(QIODevice &device)
 {
     m_block.fill(0);
+    m_readSize = -1;
+    m_readDamage = Damage::None;
     qint64 total = 0;
     while (total < kBlockSize) {
         errno = 0;
@@ -27,6 +29,11 @@ bool CSDConfig::ReadBlock(QIODevice &device)
             break;
         total += got;
     }
+    m_readSize = device.isSequential() ? total + device.bytesAvailable() : device.size();
+    if (m_readSize != kBlockSize)
+        m_readDamage = Damage::WrongSize;
+    else
+        m_readDamage = StoredChecksum() == ComputeChecksum() ? Damage::None : Damage::BadChecksum;
     return true;
 }
 

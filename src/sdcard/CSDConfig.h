@@ -32,6 +32,12 @@ public:
 
     using Block = std::array<unsigned char, kBlockSize>;
 
+    // What was wrong with the settings file as it was last read, before any
+    // change: nothing, its size (the recorder writes exactly 256 bytes) or
+    // its stored checksum. A file in either state may hold anything, and
+    // saving it would sign that as the recorder's settings.
+    enum class Damage { None, WrongSize, BadChecksum };
+
     // `sink` receives file error messages; it may be null (silent) and is not owned.
     explicit CSDConfig(CardMessageSink *sink = nullptr) : m_sink(sink) {}
     virtual ~CSDConfig() = default;
@@ -50,8 +56,14 @@ public:
 
     // Zeroes the block, then fills it from `device` up to 256 bytes; a shorter
     // input fills only the bytes it has. False, with the message for the
-    // cause sent to the sink, when reading fails.
+    // cause sent to the sink, when reading fails. Notes the device's size
+    // and whether the stored checksum matched (ReadDamage).
     bool ReadBlock(QIODevice &device);
+    Damage ReadDamage() const { return m_readDamage; }
+    // The size of the file last read (-1 before a read).
+    qint64 ReadSize() const { return m_readSize; }
+    // Forgets a damage found on reading (the block was replaced as a whole).
+    void ClearReadDamage() { m_readDamage = Damage::None; }
     // Puts the checksum into bytes 252 to 255 and writes the 256 bytes. False,
     // with the message for the cause, when writing fails.
     bool WriteBlock(QIODevice &device);
@@ -69,8 +81,14 @@ public:
     QString VehicleNumber() const;
     // Writes the UTF-8 form and its terminating zero at offset 42; bytes after
     // the terminator keep their values. A text longer than 15 bytes is cut at
-    // the last whole character that fits, so the field always ends in zero.
+    // the last whole character that fits, so the field always ends in zero;
+    // callers refuse such texts first (FitsVehicleNumber).
     void SetVehicleNumber(const QString &number);
+    static constexpr int kVehicleNumberMaxBytes = kVehicleNumberSize - 1;
+    static bool FitsVehicleNumber(const QString &number)
+    {
+        return number.toUtf8().size() <= kVehicleNumberMaxBytes;
+    }
 
     quint32 Word63() const { return Get32(kWord63Offset); }
     void SetWord63(quint32 value) { Set32(kWord63Offset, value); }
@@ -103,5 +121,7 @@ protected:
 
 private:
     Block m_block{};
+    qint64 m_readSize = -1;
+    Damage m_readDamage = Damage::None;
     CardMessageSink *m_sink = nullptr;
 };

@@ -48,8 +48,8 @@ quint32 Crc(const QByteArray &block)
     return ~crc;
 }
 
-// A card whose settings file has known fields, filler in every other byte, a
-// wrong checksum, a speed flag byte of 0 and a speed file beside it.
+// A card whose settings file has known fields, filler in every other byte, its
+// checksum, a speed flag byte of 0 and a speed file beside it.
 class CliCard : public ::testing::Test
 {
 protected:
@@ -65,7 +65,7 @@ protected:
         put32(81, 1);
         put32(89, 1);
         block[233] = 0;
-        put32(252, 0xDEADBEEF);
+        put32(252, Crc(block));
         WriteFile(config(), block);
         WriteFile(dir.filePath(QStringLiteral("speed_cancel.txt")), {});
     }
@@ -96,7 +96,7 @@ TEST_F(CliCard, ShowPrintsTheBlockAsLoadingSeesIt)
     EXPECT_EQ(o.value("speaker_volume").toInteger(), 1);
     EXPECT_EQ(o.value("video_quality").toInteger(), 1);
     EXPECT_EQ(o.value("speed_flag").toInteger(), 1) << "taken from the speed file, not byte 233";
-    EXPECT_EQ(o.value("checksum_stored").toInteger(), 0xDEADBEEF);
+    EXPECT_EQ(o.value("checksum_stored").toInteger(), Crc(block));
     QByteArray loaded = block;
     loaded[233] = 1;
     EXPECT_EQ(o.value("checksum_computed").toInteger(), Crc(loaded)) << "of the block as loaded";
@@ -132,16 +132,96 @@ TEST_F(CliCard, SetChangesOnlyTheNamedFieldsAndSavesLikeTheDialog)
 
 TEST_F(CliCard, BadChangesLeaveTheCardAlone)
 {
+    // Each value just outside the range the help gives, and a number too
+    // long for its field.
     for (const QStringList &pairs :
-         {QStringList{"sensitivity=-1"}, QStringList{"audio_recording=65536"}, QStringList{"speed_flag=2"},
-          QStringList{"colour=red"}, QStringList{"video_quality"},
-          QStringList{"vehicle_number=x", "word63=1e3"}}) {
+         {QStringList{"sensitivity=-1"}, QStringList{"sensitivity=0"}, QStringList{"sensitivity=6"},
+          QStringList{"sensitivity=9"}, QStringList{"audio_recording=2"},
+          QStringList{"audio_recording=65536"}, QStringList{"speaker_volume=4"},
+          QStringList{"speaker_volume=77"}, QStringList{"video_quality=0"}, QStringList{"video_quality=3"},
+          QStringList{"speed_flag=2"}, QStringList{"colour=red"}, QStringList{"video_quality"},
+          QStringList{"vehicle_number=x", "word63=1e3"}, QStringList{"vehicle_number=0123456789ABCDEF"},
+          QStringList{"vehicle_number=서울12가34567"}}) {
         const auto r = Card(QStringList{"set", dir.path()} + pairs);
         EXPECT_EQ(r.status, 1) << pairs.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_EQ(ReadFile(config()), block) << pairs.join(' ').toStdString();
         EXPECT_TRUE(QFile::exists(speedFile()));
+    }
+}
+
+// The edges of each range are taken, and so is a number of exactly 15 bytes.
+TEST_F(CliCard, SetTakesTheEdgesOfEachRange)
+{
+    const auto r =
+        Card({"set", dir.path(), "sensitivity=1", "sensitivity=5", "audio_recording=0", "speaker_volume=0",
+              "speaker_volume=3", "video_quality=1", "video_quality=2", "vehicle_number=서울12가3456"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject o = Object(r.out);
+    EXPECT_EQ(o.value("sensitivity").toInteger(), 5);
+    EXPECT_EQ(o.value("speaker_volume").toInteger(), 3);
+    EXPECT_EQ(o.value("video_quality").toInteger(), 2);
+    EXPECT_EQ(o.value("vehicle_number").toString(), QStringLiteral("서울12가3456"));
+}
+
+// A settings file the recorder did not write as it is (a bad checksum, too
+// short, far too long) is not signed anew by set or clock unless --force;
+// default replaces it with the recorder's defaults in a fresh block.
+TEST_F(CliCard, ADamagedSettingsFileIsNotResignedWithoutForce)
+{
+    QByteArray badCrc = block;
+    badCrc[252] = char(badCrc[252] ^ 0x55);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 size; // grown sparse to this size when larger than the bytes
+        const char *says;
+    };
+    const Case cases[] = {
+        {"bad checksum", badCrc, 0, "checksum"},
+        {"short", block.left(100), 0, "100 bytes"},
+        {"one gigabyte", block, qint64(1) << 30, "1073741824 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto place = [&] {
+            WriteFile(config(), c.bytes);
+            if (c.size > 0) {
+                ASSERT_TRUE(QFile::resize(config(), c.size));
+            }
+        };
+        place();
+        const QByteArray before = ReadFile(config()).left(4096);
+        for (const QStringList &args :
+             {QStringList{"set", dir.path(), "sensitivity=4"}, QStringList{"clock", dir.path()}}) {
+            const auto r = Card(args);
+            EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("--force")) << r.err.toStdString();
+            EXPECT_EQ(QFileInfo(config()).size(), c.size > 0 ? c.size : c.bytes.size());
+            EXPECT_EQ(ReadFile(config()).left(4096), before);
+            EXPECT_FALSE(QFile::exists(timeFile()));
+        }
+        const auto forced = Card({"set", dir.path(), "sensitivity=4", "--force"});
+        ASSERT_EQ(forced.status, 0) << forced.err.toStdString();
+        const QByteArray saved = ReadFile(config());
+        ASSERT_EQ(saved.size(), 256);
+        EXPECT_EQ(qFromLittleEndian<quint32>(saved.constData() + 252), Crc(saved));
+
+        place();
+        const auto fresh = Card({"default", dir.path()});
+        ASSERT_EQ(fresh.status, 0) << fresh.err.toStdString();
+        QByteArray expected(256, '\0');
+        qToLittleEndian<quint32>(3, expected.data() + 67);
+        qToLittleEndian<quint16>(1, expected.data() + 79);
+        qToLittleEndian<quint32>(3, expected.data() + 81);
+        qToLittleEndian<quint32>(2, expected.data() + 89);
+        qToLittleEndian<quint32>(Crc(expected), expected.data() + 252);
+        EXPECT_EQ(ReadFile(config()), expected) << "a fresh block with the defaults";
+        WriteFile(config(), block);
     }
 }
 

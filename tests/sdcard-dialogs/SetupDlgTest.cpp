@@ -155,9 +155,10 @@ protected:
     CVarokConfig m_config;
     std::unique_ptr<CSetupDlg> m_dialog;
     QList<Box> m_boxes;
+    int m_answer = kIdOk;
     ScopedMessageBoxHook m_hook{[this](QWidget *, const QString &text, const QString &caption, unsigned) {
         m_boxes << Box{text, caption};
-        return int(kIdOk);
+        return m_answer;
     }};
     QStringList m_pickerCalls;
     QString m_pickerAnswer;
@@ -208,8 +209,101 @@ TEST_F(SetupDlgTest, StoredValuesShowInTheRadioGroups)
                                   : field == "speaker" ? kSpeakerButtons
                                                        : kLevelButtons;
         EXPECT_EQ(Checked(group), row.checked ? QStringList{QLatin1String(row.checked)} : QStringList{});
+        // A value the recorder does not know is named (the box answered
+        // with neither Yes nor No keeps it, as No does).
+        const bool known =
+            row.checked && !(field == "audio" && row.value > 1) && !(field == "speaker" && row.value > 3);
+        EXPECT_EQ(m_boxes.size(), known ? 0 : 1);
+        if (!m_boxes.isEmpty()) {
+            EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral(" is %1 ").arg(row.value)))
+                << m_boxes[0].text.toStdString();
+        }
+        m_boxes.clear();
     }
-    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// Values the recorder does not know are named in plain words and, on Yes,
+// replaced by its defaults; the others keep theirs.
+TEST_F(SetupDlgTest, UnknownValuesAreNamedAndTheDefaultsOffered)
+{
+    for (const int answer : {int(kIdYes), int(kIdNo)}) {
+        SCOPED_TRACE(answer == kIdYes ? "Yes" : "No");
+        WriteCard([](CVarokConfig &c) {
+            c.SetSpeakerVolume(77);
+            c.SetSensitivity(9);
+            c.SetVideoQuality(1);
+        });
+        m_answer = answer;
+        m_boxes.clear();
+        CSetupDlg &dialog = Open(m_card);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_TRUE(m_boxes[0].text.contains("the speaker volume is 77 (the recorder takes 0 to 3)"))
+            << m_boxes[0].text.toStdString();
+        EXPECT_TRUE(m_boxes[0].text.contains("the G-sensor sensitivity is 9 (the recorder takes 1 to 5)"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(Checked(kVideoButtons), QStringList{"vi_normal"});
+        EXPECT_EQ(Checked(kSpeakerButtons),
+                  answer == kIdYes ? QStringList{"sp_high"} : QStringList{"sp_mute"});
+        EXPECT_EQ(Checked(kLevelButtons), answer == kIdYes ? QStringList{"se_3"} : QStringList{});
+        EXPECT_EQ(Saved().SpeakerVolume(), 77u) << "nothing is written before Save";
+    }
+}
+
+// A settings file of the wrong size or with a bad checksum is named as
+// such; Yes starts from the recorder's defaults in a fresh block, No closes
+// the dialog and leaves the card as it is.
+TEST_F(SetupDlgTest, ADamagedFileOffersAFreshStartOrLeavesTheCard)
+{
+    const QString file = m_card + "SETTING/config.cfg";
+    for (const int answer : {int(kIdNo), int(kIdYes)}) {
+        SCOPED_TRACE(answer == kIdYes ? "Yes" : "No");
+        WriteCard([](CVarokConfig &) {});
+        QByteArray damaged = ReadFile(file);
+        damaged[252] = char(damaged[252] ^ 0x55);
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(damaged);
+        }
+        m_answer = answer;
+        m_boxes.clear();
+        CSetupDlg &dialog = Open(m_card);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_TRUE(m_boxes[0].text.contains("checksum does not match")) << m_boxes[0].text.toStdString();
+        QApplication::processEvents();
+        if (answer == kIdNo) {
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), kIdCancel);
+            EXPECT_EQ(ReadFile(file), damaged);
+            continue;
+        }
+        EXPECT_EQ(NumberField()->text(), QString());
+        Click("save", kKindImgButton);
+        EXPECT_EQ(dialog.result(), kIdOk);
+        CVarokConfig fresh;
+        fresh.SetDefaults();
+        fresh.StoreChecksum();
+        EXPECT_EQ(ReadFile(file), QByteArray(reinterpret_cast<const char *>(fresh.Bytes().data()), 256));
+    }
+}
+
+// The player's speed unit is offered beside the card's settings and handed
+// back to the caller.
+TEST_F(SetupDlgTest, TheSpeedUnitIsShownAndHandedBack)
+{
+    WriteCard([](CVarokConfig &) {});
+    m_dialog = std::make_unique<CSetupDlg>(kLayout);
+    m_dialog->SetSpeedUnit(1);
+    m_dialog->SetCardFolder(m_card);
+    m_dialog->SetConfig(&m_config);
+    m_dialog->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Checked({"su_kmh", "su_mph"}), QStringList{"su_mph"});
+    Click("su_kmh");
+    EXPECT_EQ(m_dialog->SpeedUnit(), 0u);
+    Click("su_mph");
+    EXPECT_EQ(m_dialog->SpeedUnit(), 1u);
 }
 
 TEST_F(SetupDlgTest, UntouchedOddValuesAreWrittenBackAsTheyWere)
@@ -266,13 +360,16 @@ TEST_F(SetupDlgTest, ClicksEditTheBlockAndSaveWritesTheCard)
     EXPECT_EQ(dialog.CardFolder(), m_card);
 }
 
-TEST_F(SetupDlgTest, VehicleNumberIsCutAtAWholeCharacter)
+// A character that would not fit the field's 15 bytes is refused as it is
+// typed: the field never holds a text cut short behind the user's back.
+TEST_F(SetupDlgTest, AVehicleNumberCharacterThatDoesNotFitIsRefused)
 {
     WriteCard([](CVarokConfig &c) { c.SetVehicleNumber(QStringLiteral("ABCDEFGHIJKLMNO")); });
     Open(m_card);
     NumberField()->selectAll();
     // Six three-byte characters: 18 bytes, of which five characters fit.
     TypeText(NumberField(), QStringLiteral("서울가나다라"));
+    EXPECT_EQ(NumberField()->text(), QStringLiteral("서울가나다"));
     Click("save", kKindImgButton);
     const QByteArray field = ReadFile(m_card + "SETTING/config.cfg").mid(42, 16);
     EXPECT_EQ(field, QStringLiteral("서울가나다").toUtf8() + QByteArray(1, '\0'));

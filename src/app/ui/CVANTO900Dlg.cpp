@@ -832,7 +832,12 @@ void CVANTO900Dlg::OnSetting()
     sdcard::CSetupDlg dialog(m_stored.skins.setup, this);
     dialog.SetCardFolder(m_stored.lastFolder);
     dialog.SetConfig(m_config.get());
+    dialog.SetSpeedUnit(m_stored.speedUnit);
     const int result = dialog.DoModal();
+    if (result == kIdOk && dialog.SpeedUnit() != m_stored.speedUnit) {
+        m_stored.speedUnit = dialog.SpeedUnit();
+        m_views->ApplySpeedUnit(m_stored.speedUnit);
+    }
     // A card folder the user never chose (the picker cancelled) keeps the
     // folder the recordings came from.
     if ((result == kIdOk || result == kIdCancel) && !dialog.CardFolder().isEmpty())

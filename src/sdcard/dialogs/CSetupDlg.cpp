@@ -2,6 +2,7 @@
 
 #include "controls/CEditEx.h"
 #include "platform/MessageEvent.h"
+#include "sdcard/SettingFields.h"
 #include "sdcard/dialogs/LambdaDelegate.h"
 #include "skin/dialogs/StandardMessageBox.h"
 #include "skin/model/CSkinText.h"
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QValidator>
 
 #include <span>
 
@@ -40,6 +43,7 @@ constexpr Choice kVideo[] = {{"vi_normal", 1}, {"vi_good", 2}};
 constexpr Choice kAudio[] = {{"au_enable", 1}, {"au_disable", 0}};
 constexpr Choice kSpeaker[] = {{"sp_high", 3}, {"sp_medium", 2}, {"sp_low", 1}, {"sp_mute", 0}};
 constexpr Choice kSensitivity[] = {{"se_1", 1}, {"se_2", 2}, {"se_3", 3}, {"se_4", 4}, {"se_5", 5}};
+constexpr Choice kUnits[] = {{"su_kmh", 0}, {"su_mph", 1}};
 
 // The button that shows a stored value; nullptr checks none. Audio and
 // speaker values above 5 show as off, those between the known ones and 5 as
@@ -92,6 +96,18 @@ void CheckOnly(const std::function<QAbstractButton *(const char *)> &find, std::
     }
 }
 
+// The vehicle number field takes no more than its 15 bytes of UTF-8: a
+// character that would not fit is refused as it is typed, never cut later.
+class VehicleNumberValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return CSDConfig::FitsVehicleNumber(input) ? Acceptable : Invalid;
+    }
+};
+
 QString WithSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -118,6 +134,8 @@ bool CSetupDlg::OnInitDialog()
         return false;
     }
     BindControls();
+    ShowSpeedUnit();
+    LimitNumberField();
     FollowCurrentTime();
     m_clockTimer.setInterval(kClockFollowMs);
     connect(&m_clockTimer, &QTimer::timeout, this, &CSetupDlg::FollowCurrentTime);
@@ -166,6 +184,8 @@ void CSetupDlg::BindControls()
               LambdaDelegate::Make([this] { OnPickerChanged(); }));
     BindEvent(QStringLiteral("ti_time"), kKindTime, skin::kEventChange,
               LambdaDelegate::Make([this] { OnPickerChanged(); }));
+    BindClick(QStringLiteral("su_kmh"), kKindRadio, [this] { m_speedUnit = 0; });
+    BindClick(QStringLiteral("su_mph"), kKindRadio, [this] { m_speedUnit = 1; });
     BindClick(QStringLiteral("save"), kKindImgButton, [this] { OnSave(); });
     BindClick(QStringLiteral("default"), kKindImgButton, [this] { OnDefault(); });
     BindClick(QStringLiteral("cancel"), kKindImgButton, [this] { reject(); });
@@ -208,7 +228,55 @@ void CSetupDlg::LoadCard()
         }
     }
     m_config->SetSpeedFlag(m_config->HasSpeedFile(m_cardFolder) ? 1 : 0);
+    if (!OfferDefaults()) {
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return;
+    }
     ShowBlock();
+}
+
+bool CSetupDlg::OfferDefaults()
+{
+    const QString damage = DamageText(*m_config);
+    const QString unknown = damage.isEmpty() ? OutOfRangeText(*m_config) : QString();
+    if (damage.isEmpty() && unknown.isEmpty())
+        return true;
+    const QString question =
+        damage.isEmpty()
+            ? QStringLiteral("%1\n\nPut the recorder's defaults in their place? (No shows them as they are; "
+                             "the card is written only by \"Save\".)")
+                  .arg(unknown)
+            : QStringLiteral("%1\nIt may hold anything, and saving it would sign that as the recorder's "
+                             "settings.\n\nStart from the recorder's defaults? (No closes the dialog and "
+                             "leaves the card as it is.)")
+                  .arg(damage);
+    const skin::CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
+    const bool yes = skin::ShowMessageBox(this, question, caption ? caption->text : QString(),
+                                          skin::kMbYesNo | skin::kMbIconWarning) == skin::kIdYes;
+    if (!damage.isEmpty()) {
+        if (!yes)
+            return false;
+        m_config->Bytes().fill(0);
+        m_config->SetDefaults();
+        m_config->ClearReadDamage();
+        return true;
+    }
+    if (yes)
+        DefaultFieldsOutOfRange(*m_config);
+    return true;
+}
+
+void CSetupDlg::ShowSpeedUnit()
+{
+    CheckOnly([this](const char *name) { return Button(name); }, kUnits,
+              m_speedUnit != 0 ? "su_mph" : "su_kmh");
+}
+
+void CSetupDlg::LimitNumberField()
+{
+    if (auto *number = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ca_num")))
+        if (QLineEdit *edit = number->Edit())
+            edit->setValidator(new VehicleNumberValidator(edit));
 }
 
 void CSetupDlg::ShowBlock()

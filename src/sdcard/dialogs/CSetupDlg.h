@@ -52,6 +52,11 @@ public:
     QString ClockText() const { return m_clockText; }
     bool WriteClock() const { return m_writeClock; }
 
+    // The player's own speed unit (0 km/h, 1 mph), shown in "su_kmh" and
+    // "su_mph" where the skin has them; the caller takes it back after OK.
+    void SetSpeedUnit(quint32 unit) { m_speedUnit = unit; }
+    quint32 SpeedUnit() const { return m_speedUnit; }
+
     // Asks the user for the card's folder (owner, title, folder to start
     // in); empty when cancelled. The default is the desktop's folder dialog.
     using FolderPicker = std::function<QString(QWidget *, const QString &, const QString &)>;
@@ -67,6 +72,12 @@ private:
     void BindControls();
     void BindClick(const QString &name, int kind, std::function<void()> handler);
     void LoadCard();
+    // A settings file that may hold anything, or values the recorder does
+    // not know: says so and offers the defaults. False when the dialog
+    // closes instead.
+    bool OfferDefaults();
+    void ShowSpeedUnit();
+    void LimitNumberField();
     void ShowBlock();
     void SetWriteClock(bool on);
     void ComposeClockText();
@@ -95,6 +106,7 @@ private:
     bool m_collecting = false; // file errors are kept for one report
     QStringList m_fileErrors;
     FolderPicker m_pickFolder;
+    quint32 m_speedUnit = 0;
 };
 
 } // namespace sdcard

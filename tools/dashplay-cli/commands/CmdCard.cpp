@@ -4,6 +4,7 @@
 
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/CardMessageSink.h"
+#include "sdcard/SettingFields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,11 +81,11 @@ int Load(CVarokConfig &config, const QString &dir, const LastMessage &sink)
 
 using Change = std::function<void(CVarokConfig &)>;
 
-bool ParseNumber(const QString &text, quint64 max, quint64 &value)
+bool ParseNumber(const QString &text, quint64 low, quint64 high, quint64 &value)
 {
     bool ok = false;
     value = text.toULongLong(&ok, 10);
-    return ok && !text.startsWith(QLatin1Char('+')) && value <= max;
+    return ok && !text.startsWith(QLatin1Char('+')) && value >= low && value <= high;
 }
 
 bool ParseChange(const QString &pair, std::vector<Change> &changes, QString &error)
@@ -97,43 +98,45 @@ bool ParseChange(const QString &pair, std::vector<Change> &changes, QString &err
         return false;
     }
     if (key == QLatin1String("vehicle_number")) {
-        changes.push_back([text](CVarokConfig &c) { c.SetVehicleNumber(text); });
-        return true;
-    }
-    struct Field {
-        const char *key;
-        quint64 max;
-        std::function<void(CVarokConfig &, quint64)> set;
-    };
-    const Field fields[] = {
-        {"sensitivity", 0xFFFFFFFFu,
-         [](CVarokConfig &c, quint64 v) {
-             c.SetSensitivity(quint32(v));
-             c.SetWord63(0);
-         }},
-        {"word63", 0xFFFFFFFFu, [](CVarokConfig &c, quint64 v) { c.SetWord63(quint32(v)); }},
-        {"audio_recording", 0xFFFFu, [](CVarokConfig &c, quint64 v) { c.SetAudioRecording(quint16(v)); }},
-        {"speaker_volume", 0xFFFFFFFFu, [](CVarokConfig &c, quint64 v) { c.SetSpeakerVolume(quint32(v)); }},
-        {"video_quality", 0xFFFFFFFFu, [](CVarokConfig &c, quint64 v) { c.SetVideoQuality(quint32(v)); }},
-        {"speed_flag", 1, [](CVarokConfig &c, quint64 v) { c.SetSpeedFlag(quint8(v)); }},
-    };
-    for (const Field &f : fields) {
-        if (key != QLatin1String(f.key))
-            continue;
-        quint64 value = 0;
-        if (!ParseNumber(text, f.max, value)) {
-            error = QStringLiteral("card: %1 must be a whole number from 0 to %2: \"%3\"")
-                        .arg(key)
-                        .arg(f.max)
+        // Cut to fit, the number would no longer be the vehicle's.
+        if (!CSDConfig::FitsVehicleNumber(text)) {
+            error = QStringLiteral("card: vehicle_number is %1 bytes of UTF-8, at most %2 fit: \"%3\"")
+                        .arg(text.toUtf8().size())
+                        .arg(CSDConfig::kVehicleNumberMaxBytes)
                         .arg(text);
             return false;
         }
-        auto set = f.set;
-        changes.push_back([set, value](CVarokConfig &c) { set(c, value); });
+        changes.push_back([text](CVarokConfig &c) { c.SetVehicleNumber(text); });
         return true;
     }
-    error = QStringLiteral("card: unknown key \"%1\"").arg(key);
-    return false;
+    const SettingField *field = FindSettingField(key);
+    if (!field) {
+        error = QStringLiteral("card: unknown key \"%1\"").arg(key);
+        return false;
+    }
+    quint64 value = 0;
+    if (!ParseNumber(text, field->low, field->high, value)) {
+        error = QStringLiteral("card: %1 must be a whole number from %2 to %3: \"%4\"")
+                    .arg(key)
+                    .arg(field->low)
+                    .arg(field->high)
+                    .arg(text);
+        return false;
+    }
+    changes.push_back([field, value](CVarokConfig &c) { field->set(c, quint32(value)); });
+    return true;
+}
+
+// A settings file of the wrong size or with a bad checksum may hold
+// anything; it is signed anew only when the user says so.
+int RefuseDamaged(const CVarokConfig &config, bool force)
+{
+    const QString damage = DamageText(config);
+    if (damage.isEmpty() || force)
+        return 0;
+    return fail(QStringLiteral("card: %1 It was left as it is; --force saves it anyway, "
+                               "card default writes the recorder's defaults.")
+                    .arg(damage));
 }
 
 // Saves as the settings dialog does and prints the card's settings as saved.
@@ -203,15 +206,20 @@ int cmdCard(const QStringList &args)
                        "dialog does and print the settings as saved. default on a card without a "
                        "settings file makes one (and its SETTING folder)."));
     line.AddFlag(QStringLiteral("yes"), QStringLiteral("format: erase without asking on the terminal."));
+    line.AddFlag(QStringLiteral("force"),
+                 QStringLiteral("set, clock: save a settings file whose size or checksum is wrong."));
     line.SetNotes(QStringLiteral(
         "Keys of set (pairs apply in the order given):\n"
-        "  vehicle_number   text, at most 15 bytes of UTF-8\n"
+        "  vehicle_number   text, at most 15 bytes of UTF-8 (a longer one is refused)\n"
         "  sensitivity      G-sensor level, 1 to 5 (also sets word63 to 0, as the dialog does)\n"
         "  word63           unsigned 32-bit\n"
-        "  audio_recording  1 on, 0 off (unsigned 16-bit)\n"
+        "  audio_recording  1 on, 0 off\n"
         "  speaker_volume   0 mute, 1 low, 2 medium, 3 high\n"
         "  video_quality    1 normal, 2 good\n"
         "  speed_flag       0 or 1 (the speed_cancel.txt file)\n"
+        "Values outside these ranges are refused. set and clock refuse a settings file that is not\n"
+        "256 bytes long or whose checksum does not match, unless --force; default replaces such a\n"
+        "file with the recorder's defaults.\n"
         "TEXT of clock: \"YYYY MM DD HH MM SS\" (default: now).\n"
         "format writes FAT32 with 32 KiB clusters to an image file or a removable drive that drives lists."));
     int status = 0;
@@ -225,6 +233,7 @@ int cmdCard(const QStringList &args)
         return cmdCardFormat(line, words.mid(1));
     if (line.IsSet(QStringLiteral("yes")))
         return line.UsageError(QStringLiteral("--yes belongs to format"));
+    const bool force = line.IsSet(QStringLiteral("force"));
     if (words.size() < 2)
         return line.UsageError(action.isEmpty() ? QString() : QStringLiteral("%1 needs DIR").arg(action));
     const QString &dir = words[1];
@@ -248,6 +257,8 @@ int cmdCard(const QStringList &args)
                 return fail(error);
         if (const int status = Load(config, dir, sink))
             return status;
+        if (const int status = RefuseDamaged(config, force))
+            return status;
         for (const Change &change : changes)
             change(config);
         return Save(config, dir, nullptr, sink);
@@ -262,8 +273,11 @@ int cmdCard(const QStringList &args)
             if (const int status = Load(config, dir, sink))
                 return status;
         }
-        // A card without a settings file gets a block of zeros with the
+        // A card without a settings file, or with one that may hold anything
+        // (wrong size, bad checksum), gets a block of zeros with the
         // defaults in it, as the recorder writes a fresh one.
+        if (config.ReadDamage() != CSDConfig::Damage::None)
+            config.Bytes().fill(0);
         config.SetDefaults();
         return Save(config, dir, nullptr, sink);
     }
@@ -275,6 +289,8 @@ int cmdCard(const QStringList &args)
         if (!CVarokConfig::IsClockText(text))
             return fail(QStringLiteral("card: not a clock text \"YYYY MM DD HH MM SS\": \"%1\"").arg(text));
         if (const int status = Load(config, dir, sink))
+            return status;
+        if (const int status = RefuseDamaged(config, force))
             return status;
         return Save(config, dir, &text, sink);
     }
