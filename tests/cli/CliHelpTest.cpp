@@ -36,6 +36,7 @@ const Command kCommands[] = {
      {"--from SECONDS", "--to SECONDS", "--video", "--package", "--address-url TEMPLATE", "--mph",
       "--tsa-url URL"}},
     {"verify", {"--originals DIR", "--key FINGERPRINT"}},
+    {"import", {"import CARD ARCHIVE"}},
 };
 
 TEST(CliHelp, EveryCommandAnswersHelpOnStdout)

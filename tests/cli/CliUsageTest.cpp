@@ -25,7 +25,7 @@ TEST(CliUsage, HelpListsEveryCommandOnStdout)
     EXPECT_TRUE(r.err.isEmpty());
     EXPECT_TRUE(r.out.startsWith("usage: dashplay-cli COMMAND")) << r.out.constData();
     for (const char *command : {"pack", "xml", "lines", "scan", "card", "make-sample", "info", "repair",
-                                "track", "trips", "report", "skin", "snapshot", "export", "verify"})
+                                "track", "trips", "report", "skin", "snapshot", "export", "verify", "import"})
         EXPECT_TRUE(r.out.contains("dashplay-cli " + QByteArray(command) + " ")) << command;
 }
 

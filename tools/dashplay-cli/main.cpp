@@ -50,6 +50,7 @@ const Entry kCommands[] = {
      "[--mph] [--tsa-url URL]",
      kElsewhere, Helper::Media},
     {"verify", "verify PACKAGE [--originals DIR] [--key FINGERPRINT]", cli::cmdVerify, Helper::Media},
+    {"import", "import CARD ARCHIVE", cli::cmdImport, Helper::Media},
 };
 
 // The commands, on stderr after a wrong call (status 2), on stdout when asked

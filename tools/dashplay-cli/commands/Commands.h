@@ -30,5 +30,6 @@ int cmdSkin(const QStringList &args);
 int cmdSnapshot(const QStringList &args);
 int cmdExport(const QStringList &args);
 int cmdVerify(const QStringList &args);
+int cmdImport(const QStringList &args);
 
 } // namespace cli
