@@ -86,7 +86,7 @@ import urllib.request
 import xml.etree.ElementTree as ET
 
 TICK = os.sysconf("SC_CLK_TCK")
-PAGE_BASE = "https://skin-page.dashplay.invalid/"
+PAGE_PREFIX = "dashplay-page://page/"
 # The route map page is in when its document is complete and the functions
 # the player calls exist.
 PAGE_READY = ('document.readyState === "complete" && typeof DrawPoly === "function"'
@@ -323,7 +323,7 @@ class MapPages:
                 if t["id"] not in self.sockets:
                     self.sockets[t["id"]] = WebSocket(t["webSocketDebuggerUrl"])
                 s = self.sockets[t["id"]]
-                if s.evaluate("location.href") == PAGE_BASE and s.evaluate(PAGE_READY):
+                if str(s.evaluate("location.href")).startswith(PAGE_PREFIX) and s.evaluate(PAGE_READY):
                     self.ready.add(t["id"])
             except (OSError, ValueError, KeyError):
                 self.sockets.pop(t["id"], None)

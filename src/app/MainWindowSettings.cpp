@@ -15,6 +15,11 @@ void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings
     registry.BindValue(QStringLiteral("\\Signature"), &settings.signature);
     registry.BindValue(QStringLiteral("\\AddressUrl"), &settings.addressUrl);
     registry.BindValue(QStringLiteral("\\TripGap"), &settings.tripGapSeconds);
+    registry.BindValue(QStringLiteral("\\TileUrl"), &settings.tiles.url);
+    registry.BindValue(QStringLiteral("\\TileAttribution"), &settings.tiles.attribution);
+    registry.BindValue(QStringLiteral("\\TileSource"), &settings.tiles.source);
+    registry.BindValue(QStringLiteral("\\TileContact"), &settings.tiles.contact);
+    registry.BindValue(QStringLiteral("\\TileCacheMB"), &settings.tiles.cacheMb);
     SkinNames &skins = settings.skins;
     registry.BindValue(QStringLiteral("\\Xml\\Viewer"), &skins.viewer);
     registry.BindValue(QStringLiteral("\\Xml\\Open"), &skins.open);

@@ -20,6 +20,16 @@ struct SkinNames {
     QString set;    // the first-password dialog
 };
 
+// Where the map's tiles come from ("\Tile..."); empty texts leave the
+// choice to the map page.
+struct TileSourceSettings {
+    QString url;           // "\TileUrl": the server's template with {z}, {x}, {y}
+    QString attribution;   // "\TileAttribution": the credit shown for its tiles
+    QString source;        // "\TileSource": an MBTiles file for offline maps
+    QString contact;       // "\TileContact": the user's address, for the server
+    quint32 cacheMb = 500; // "\TileCacheMB": the bound of the tile cache
+};
+
 // The settings the main window binds. Each field keeps its value here when
 // the description does not describe its setting.
 struct MainWindowSettings {
@@ -35,6 +45,7 @@ struct MainWindowSettings {
     // "\TripGap": recordings of one kind make one trip while each starts no
     // more than this many seconds after the one before it ended.
     quint32 tripGapSeconds = 60;
+    TileSourceSettings tiles;
     SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255

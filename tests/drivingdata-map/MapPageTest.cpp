@@ -5,6 +5,8 @@
 #include "LocalHttpServer.h"
 #include "MapTestSupport.h"
 
+#include "drivingdata/map/TileSettings.h"
+
 #include <QBuffer>
 
 #include <QDesktopServices>
@@ -244,21 +246,20 @@ TEST_F(MapPageTest, TheAttributionLinkOpensInTheDesktopBrowser)
     EXPECT_EQ(EvalText(map().Browser(), QStringLiteral("typeof MapState")), QStringLiteral("function"));
 }
 
-// Records the addresses the page asks for and lets none out: the tile servers
-// are out of reach here anyway.
+// Records the addresses the page asks the engine for.
 class RequestRecorder : public QWebEngineUrlRequestInterceptor
 {
 public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        urls.append(info.requestUrl());
-        info.block(true);
-    }
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override { urls.append(info.requestUrl()); }
     QList<QUrl> urls;
 };
 
-TEST_F(MapPageTest, TilesComeFromOpenStreetMapAtTheRoutesPlace)
+TEST_F(MapPageTest, TilesOfTheRoutesPlaceComeThroughTheApplication)
 {
+    LocalHttpServer server;
+    drivingdata::TileSettings settings;
+    settings.url = server.Url(QString()).toString() + QStringLiteral("/t/{z}/{x}/{y}.png");
+    drivingdata::SetTileSettings(settings);
     RequestRecorder recorder;
     QWebEngineProfile *profile = map().Browser()->View()->page()->profile();
     profile->setUrlRequestInterceptor(&recorder);
@@ -272,13 +273,15 @@ TEST_F(MapPageTest, TilesComeFromOpenStreetMapAtTheRoutesPlace)
         const double lat = 37.56825 * M_PI / 180;
         const int x = static_cast<int>((126.9815 + 180) / 360 * n);
         const int y = static_cast<int>((1 - std::asinh(std::tan(lat)) / M_PI) / 2 * n);
-        return QUrl(QStringLiteral("https://tile.openstreetmap.org/%1/%2/%3.png").arg(zoom).arg(x).arg(y));
+        return QStringLiteral("/t/%1/%2/%3.png").arg(zoom).arg(x).arg(y);
     };
-    const bool asked = maptest::WaitUntil([&] { return recorder.urls.contains(tileAt()); }, 5000);
+    const bool asked = maptest::WaitUntil([&] { return server.Requests().contains(tileAt()); }, 5000);
     profile->setUrlRequestInterceptor(nullptr);
-    EXPECT_TRUE(asked) << tileAt().toString().toStdString();
+    drivingdata::SetTileSettings({});
+    EXPECT_TRUE(asked) << tileAt().toStdString() << " " << server.Requests().join(u' ').toStdString();
+    ASSERT_FALSE(recorder.urls.isEmpty());
     for (const QUrl &url : std::as_const(recorder.urls))
-        EXPECT_EQ(url.host(), QStringLiteral("tile.openstreetmap.org")) << url.toString().toStdString();
+        EXPECT_EQ(url.scheme(), QStringLiteral("dashplay-tile")) << url.toString().toStdString();
 }
 
 TEST_F(MapPageTest, LooksLikeTheDarkSkin)

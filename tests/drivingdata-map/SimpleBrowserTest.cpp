@@ -193,8 +193,7 @@ TEST_F(SimpleBrowserTest, AWrittenPageReachesNoLocalFileAndNoNativeObject)
     EXPECT_EQ(EvalText(&browser, QStringLiteral("typeof qt")), QStringLiteral("undefined"));
     EXPECT_TRUE(
         EvalText(&browser, QStringLiteral("navigator.userAgent")).endsWith(QLatin1String(" dashplay")));
-    EXPECT_EQ(EvalText(&browser, QStringLiteral("location.origin")),
-              SimpleBrowser::WrittenPageBaseUrl().toString(QUrl::RemovePath));
+    EXPECT_EQ(EvalText(&browser, QStringLiteral("location.origin")), QStringLiteral("dashplay-page://page"));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "controls/CXInfoTip.h"
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
+#include "drivingdata/map/TileSettings.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
@@ -55,6 +56,19 @@ using namespace skin;
 
 namespace
 {
+
+// The maps' tiles as the user set them, kept in the user's cache folder.
+void ApplyTileSettings(const TileSourceSettings &stored)
+{
+    drivingdata::TileSettings tiles;
+    tiles.url = stored.url.trimmed();
+    tiles.attribution = stored.attribution.trimmed();
+    tiles.source = stored.source.trimmed();
+    tiles.contact = stored.contact.trimmed();
+    tiles.cacheFolder = drivingdata::DefaultTileCacheFolder();
+    tiles.cacheBytes = qint64(qMax(stored.cacheMb, 1u)) * 1024 * 1024;
+    drivingdata::SetTileSettings(tiles);
+}
 
 const QColor kListBackground(72, 72, 72);
 const QColor kListHighlight(182, 203, 234);
@@ -181,6 +195,7 @@ bool CVANTO900Dlg::BindSettings()
         return false;
     m_settings->LoadDescription(description);
     BindMainWindowSettings(*m_settings, m_stored);
+    ApplyTileSettings(m_stored.tiles);
     return true;
 }
 

@@ -57,12 +57,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 {
     if (!isMainFrame)
         return true;
-    // A written page arrives as a data: URL; only while the browser itself
-    // writes one is it let in, never when a page asks for it.
-    if (url.scheme() == QLatin1String("data"))
-        return m_writeExpected;
     if (m_allowed.isValid() && SameDocument(url, m_allowed) &&
-        (!m_written || (url.hasFragment() && type != NavigationTypeReload)))
+        (!m_written || m_writeExpected || (url.hasFragment() && type != NavigationTypeReload)))
         return true;
     if (type == NavigationTypeLinkClicked && UserActedRecently() && OpensExternally(url))
         QDesktopServices::openUrl(url);

@@ -28,14 +28,14 @@ public:
         m_written = false;
         m_writeExpected = false;
     }
-    // The browser is writing a page with the base address `base`. The page
-    // arrives as a data: URL, let in until the next AllowMainFrame or
-    // ExpectWrite call or until WriteDone; afterwards the main frame may only
-    // move within the written document (the base address with a fragment),
-    // as loading the base address itself would replace the page.
-    void ExpectWrite(const QUrl &base)
+    // The browser is loading the written page it published at `address`:
+    // let in until the next AllowMainFrame or ExpectWrite call or until
+    // WriteDone; afterwards the main frame may only move within the written
+    // document (the address with a fragment), as loading the address itself
+    // again would start the page over.
+    void ExpectWrite(const QUrl &address)
     {
-        m_allowed = base;
+        m_allowed = address;
         m_written = true;
         m_writeExpected = true;
     }

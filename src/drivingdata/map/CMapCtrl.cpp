@@ -2,6 +2,8 @@
 
 #include "controls/BitmapFile.h"
 #include "drivingdata/map/SimpleBrowser.h"
+#include "drivingdata/map/TileSchemeHandler.h"
+#include "drivingdata/map/TileSettings.h"
 #include "platform/MessageEvent.h"
 #include "platform/network/InternetConnection.h"
 
@@ -10,6 +12,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -53,6 +57,7 @@ CMapCtrl::CMapCtrl(QWidget *parent, int number) : QWidget(parent)
     m_browser->hide();
     m_browser->setGeometry(-1, -1, width() + 2, height() + 2);
     connect(m_browser, &SimpleBrowser::NavigateComplete, this, &CMapCtrl::OnNavigateComplete);
+    connect(&Tiles(), &TileSchemeHandler::Refused, this, &CMapCtrl::ShowTileNotice);
     m_checkTimer.start(kCheckIntervalMs, this);
 }
 
@@ -250,6 +255,7 @@ void CMapCtrl::OnLoadRequest()
             m_browser->Clear();
             m_browser->Write(m_pageText);
             m_pageLoaded = true;
+            TellPageOfTiles();
         }
         break;
     case PageMode::None:
@@ -283,6 +289,26 @@ void CMapCtrl::CheckConnection()
     } else if (m_pageLoaded && !m_browserShown) {
         ShowBrowser(true);
     }
+}
+
+TileSchemeHandler &CMapCtrl::Tiles() const
+{
+    return TileSchemeHandler::Of(m_browser->View()->page()->profile());
+}
+
+void CMapCtrl::TellPageOfTiles()
+{
+    const QString attribution = CurrentTileSettings().attribution.trimmed();
+    if (!attribution.isEmpty())
+        InvokeScript(QStringLiteral("SetTileAttribution"), {attribution}, {SimpleBrowser::kScriptText});
+    if (const QString notice = Tiles().Notice(); !notice.isEmpty())
+        ShowTileNotice(notice);
+}
+
+void CMapCtrl::ShowTileNotice(const QString &notice)
+{
+    if (m_pageMode == PageMode::Html)
+        InvokeScript(QStringLiteral("ShowTileNotice"), {notice}, {SimpleBrowser::kScriptText});
 }
 
 void CMapCtrl::ShowBrowser(bool show)

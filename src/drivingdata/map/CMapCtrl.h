@@ -19,6 +19,7 @@ namespace drivingdata
 {
 
 class SimpleBrowser;
+class TileSchemeHandler;
 
 // The route map: the route of the open recording and the vehicle's position
 // at the playback time, drawn by a web page (the skin's map page) in a
@@ -143,6 +144,12 @@ private:
     void OnNavigateComplete(const QUrl &url);
     void CheckConnection();
     void ShowBrowser(bool show);
+    TileSchemeHandler &Tiles() const;
+    // A written page learns the tiles' credit and any refusal of the tile
+    // server, as the page functions "SetTileAttribution" and
+    // "ShowTileNotice".
+    void TellPageOfTiles();
+    void ShowTileNotice(const QString &notice);
     void InvokeScript(const QString &name, const QStringList &values, const QList<int> &types);
 
     SimpleBrowser *m_browser = nullptr; // child window, owned through the widget tree

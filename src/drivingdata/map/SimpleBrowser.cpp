@@ -1,7 +1,9 @@
 #include "drivingdata/map/SimpleBrowser.h"
 
 #include "drivingdata/map/BrowserPage.h"
+#include "drivingdata/map/TileSchemeHandler.h"
 #include "drivingdata/map/WrittenPagePolicy.h"
+#include "drivingdata/map/WrittenPages.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -83,11 +85,6 @@ QString ScriptValue(const QString &value, int type)
 
 } // namespace
 
-QUrl SimpleBrowser::WrittenPageBaseUrl()
-{
-    return QUrl(QStringLiteral("https://skin-page.dashplay.invalid/"));
-}
-
 SimpleBrowser::SimpleBrowser(QWidget *parent)
     : QWidget(parent), m_view(new QWebEngineView(this)), m_page(new BrowserPage(this))
 {
@@ -116,6 +113,7 @@ SimpleBrowser::~SimpleBrowser()
 {
     // The view must let go of the page before the page goes.
     m_view->setPage(nullptr);
+    WithdrawWrittenPage();
 }
 
 void SimpleBrowser::Navigate(const QString &address)
@@ -218,10 +216,21 @@ void SimpleBrowser::StartLoad(const QUrl &url)
 void SimpleBrowser::StartWrite(const QString &text)
 {
     m_writeState = WriteState::Loading;
-    m_page->ExpectWrite(WrittenPageBaseUrl());
+    WithdrawWrittenPage();
     // What a page of a skin pack may reach is its policy's business, not
     // the page's own.
-    m_page->setHtml(WithWrittenPagePolicy(text), WrittenPageBaseUrl());
+    TileSchemeHandler::Of(m_page->profile()).SetPageServer(NamedTileServer(text));
+    m_writtenUrl = WrittenPages::Of(m_page->profile()).Publish(WithWrittenPagePolicy(text).toUtf8());
+    m_page->ExpectWrite(m_writtenUrl);
+    m_page->load(m_writtenUrl);
+}
+
+void SimpleBrowser::WithdrawWrittenPage()
+{
+    if (m_writtenUrl.isEmpty())
+        return;
+    WrittenPages::Of(m_page->profile()).Withdraw(m_writtenUrl);
+    m_writtenUrl.clear();
 }
 
 void SimpleBrowser::OnLoadStarted()

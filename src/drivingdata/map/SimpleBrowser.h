@@ -22,10 +22,10 @@ class BrowserPage;
 //
 // The page is kept in a box: no native object is exposed to it, it cannot
 // leave its own address in the main frame (a link the user follows opens in
-// the desktop's browser instead), and a written page has a web origin of its
-// own, never one that reaches local files, and a Content-Security-Policy
-// that lets it load images from its tile server and connect nowhere else
-// (WrittenPagePolicy).
+// the desktop's browser instead), and a written page is served by the
+// application under an origin of its own, never one that reaches local
+// files, with a Content-Security-Policy that lets it load images from the
+// application's tiles and connect nowhere (WrittenPagePolicy).
 class SimpleBrowser : public QWidget
 {
     Q_OBJECT
@@ -38,10 +38,8 @@ public:
         kScriptText = 8,   // the text as it stands
     };
 
-    // Where a written page lives: its relative references resolve against
-    // this address, and it is the page's origin. The host name can never
-    // resolve (the ".invalid" domain is reserved), so it names no real site.
-    static QUrl WrittenPageBaseUrl();
+    // The address of the written page shown (WrittenPages), or empty.
+    QUrl WrittenPageUrl() const { return m_writtenUrl; }
 
     // Creates the web view and starts loading "about:blank" into it.
     explicit SimpleBrowser(QWidget *parent = nullptr);
@@ -57,7 +55,7 @@ public:
 
     // Appends to the pending text; when a document is ready the page becomes
     // the whole pending text. The text stays pending until `Navigate` or
-    // `Clear`. Written pages are limited to 2 MB of UTF-8 by the web engine.
+    // `Clear`.
     void Write(const QString &text);
 
     // Calls the page's global function `name` with one argument per value,
@@ -108,6 +106,7 @@ private:
     void OnLoadStarted();
     void OnLoadFinished(bool ok);
     void RunScript(const QString &script);
+    void WithdrawWrittenPage();
 
     QWebEngineView *m_view = nullptr; // child, owned through the widget tree
     BrowserPage *m_page = nullptr;    // owned by this window
@@ -123,6 +122,7 @@ private:
     WriteState m_writeState = WriteState::None;
     QString m_pendingText;
     QUrl m_navigationTarget;
+    QUrl m_writtenUrl; // published while it is the page written last
     std::vector<QString> m_queuedScripts;
 };
 

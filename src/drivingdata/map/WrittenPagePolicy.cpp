@@ -1,5 +1,7 @@
 #include "drivingdata/map/WrittenPagePolicy.h"
 
+#include "drivingdata/map/WebSchemes.h"
+
 #include <QRegularExpression>
 
 namespace drivingdata
@@ -58,28 +60,26 @@ QString NamedTileServer(const QString &html)
     return {};
 }
 
-QString WrittenPagePolicy(const QString &tileServer)
+QString WrittenPagePolicy()
 {
-    QString images = QStringLiteral("data:");
-    if (!tileServer.isEmpty())
-        images = tileServer + QLatin1Char(' ') + images;
     return QStringLiteral("default-src 'none'; script-src 'self' 'unsafe-inline'; "
-                          "style-src 'self' 'unsafe-inline'; img-src %1; connect-src 'none'; "
+                          "style-src 'self' 'unsafe-inline'; img-src %1: data:; connect-src 'none'; "
                           "font-src 'none'; media-src 'none'; object-src 'none'; frame-src 'none'; "
                           "worker-src 'none'; manifest-src 'none'; form-action 'none'; base-uri 'none'")
-        .arg(images);
+        .arg(QLatin1String(kTileScheme));
 }
 
 QString WithWrittenPagePolicy(const QString &html)
 {
-    // Leading white space, comments and the doctype stay in front.
-    static const QRegularExpression prologue(
-        QStringLiteral(R"re(^\x{FEFF}?\s*(?:<!--.*?-->\s*)*(?:<!doctype[^>]*>)?)re"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const qsizetype at = prologue.match(html).capturedEnd(0);
-    const QString meta = QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">")
-                             .arg(WrittenPagePolicy(NamedTileServer(html)));
-    return html.left(at) + meta + html.mid(at);
+    // The policy comes before every byte of the page: a browser ends a
+    // comment, a doctype or a tag where its own parser says, so no reading
+    // of the page's opening here could safely decide where its head begins.
+    // The page's own doctype and <html> and <head> tags that follow are
+    // folded into these (their attributes kept), as the HTML parser does.
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">")
+               .arg(WrittenPagePolicy()) +
+           html;
 }
 
 } // namespace drivingdata

@@ -1,0 +1,47 @@
+#include "drivingdata/map/TileSettings.h"
+
+#include "drivingdata/map/TileSchemeHandler.h"
+#include "drivingdata/map/WebSchemes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+
+namespace drivingdata
+{
+
+namespace
+{
+
+TileSettings &Current()
+{
+    static TileSettings settings;
+    return settings;
+}
+
+} // namespace
+
+QString DefaultTileCacheFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("tiles"));
+}
+
+const TileSettings &CurrentTileSettings()
+{
+    return Current();
+}
+
+void SetTileSettings(const TileSettings &settings)
+{
+    Current() = settings;
+    // The maps of the default profile take them at once.
+    if (QCoreApplication::instance()) {
+        if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+            profile && profile->urlSchemeHandler(kTileScheme))
+            TileSchemeHandler::Of(profile).Configure(settings);
+    }
+}
+
+} // namespace drivingdata
