@@ -1,6 +1,7 @@
 #include "export/AvRecording.h"
 
 #include "platform/UserFile.h"
+#include "recordings/repair/CMp4TopLevel.h"
 
 namespace exporting
 {
@@ -17,6 +18,12 @@ AvInputPtr OpenRecording(const QString &path, QString &error)
     const int rc = avformat_open_input(&raw, self.constData(), av_find_input_format("mov"), nullptr);
     if (rc < 0) {
         error = QStringLiteral("%1 cannot be read as a recording: %2").arg(path, AvErrorText(rc));
+        // A recording cut short by power loss has no index; repair rebuilds one.
+        if (recordings::IsCutShort(path))
+            error +=
+                QStringLiteral(" (it was cut short: `dashplay-cli repair %1 OUT` rebuilds a playable copy "
+                               "to export from)")
+                    .arg(path);
         return nullptr;
     }
     return AvInputPtr(raw);
@@ -32,6 +39,17 @@ AVStream *DataTrackOf(AVFormatContext *input)
             return input->streams[i];
     }
     return nullptr;
+}
+
+bool CloseOutput(AVFormatContext *out, QString &error)
+{
+    if (!out || !out->pb || (out->oformat->flags & AVFMT_NOFILE))
+        return true;
+    // The last buffered bytes are written here: a full disk shows now.
+    const int rc = avio_closep(&out->pb);
+    if (rc < 0)
+        error = AvErrorText(rc);
+    return rc >= 0;
 }
 
 QString AvErrorText(int code)

@@ -28,6 +28,11 @@ AvInputPtr OpenRecording(const QString &path, QString &error);
 // it has none.
 AVStream *DataTrackOf(AVFormatContext *input);
 
+// Closes the file of an output context after its trailer, so that a write
+// that fails only at the close (a full disk) is not mistaken for success;
+// false with FFmpeg's words in error. The context itself stays.
+bool CloseOutput(AVFormatContext *out, QString &error);
+
 // FFmpeg's text for an error code.
 QString AvErrorText(int code);
 

@@ -250,6 +250,11 @@ bool CClipWriter::Write(const QString &source, const QString &outPath, std::int6
         error = QStringLiteral("cannot finish %1: %2").arg(outPath, AvErrorText(rc));
         return false;
     }
+    QString closing;
+    if (!CloseOutput(out.get(), closing)) {
+        error = QStringLiteral("cannot finish %1: %2").arg(outPath, closing);
+        return false;
+    }
     if (progress)
         progress(totalMs, totalMs);
     return true;

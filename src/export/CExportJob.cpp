@@ -18,11 +18,13 @@
 #include "drivingdata/address/AddressLookup.h"
 #include "platform/CSafeOutputFile.h"
 #include "platform/InstallPaths.h"
+#include "platform/UniqueFd.h"
 #include "reports/CReportWorkbook.h"
 #include "reports/ReportCells.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -293,6 +295,8 @@ bool JobRun::WriteVideo(const QString &folder, int from, int to)
     v.fromMs = m_outcome.startMs;
     v.toMs = m_outcome.toMs;
     v.recorderClock = RecorderClockOf(QFileInfo(m_request.recording).fileName());
+    int fixes = 0;
+    ClockOffset(m_request.recording, m_recording.fixes, v.gpsMinusRecorderS, fixes);
     v.samples = m_recording.track.samples;
     v.fixes.assign(m_recording.fixes.begin(), m_recording.fixes.end());
     v.speeds = m_recording.track.speeds;
@@ -363,6 +367,11 @@ bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImag
         };
         address = drivingdata::LookUpAddress(m_request.addressUrl, fix, options);
     }
+    // Without an address the place is still known: the fix's position.
+    if (address.isEmpty() && fix.valid)
+        address = QStringLiteral("%1, %2")
+                      .arg(drivingdata::ToDegrees(double(fix.latitude) * 0.01), 0, 'f', 6)
+                      .arg(drivingdata::ToDegrees(double(fix.longitude) * 0.01), 0, 'f', 6);
     reports::FillReportCells(book, std::time(nullptr), fix.time, address);
     if (!book.InsertPicture(picture, reports::kReportPictureThreshold) ||
         !book.Save(QDir(folder).filePath(QStringLiteral("report.xlsx"))))
@@ -530,7 +539,8 @@ bool JobRun::WritePackageExtras(const QString &folder)
         if (f.tag >= m_outcome.startMs && f.tag < m_outcome.toMs)
             route.push_back(f);
     if (!WriteFile(QDir(folder).filePath(QStringLiteral("route.gpx")),
-                   RouteGpx(route, QFileInfo(m_request.recording).completeBaseName())))
+                   RouteGpx(route, QFileInfo(m_request.recording).completeBaseName(),
+                            [](const CGps &f) { return double(f.speed); })))
         return Fail(QStringLiteral("cannot write the route"));
     if (!Report(860, QStringLiteral("pictures")))
         return false;
@@ -542,11 +552,40 @@ bool JobRun::WritePackageExtras(const QString &folder)
     return HashOriginals() && WriteManifest(folder);
 }
 
+// Puts what was made on the medium before any of it takes its final name:
+// every file (the clips, the video and the stills came from writers of
+// their own) and the folders that name them.
+bool SyncTree(const QString &folder)
+{
+    bool ok = true;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList paths{folder};
+    while (it.hasNext())
+        paths << it.next();
+    for (const QString &path : paths) {
+        const platform::UniqueFd fd(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        ok = fd.IsValid() && ::fsync(fd.Get()) == 0 && ok;
+    }
+    return ok;
+}
+
+void SyncFolder(const QString &folder)
+{
+    const platform::UniqueFd fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsValid())
+        ::fsync(fd.Get());
+}
+
 bool JobRun::MoveIntoPlace(const QStringList &names)
 {
+    QFile::remove(m_staging->filePath(QStringLiteral("report-picture.jpg"))); // not part of the output
+    if (!SyncTree(m_staging->path()))
+        return Fail(QStringLiteral("cannot write in %1").arg(m_staging->path()));
     if (!m_outDirExists) {
         // The whole staging folder becomes the output folder.
-        QFile::remove(m_staging->filePath(QStringLiteral("report-picture.jpg")));
         if (!MoveNoReplace(m_staging->path(), m_outDir))
             return Fail(QStringLiteral("cannot make %1").arg(m_request.outDir));
         m_staging->setAutoRemove(false);
@@ -561,6 +600,7 @@ bool JobRun::MoveIntoPlace(const QStringList &names)
             moved << name;
         }
     }
+    SyncFolder(m_outDirExists ? m_outDir : QFileInfo(m_outDir).path());
     for (const QString &name : names)
         m_outcome.written << QDir(m_outDir).filePath(name);
     return true;

@@ -1,8 +1,10 @@
 #include "export/CTelemetryOverlay.h"
 
 #include <QLocale>
+
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include <algorithm>
 
@@ -33,11 +35,14 @@ QString CTelemetryOverlay::ClockText(std::int64_t atMs) const
 {
     QDateTime at;
     const drivingdata::CGps *fix = FixAt(atMs);
-    if (fix && fix->time > 0)
+    if (m_data.recorderClock.isValid())
+        at = m_data.recorderClock.addMSecs(atMs + std::llround(m_data.gpsMinusRecorderS * 1000));
+    else if (fix && fix->time > 0)
         at = QDateTime::fromSecsSinceEpoch(fix->time, Qt::UTC).addMSecs(atMs - fix->tag).toLocalTime();
-    else if (m_data.recorderClock.isValid())
-        at = m_data.recorderClock.addMSecs(atMs);
-    return at.isValid() ? QLocale::c().toString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    if (!at.isValid())
+        return {};
+    return QLocale::c().toString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('.') +
+           QString::number(at.time().msec() / 100);
 }
 
 QString CTelemetryOverlay::SpeedText(std::int64_t atMs) const

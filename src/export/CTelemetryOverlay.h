@@ -26,7 +26,8 @@ public:
         std::vector<drivingdata::CGSensorItem> samples; // ascending in time, 1/100 g
         std::vector<drivingdata::CGps> fixes;           // valid fixes, ascending in time
         std::vector<drivingdata::CSpeedItem> speeds;    // ascending in time
-        QDateTime recorderClock;                        // at media time 0; used where no fix has a time
+        QDateTime recorderClock;                        // at media time 0
+        double gpsMinusRecorderS = 0;                   // the recorder clock's error against GPS time
         bool mph = false;
     };
 
@@ -36,7 +37,10 @@ public:
     // transparent layer of its size); the rectangles drawn into.
     QList<QRect> Draw(QImage &picture, std::int64_t atMs) const;
 
-    // The texts drawn for a moment, for tests and the dialog.
+    // The texts drawn for a moment, for tests and the dialog. The clock is
+    // the moment's own time to the tenth of a second: the recorder's clock
+    // moved by its error against GPS (from the fixes' time where the
+    // recording's name gives no clock).
     QString ClockText(std::int64_t atMs) const;
     QString SpeedText(std::int64_t atMs) const;
     QString PositionText(std::int64_t atMs) const;

@@ -377,8 +377,8 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
         return false;
     }
 
-    CTelemetryOverlay overlay(
-        {request.samples, request.fixes, request.speeds, request.recorderClock, request.mph});
+    CTelemetryOverlay overlay({request.samples, request.fixes, request.speeds, request.recorderClock,
+                               request.gpsMinusRecorderS, request.mph});
     AvPacketPtr packet(av_packet_alloc());
     AvFramePtr yuv(av_frame_alloc());
     yuv->format = AV_PIX_FMT_YUV420P;
@@ -461,6 +461,11 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
         (rc = Drain(encoder.get(), out.get(), videoOut, packet.get())) < 0 ||
         (withSound && (rc = sound.Finish(out.get())) < 0) || (rc = av_write_trailer(out.get())) < 0) {
         error = QStringLiteral("cannot finish the video: %1").arg(AvErrorText(rc));
+        return false;
+    }
+    QString closing;
+    if (!CloseOutput(out.get(), closing)) {
+        error = QStringLiteral("cannot finish the video: %1").arg(closing);
         return false;
     }
     if (progress)

@@ -27,8 +27,9 @@ struct VideoRequest {
     std::optional<VideoSource> rear; // the inset
     std::int64_t fromMs = 0;         // a key frame of the front pictures
     std::int64_t toMs = 0;
-    QSize size{1280, 720};   // 1280 x 720 or 1920 x 1080
-    QDateTime recorderClock; // at media time 0, for the clock where no fix has a time
+    QSize size{1280, 720};        // 1280 x 720 or 1920 x 1080
+    QDateTime recorderClock;      // at media time 0
+    double gpsMinusRecorderS = 0; // the recorder clock's error against GPS time
     std::vector<drivingdata::CGSensorItem> samples;
     std::vector<drivingdata::CGps> fixes; // valid fixes
     std::vector<drivingdata::CSpeedItem> speeds;

@@ -74,6 +74,18 @@ TEST(CliExport, ThePackageChecksOutWithSha256sum)
         << originals.err.constData();
 }
 
+TEST(CliExport, ARecordingCutShortIsPointedToRepair)
+{
+    QTemporaryDir dir;
+    const QStringList files = testsupport::MakeSampleFiles(
+        {dir.filePath("card"), "--seconds", "3", "--layout", "single", "--cut-at", "1.5"});
+    ASSERT_EQ(files.size(), 1);
+    const auto r = RunCli({"export", files[0], "--from", "0", "--to", "1", dir.filePath("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("`dashplay-cli repair " + files[0].toUtf8() + " OUT`")) << r.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+}
+
 TEST(CliExport, RefusesWhatItCannotDoAndWritesNothing)
 {
     QTemporaryDir dir;

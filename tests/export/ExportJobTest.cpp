@@ -1,6 +1,7 @@
 // Whole exports: the evidence package with its checksums and manifest, the
 // playable video, and what a cancelled or refused export leaves (nothing).
 
+#include "../reports/WorkbookCheck.h"
 #include "ExportTestSupport.h"
 #include "export/CExportJob.h"
 #include "export/CVideoDecoder.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/av/AvHandles.h"
@@ -141,6 +143,15 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
     const QByteArray gpx = testsupport::ReadAll(QDir(package).filePath("route.gpx"));
     EXPECT_TRUE(gpx.contains("http://www.topografix.com/GPX/1/1"));
     EXPECT_EQ(gpx.count("<trkpt "), 5);
+    EXPECT_EQ(gpx.count("<gpxtpx:speed>"), 5);
+    EXPECT_EQ(gpx.count("<gpxtpx:course>"), 5);
+    // No address was asked for: the report's place is the fix's position.
+    const QJsonObject book = testsupport::CheckWorkbook(QDir(package).filePath("report.xlsx"));
+    ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
+    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{6}, -?[0-9]+\\.[0-9]{6}$")
+                    .match(book.value("cells").toObject().value("H14").toString())
+                    .hasMatch())
+        << book.value("cells").toObject().value("H14").toString().toStdString();
     // The rear still is the rear picture.
     exporting::CVideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(files[1], 0, error));
