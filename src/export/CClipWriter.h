@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace exporting
 {
@@ -36,6 +37,27 @@ public:
     // part of a file, which the caller removes.
     bool Write(const QString &source, const QString &outPath, std::int64_t startMs, std::int64_t toMs,
                const Progress &progress, QString &error);
+
+    // A stretch of one file: from startMs (the first part: a KeyFrameStart;
+    // the others from 0) to before toMs.
+    struct Part {
+        QString source;
+        std::int64_t startMs = 0;
+        std::int64_t toMs = 0;
+    };
+    // Writes the parts back to back into one clip, each placed where the one
+    // before it ended (its toMs less its startMs), the data lines moved with
+    // them: the recordings of one camera that follow each other. The files
+    // must hold the same tracks with the same parameters (SameTracks), else
+    // false with the reason and nothing written.
+    bool WriteJoined(const std::vector<Part> &parts, const QString &outPath, const Progress &progress,
+                     QString &error);
+
+    // Whether the clip's tracks of these files are alike enough to be joined
+    // by stream copy: the same kinds in the same order, the same codecs with
+    // the same set-up, picture sizes and sound formats. False with the first
+    // difference in why.
+    static bool SameTracks(const QStringList &files, QString &why);
 
     bool Cancelled() const { return m_cancelled; }
 

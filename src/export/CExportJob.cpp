@@ -381,7 +381,7 @@ bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImag
 
 bool JobRun::HashOriginals()
 {
-    for (const QString &file : Originals()) {
+    for (const QString &file : m_request.originals.isEmpty() ? Originals() : m_request.originals) {
         const QFileInfo info(file);
         Original o{info.absoluteFilePath(), info.size(), info.lastModified().toUTC(), {}};
         o.sha256 = FileSha256(file, [this] { return Report(900, QStringLiteral("checksums")); });

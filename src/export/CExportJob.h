@@ -23,6 +23,10 @@ struct ExportRequest {
     bool mph = false;       // the video's speed unit
     QString signingKey;     // the package's signing key file; empty: the user's own
     QString tsaUrl;         // the RFC 3161 time-stamping authority; empty: no stamp
+    // The files the recording was joined from (front and rear of each), when
+    // it was: the package lists these as its originals. Empty: the recording
+    // and its rear file are the originals.
+    QStringList originals;
 };
 
 struct ExportOutcome {

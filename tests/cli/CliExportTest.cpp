@@ -52,6 +52,27 @@ TEST(CliExport, WritesTheClipsOfBothCamerasWhoseTrackHoldsTheRangesFixes)
     EXPECT_EQ(Fixes(rear), expected);
 }
 
+// The range runs past the recording's end into the next one of its trip.
+TEST(CliExport, ARangePastTheEndRunsIntoTheNextRecording)
+{
+    QTemporaryDir dir;
+    const QStringList files = testsupport::MakeSampleFiles(
+        {dir.filePath("card"), "--seconds", "15", "--files", "2", "--size", "160x120", "--layout", "single"});
+    ASSERT_EQ(files.size(), 2);
+    const QString out = dir.filePath("out");
+    const auto r = RunCli({"export", files[0], "--from", "10", "--to", "20", out});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    const QString clip = QDir(out).filePath(QFileInfo(files[0]).completeBaseName() + "_10.0-20.0s.MP4");
+    EXPECT_EQ(r.out, (clip + "\n").toUtf8());
+    const auto info = RunCli({"info", clip});
+    EXPECT_NEAR(QJsonDocument::fromJson(info.out).object().value("duration_ms").toDouble(), 10000, 40);
+    // The last fixes are the next recording's first five seconds'.
+    const QJsonArray fixes = Fixes(clip), next = Fixes(files[1]);
+    ASSERT_GE(fixes.size(), 10);
+    EXPECT_EQ(fixes.last().toObject().value("time"), next[4].toObject().value("time"));
+    EXPECT_EQ(fixes.last().toObject().value("tag").toInt(), next[4].toObject().value("tag").toInt() + 5000);
+}
+
 TEST(CliExport, ThePackageChecksOutWithSha256sum)
 {
     QTemporaryDir dir;

@@ -22,53 +22,8 @@ namespace
 
 using exporting::CClipWriter;
 using exporttest::Line;
-
-// One sample as the demuxer hands it out: its bytes, its time in
-// microseconds and whether it is a key frame.
-struct Sample {
-    QByteArray bytes;
-    std::int64_t us = 0;
-    bool key = false;
-};
-
-// The samples of each track, keyed by "video0", "video1", "audio", "data".
-std::map<std::string, std::vector<Sample>> Samples(const QString &path)
-{
-    std::map<std::string, std::vector<Sample>> tracks;
-    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(path).constData());
-    if (!input)
-        return tracks;
-    AVFormatContext *fmt = input.get();
-    std::vector<std::string> names;
-    int videos = 0;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        switch (fmt->streams[i]->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO:
-            names.push_back("video" + std::to_string(videos++));
-            break;
-        case AVMEDIA_TYPE_AUDIO:
-            names.push_back("audio");
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            names.push_back("data");
-            break;
-        default:
-            names.push_back("other");
-        }
-    }
-    const platform::AvPacketPtr packet(av_packet_alloc());
-    AVPacket *p = packet.get();
-    while (av_read_frame(fmt, p) >= 0) {
-        const AVStream *st = fmt->streams[p->stream_index];
-        const std::string &name = names[size_t(p->stream_index)];
-        if (name != "data" || p->size > 2)
-            tracks[name].push_back({QByteArray(reinterpret_cast<const char *>(p->data), p->size),
-                                    av_rescale_q(p->pts, st->time_base, AVRational{1, 1000000}),
-                                    bool(p->flags & AV_PKT_FLAG_KEY)});
-        av_packet_unref(p);
-    }
-    return tracks;
-}
+using exporttest::Sample;
+using exporttest::Samples;
 
 QByteArray Fingerprint(const QString &path)
 {

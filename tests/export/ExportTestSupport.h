@@ -16,7 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/av/AvHandles.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -39,6 +47,53 @@ inline datatrack::CCollectedTrack Collect(const QString &path, drivingdata::CGps
     if (!reader.Open(path))
         return {};
     return datatrack::CDataTrackCollector::Collect(parser, reader, 0, fixes);
+}
+
+// One sample as the demuxer hands it out: its bytes, its time in
+// microseconds and whether it is a key frame.
+struct Sample {
+    QByteArray bytes;
+    std::int64_t us = 0;
+    bool key = false;
+};
+
+// The samples of each track, keyed by "video0", "video1", "audio", "data".
+inline std::map<std::string, std::vector<Sample>> Samples(const QString &path)
+{
+    std::map<std::string, std::vector<Sample>> tracks;
+    const platform::AvInputPtr input = platform::OpenAvInput(QFile::encodeName(path).constData());
+    if (!input)
+        return tracks;
+    AVFormatContext *fmt = input.get();
+    std::vector<std::string> names;
+    int videos = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        switch (fmt->streams[i]->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            names.push_back("video" + std::to_string(videos++));
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            names.push_back("audio");
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            names.push_back("data");
+            break;
+        default:
+            names.push_back("other");
+        }
+    }
+    const platform::AvPacketPtr packet(av_packet_alloc());
+    AVPacket *p = packet.get();
+    while (av_read_frame(fmt, p) >= 0) {
+        const AVStream *st = fmt->streams[p->stream_index];
+        const std::string &name = names[size_t(p->stream_index)];
+        if (name != "data" || p->size > 2)
+            tracks[name].push_back({QByteArray(reinterpret_cast<const char *>(p->data), p->size),
+                                    av_rescale_q(p->pts, st->time_base, AVRational{1, 1000000}),
+                                    bool(p->flags & AV_PKT_FLAG_KEY)});
+        av_packet_unref(p);
+    }
+    return tracks;
 }
 
 } // namespace exporttest

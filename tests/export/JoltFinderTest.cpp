@@ -2,9 +2,9 @@
 // ten seconds (at 5.5 s, 15.5 s ...), the event recording's hit from behind
 // and the parking recording's knock in the middle, and nothing on a calm drive.
 
-#include "export/ExportRange.h"
 #include "export/JoltFinder.h"
 #include "ExportTestSupport.h"
+#include "export/ExportRange.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,8 @@
 //
 // Hands over a stretch of a recording: its clip(s) by stream copy with the
 // data track, with --video the playable MP4 with the telemetry drawn in, with
-// --package the evidence package folder. Prints each path written. The rear
+// --package the evidence package folder. A range past the recording's end
+// runs on into the recordings after it in its trip. Prints each path written. The rear
 // file is paired by the recorder's naming. Ctrl+C cancels and leaves nothing.
 // A package is signed with the user's key; with --tsa-url its checksums are
 // time-stamped too (an authority that cannot be reached leaves the query in
@@ -12,8 +13,10 @@
 #include "commands/Commands.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/TripSource.h"
 
 #include "export/CExportJob.h"
+#include "export/CJoinedExport.h"
 #include "export/ExportNames.h"
 #include "export/RearFile.h"
 
@@ -68,7 +71,8 @@ int cmdExport(const QStringList &args)
     line.AddValue(QStringLiteral("from"), QStringLiteral("SECONDS"),
                   QStringLiteral("Start, in the recording's seconds."));
     line.AddValue(QStringLiteral("to"), QStringLiteral("SECONDS"),
-                  QStringLiteral("End, in the recording's seconds."));
+                  QStringLiteral("End, in the recording's seconds; past its end the range runs on into "
+                                 "the recordings that follow it in its trip."));
     line.AddFlag(QStringLiteral("video"), QStringLiteral("Also a playable MP4 with the telemetry."));
     line.AddFlag(QStringLiteral("package"), QStringLiteral("An evidence package folder."));
     line.AddValue(QStringLiteral("address-url"), QStringLiteral("TEMPLATE"),
@@ -115,10 +119,15 @@ int cmdExport(const QStringList &args)
         return !g_interrupted;
     };
 
-    exporting::CExportJob job;
+    // A range past the recording's end runs on into the recordings after it
+    // in its trip.
+    const QStringList following = request.toMs > exporting::RecordingDurationMs(request.recording)
+                                      ? FollowingInTrip(request.recording)
+                                      : QStringList();
+    exporting::CJoinedExport job;
     exporting::ExportOutcome outcome;
     QString error;
-    const bool ok = job.Run(request, progress, outcome, error);
+    const bool ok = job.Run(request, following, progress, outcome, error);
     if (terminal)
         std::fputs("\r\033[K", stderr);
     if (!ok)

@@ -76,6 +76,24 @@ Collected CollectTrip(const Trip &trip, bool pulse, QStringList &problems)
     return whole;
 }
 
+QStringList FollowingInTrip(const QString &recording, int gapSeconds)
+{
+    CTripCatalogue catalogue;
+    QString ignored;
+    if (!FindTrips(QFileInfo(recording).absolutePath(), gapSeconds, catalogue, ignored))
+        return {};
+    const QString wanted = QFileInfo(recording).canonicalFilePath();
+    for (const Trip &trip : catalogue.Trips())
+        for (int i = 0; i < trip.recordings.size(); ++i)
+            if (QFileInfo(trip.recordings.at(i).path).canonicalFilePath() == wanted) {
+                QStringList following;
+                for (int k = i + 1; k < trip.recordings.size(); ++k)
+                    following << trip.recordings.at(k).path;
+                return following;
+            }
+    return {};
+}
+
 bool ReadGap(const QString &text, int &seconds)
 {
     bool ok = false;

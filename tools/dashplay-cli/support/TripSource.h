@@ -20,6 +20,10 @@ bool FindTrips(const QString &dir, int gapSeconds, CTripCatalogue &trips, QStrin
 // reason to problems and nothing else.
 Collected CollectTrip(const Trip &trip, bool pulse, QStringList &problems);
 
+// The front files of the recordings after `recording` in its trip (the
+// trips of its folder), in order; none when it is the last or in no trip.
+QStringList FollowingInTrip(const QString &recording, int gapSeconds = CTripCatalogue::kDefaultGapSeconds);
+
 // Reads the --gap value: whole seconds, 0 or more.
 bool ReadGap(const QString &text, int &seconds);
 
