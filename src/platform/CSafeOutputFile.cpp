@@ -68,6 +68,8 @@ CSafeOutputFile::~CSafeOutputFile()
 
 bool CSafeOutputFile::Fail(Refusal refusal, const QString &error)
 {
+    // Every Unwritable failure follows the system call that failed.
+    m_code = refusal == Refusal::Unwritable ? errno : 0;
     m_refusal = refusal;
     m_error = error;
     return false;

@@ -68,6 +68,9 @@ public:
     // A sentence about the path for the user, after a failed Open or Commit.
     const QString &Error() const { return m_error; }
     Refusal GetRefusal() const { return m_refusal; }
+    // The system's error number behind an Unwritable refusal (ENOSPC,
+    // EROFS ...), 0 when there is none.
+    int ErrorCode() const { return m_code; }
     const QString &Path() const { return m_path; }
 
     // What the temporary names carry before the process id.
@@ -89,6 +92,7 @@ private:
     bool m_committed = false;
     QString m_error;
     Refusal m_refusal = Refusal::None;
+    int m_code = 0;
 };
 
 // Writes `bytes` as the whole file at `path` through a CSafeOutputFile; false

@@ -120,9 +120,19 @@ void CSDConfig::SetDefaults()
 
 void CSDConfig::ReportFileError(int osError, const QIODevice &device) const
 {
+    m_lastOsError = osError;
     const auto *file = qobject_cast<const QFileDevice *>(&device);
     const QString message = CardFileErrorMessage(
         ClassifyCardFileError(osError, file ? file->error() : QFileDevice::UnspecifiedError));
+    if (m_sink && !message.isEmpty())
+        m_sink->ShowFileError(message);
+}
+
+void CSDConfig::ReportFileError(int osError) const
+{
+    m_lastOsError = osError;
+    const QString message =
+        CardFileErrorMessage(ClassifyCardFileError(osError, QFileDevice::UnspecifiedError));
     if (m_sink && !message.isEmpty())
         m_sink->ShowFileError(message);
 }

@@ -44,6 +44,9 @@ public:
 
     void SetMessageSink(CardMessageSink *sink) { m_sink = sink; }
     CardMessageSink *MessageSink() const { return m_sink; }
+    // The system's error number of the last failed read or write, also when
+    // the failure had no message for the user (a full card); 0 for none.
+    int LastOsError() const { return m_lastOsError; }
 
     // Reads the card's settings below `drive` (the card's root folder) into
     // the block; false when `drive` is empty or the file cannot be read.
@@ -116,6 +119,10 @@ protected:
     // Sends the message for an I/O failure (the cause taken from errno and the
     // device's error) to the sink, when the cause has one.
     void ReportFileError(int osError, const QIODevice &device) const;
+    // The same for a failure known only by its system error number.
+    void ReportFileError(int osError) const;
+    // Keeps the error number of a failure that has no message.
+    void NoteOsError(int osError) const { m_lastOsError = osError; }
     // Sends a message of the caller's own to the sink.
     void ReportMessage(const QString &message) const;
 
@@ -124,4 +131,5 @@ private:
     qint64 m_readSize = -1;
     Damage m_readDamage = Damage::None;
     CardMessageSink *m_sink = nullptr;
+    mutable int m_lastOsError = 0;
 };

@@ -1,14 +1,15 @@
 #include "sdcard/CVarokConfig.h"
 
+#include "platform/CSafeOutputFile.h"
 #include "platform/CaseInsensitivePath.h"
 #include "platform/UserFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -67,28 +68,37 @@ bool CVarokConfig::WriteFile(const QString &drive, const char *relative, const Q
     const QString path = PlainCardPath(drive, relative);
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    // Writing straight into the target would be the only way to a card whose
-    // folder refuses new files; a half-written settings file is worse than
-    // none, so that is not done.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the file and renamed over it once flushed and closed:
+    // writing straight into the target would be the only way to a card whose
+    // folder refuses new files, but a half-written settings file is worse
+    // than none, so that is not done.
+    platform::CSafeOutputFile out(path, platform::CSafeOutputFile::Existing::Replace);
+    const auto refused = [&] {
+        if (out.ErrorCode() != 0)
+            ReportFileError(out.ErrorCode());
+        else
+            ReportMessage(QStringLiteral("ERROR: ") + out.Error());
         return false;
-    // commit() renames the temporary file even when its final flush failed
-    // (a full card leaves a short file), so the flush is checked here; the
-    // temporary file is removed when `file` goes.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        ReportFileError(errno, file);
-        file.cancelWriting();
+    };
+    // A card without the folder has no such file to write: that is no
+    // fault to tell about.
+    if (!out.Open()) {
+        if (out.ErrorCode() != ENOENT)
+            return refused();
+        NoteOsError(ENOENT);
         return false;
     }
-    errno = 0;
-    if (!file.commit()) {
-        ReportFileError(errno, file);
-        return false;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(out.Handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ReportFileError(put < 0 ? errno : ENOSPC);
+            return false; // the temporary file goes with `out`
+        }
+        done += put;
     }
-    return true;
+    return out.Commit() || refused();
 }
 
 bool CVarokConfig::Write(const QString &drive)

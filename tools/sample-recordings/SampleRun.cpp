@@ -2,6 +2,9 @@
 
 #include "SampleRoute.h"
 
+#include "platform/CSafeOutputFile.h"
+#include "platform/UserFile.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -117,6 +120,7 @@ QString ParseOptionsInto(const QStringList &args, SampleRunOptions &o)
     }
     if (has("route"))
         o.route = value("route");
+    o.replace = has("force");
     const QStringList dirs = parser.positionalArguments();
     if (dirs.size() > 1)
         return QStringLiteral("more than one OUTDIR");
@@ -128,16 +132,32 @@ QString ParseOptionsInto(const QStringList &args, SampleRunOptions &o)
     return {};
 }
 
+// A GPX track of a day's drive is a few megabytes.
+constexpr qint64 kMaxRouteBytes = qint64(256) << 20;
+
 bool ReadRoute(const QString &path, QByteArray &bytes, QString &error)
 {
     QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    platform::UniqueFd fd;
+    if (path != QLatin1String("-")) {
+        // A named pipe or a device would never end; only a file is read.
+        fd = platform::OpenRegularFile(path, error);
+        if (!fd.IsValid())
+            return false;
+    }
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
     if (!opened) {
-        error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
         return false;
     }
-    bytes = file.readAll();
+    bytes = file.read(kMaxRouteBytes + 1);
+    if (bytes.size() > kMaxRouteBytes) {
+        error =
+            QStringLiteral("%1 is larger than a route can be (%2 MB)").arg(path).arg(kMaxRouteBytes >> 20);
+        return false;
+    }
     return true;
 }
 
@@ -182,6 +202,7 @@ const std::vector<SampleOptionInfo> &SampleRunOptionInfo()
         {"pulse", nullptr, "The vehicle has a speed-pulse input: pulse lines in the data track."},
         {"no-gps", nullptr, "The GPS receiver has no fix (void sentences)."},
         {"cut-at", "SECONDS", "Power lost this far into the last recording: no index, media cut mid-sample."},
+        {"force", nullptr, "Replace recordings of the same name already in OUTDIR."},
     };
     return options;
 }
@@ -266,17 +287,24 @@ bool SampleRun::Write(const std::function<void(const QString &path)> &written, Q
             const QString path = QDir(o.outDir).filePath(name);
             // Written beside its name and renamed when complete: a folder
             // scanned meanwhile (a benchmark, the player) never lists half a
-            // file, and a run that fails leaves none behind.
-            const QString partial = QDir(o.outDir).filePath(QStringLiteral(".sample-being-written.tmp"));
-            if (!writer.Write(partial, plan, error)) {
-                QFile::remove(partial);
+            // file, and a run that fails leaves none behind. A recording
+            // already there is replaced only when asked to.
+            platform::CSafeOutputFile out(path,
+                                          o.replace ? platform::CSafeOutputFile::Existing::Replace
+                                                    : platform::CSafeOutputFile::Existing::Refuse,
+                                          {o.route});
+            if (!out.Open()) {
+                error = out.Error();
+                if (out.GetRefusal() == platform::CSafeOutputFile::Refusal::Exists)
+                    error += QStringLiteral("; give --force to replace it");
+                return false;
+            }
+            if (!writer.Write(out.TemporaryPath(), plan, error)) {
                 error = QStringLiteral("%1: %2").arg(path, error);
                 return false;
             }
-            if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) !=
-                0) {
-                error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-                QFile::remove(partial);
+            if (!out.Commit()) {
+                error = out.Error();
                 return false;
             }
             written(QDir::toNativeSeparators(path));

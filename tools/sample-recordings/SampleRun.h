@@ -37,7 +37,8 @@ struct SampleRunOptions {
     bool pulse = false;
     bool gps = true;
     int bitrateKbps = 0;
-    double cutAt = -1; // seconds into the last recording when the power is lost
+    double cutAt = -1;    // seconds into the last recording when the power is lost
+    bool replace = false; // recordings of the same name already there are replaced
 };
 
 // make-sample's options: name, the value's name (none for a flag) and what it does.

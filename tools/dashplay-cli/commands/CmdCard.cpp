@@ -6,12 +6,19 @@
 #include "sdcard/CardMessageSink.h"
 #include "sdcard/SettingFields.h"
 
+#include "platform/UserFile.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <cstring>
 
 // dashplay-cli card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT]
 //
@@ -139,6 +146,31 @@ int RefuseDamaged(const CVarokConfig &config, bool force)
                     .arg(damage));
 }
 
+// DIR must be a folder (or a link to one, as a mount point may be).
+int RefuseNoFolder(const QString &dir)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(dir).constData(), &info) != 0)
+        return fail(
+            QStringLiteral("card: %1 does not exist; name the card's folder, the one that holds SETTING")
+                .arg(dir));
+    if (!S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("card: %1 is %2, not a folder; name the card's folder, the one that holds "
+                                   "SETTING")
+                        .arg(dir, platform::KindName(platform::KindOf(info.st_mode))));
+    return 0;
+}
+
+// "cannot write PATH", with the system's reason when there is one.
+QString CannotWrite(const CVarokConfig &config, const QString &path)
+{
+    const int code = config.LastOsError();
+    return code != 0
+               ? QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))
+               : QStringLiteral("cannot write %1").arg(path);
+}
+
 // Saves as the settings dialog does and prints the card's settings as saved.
 int Save(CVarokConfig &config, const QString &dir, const QString *clockText, LastMessage &sink)
 {
@@ -152,15 +184,14 @@ int Save(CVarokConfig &config, const QString &dir, const QString *clockText, Las
     const bool speedWritten = config.SetSpeedFile(dir, config.SpeedFlag() != 0);
     if (!written)
         return fail(QStringLiteral("card: ") +
-                    (writeMessage.isEmpty() ? QStringLiteral("cannot write %1")
-                                                  .arg(CVarokConfig::CardPath(dir, CVarokConfig::kConfigFile))
-                                            : writeMessage));
+                    (writeMessage.isEmpty()
+                         ? CannotWrite(config, CVarokConfig::CardPath(dir, CVarokConfig::kConfigFile))
+                         : writeMessage));
     if (!clockWritten)
-        return fail(
-            QStringLiteral("card: ") +
-            (clockMessage.isEmpty()
-                 ? QStringLiteral("cannot write %1").arg(CVarokConfig::CardPath(dir, CVarokConfig::kTimeFile))
-                 : clockMessage));
+        return fail(QStringLiteral("card: ") +
+                    (clockMessage.isEmpty()
+                         ? CannotWrite(config, CVarokConfig::CardPath(dir, CVarokConfig::kTimeFile))
+                         : clockMessage));
     if (!speedWritten && !sink.message.isEmpty())
         return fail(QStringLiteral("card: ") + sink.message);
     if (!speedWritten)
@@ -237,6 +268,8 @@ int cmdCard(const QStringList &args)
     if (words.size() < 2)
         return line.UsageError(action.isEmpty() ? QString() : QStringLiteral("%1 needs DIR").arg(action));
     const QString &dir = words[1];
+    if (const int status = RefuseNoFolder(dir))
+        return status;
     LastMessage sink;
     CVarokConfig config(&sink);
     if (action == QLatin1String("show")) {
