@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The longest UI-thread stall of the player (bench_PlayerBench --stalls) on
-# a healthy 1080p front and rear pair and on the same pair whose front file
+# a healthy 1080p 8 Mbit/s front and rear pair and on the same pair whose front file
 # turns to noise after the first 3 % of its media data (the header and index
 # stay whole, so it opens and plays until the pictures stop decoding).
 # usage: bench/player-stalls.sh [BUILD_DIR]   (default: build)
@@ -9,11 +9,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 bench=$build/bench/bench_PlayerBench
 cli=$build/bin/dashplay-cli
+cli=${DASHPLAY_CLI:-$cli}
 [ -x "$bench" ] || { echo "no $bench: build bench_PlayerBench first" >&2; exit 1; }
-# shellcheck source=bench/sample-pair.sh
-. "$here/bench/sample-pair.sh"
 cache=${DASHPLAY_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dashplay-bench}/stalls
-sample_pair "$cli" "$cache" 12
+if [ ! -s "$cache/files" ]; then
+  mkdir -p "$cache"
+  echo "writing a 12 s 1080p30 8 Mbit/s front and rear pair..." >&2
+  "$cli" make-sample "$cache" --seconds 12 --size 1920x1080 --fps 30 --bitrate 8000 --layout separate >"$cache/files.tmp"
+  mv "$cache/files.tmp" "$cache/files"
+fi
+front=$cache/$(basename "$(sed -n 1p "$cache/files")")
+rear=$cache/$(basename "$(sed -n 2p "$cache/files")")
 damaged=$cache/damaged/$(basename "$front")
 if [ ! -s "$damaged" ]; then
   mkdir -p "$cache/damaged"

@@ -2,6 +2,8 @@
 
 #include "playback/IRenderTarget.h"
 
+#include <QSocketNotifier>
+
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
@@ -209,14 +211,33 @@ void CGraphAdapter::AttachSink(int stream, GstElement *appsink)
         s.target->SetFit(IRenderTarget::Fit::Stretch);
 }
 
-void CGraphAdapter::AttachBus(GstBus *bus)
+void CGraphAdapter::AttachBus(GstBus *bus, std::function<void(GstMessage *)> listener)
 {
     m_bus = BusRef(bus, RefMode::AddRef);
+    m_listener = std::move(listener);
     gst_bus_set_sync_handler(bus, &CGraphAdapter::OnBusMessage, this, nullptr);
+    GPollFD pollFd{};
+    gst_bus_get_pollfd(bus, &pollFd);
+    m_busNotifier = std::make_unique<QSocketNotifier>(qintptr(pollFd.fd), QSocketNotifier::Read);
+    connect(m_busNotifier.get(), &QSocketNotifier::activated, this, &CGraphAdapter::ReadBus);
+}
+
+// UI thread: the messages the sync handler passed on, in the order posted.
+void CGraphAdapter::ReadBus()
+{
+    if (!m_bus)
+        return;
+    while (GstMessage *message = gst_bus_pop(m_bus.get())) {
+        if (m_listener)
+            m_listener(message);
+        gst_message_unref(message);
+    }
 }
 
 void CGraphAdapter::Detach()
 {
+    m_busNotifier.reset();
+    m_listener = nullptr;
     if (m_bus) {
         gst_bus_set_sync_handler(m_bus.get(), nullptr, nullptr, nullptr);
         m_bus.Reset();
@@ -373,10 +394,13 @@ GstBusSyncReply CGraphAdapter::OnBusMessage(GstBus *, GstMessage *message, gpoin
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
         self->m_eos = true;
-        break;
+        return GST_BUS_PASS;
     case GST_MESSAGE_STEP_DONE:
         ++self->m_stepsDone;
-        break;
+        return GST_BUS_PASS;
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_WARNING:
+        return GST_BUS_PASS;
     case GST_MESSAGE_ERROR: {
         CGError error;
         gst_message_parse_error(message, error.out(), nullptr);
@@ -386,7 +410,7 @@ GstBusSyncReply CGraphAdapter::OnBusMessage(GstBus *, GstMessage *message, gpoin
                 self->m_errorText = QString::fromUtf8(error.message());
         }
         self->m_error = true;
-        break;
+        return GST_BUS_PASS;
     }
     case GST_MESSAGE_QOS:
         for (Stream &s : self->m_streams) {

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class QSocketNotifier;
 
 typedef struct _GstAppSink GstAppSink;
 
@@ -40,9 +44,14 @@ public:
     // Takes the frames of the video sink of a stream (0 or 1) and tells its
     // target how the picture is fitted.
     void AttachSink(int stream, GstElement *appsink);
-    // Watches the pipeline's bus: end of stream and errors are recorded, every
-    // message is then dropped (the graph polls, nothing reads the bus).
-    void AttachBus(GstBus *bus);
+    // Watches the pipeline's bus: end of stream, steps and errors are
+    // recorded where they are posted; the messages that end a state change
+    // or a seek (async-done, step-done), the end of stream, errors and
+    // warnings are then read on the thread that created the adapter, from
+    // the bus's descriptor on the event loop, and handed to listener (the
+    // rest are dropped where they are posted). The listener must not
+    // destroy the adapter.
+    void AttachBus(GstBus *bus, std::function<void(GstMessage *)> listener);
     void Detach();
 
     // The latest picture of a stream (0 or 1), top-down Format_RGB32 at its
@@ -98,6 +107,7 @@ private:
     static GstFlowReturn OnPreroll(GstAppSink *sink, gpointer self);
     static GstFlowReturn OnSample(GstAppSink *sink, gpointer self);
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    void ReadBus();
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
     // The sample's frame as a picture of `size` (empty: its own size), into
     // `canvas` when given (a picture of that size only this thread holds).
@@ -109,6 +119,8 @@ private:
     Stream m_streams[2];
     mutable std::mutex m_mutex; // guards latest, lastSample, the times, deliveryPending, m_errorText
     BusRef m_bus;
+    std::unique_ptr<QSocketNotifier> m_busNotifier;
+    std::function<void(GstMessage *)> m_listener;
     std::atomic<bool> m_eos{false};
     std::atomic<int64_t> m_stepsDone{0};
     std::atomic<bool> m_error{false};

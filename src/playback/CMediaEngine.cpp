@@ -72,6 +72,7 @@ int CMediaEngine::Open(const QString &path, const QString &rearPath)
     Close();
     m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
     m_graph->SetVolume(m_volumePercent / 100.0);
+    m_graph->SetListener(m_listener);
     if (m_graph->Build(path, rearPath) < 0 && !(!rearPath.isEmpty() && RetryWithoutRear(path))) {
         m_error = m_graph->ErrorText();
         m_graph.reset();
@@ -94,6 +95,7 @@ bool CMediaEngine::RetryWithoutRear(const QString &path)
     qCWarning(lcPlayback).noquote() << path << ": played without its rear file:" << m_graph->ErrorText();
     m_graph = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
     m_graph->SetVolume(m_volumePercent / 100.0);
+    m_graph->SetListener(m_listener);
     return m_graph->Build(path) >= 0;
 }
 
@@ -101,7 +103,8 @@ int CMediaEngine::Close()
 {
     if (!m_graph)
         return 1;
-    m_graph->Stop();
+    // The teardown takes the pipeline straight to NULL: a pause first would
+    // wait for a picture a damaged stream may never give.
     m_graph.reset();
     // The pipeline's frames and buffers were freed on its streaming threads,
     // into heaps that keep them unless told otherwise.
@@ -125,6 +128,11 @@ uint64_t CMediaEngine::GetDurationMs() const
 int CMediaEngine::GetState() const
 {
     return m_graph ? m_graph->GetState() : -1;
+}
+
+bool CMediaEngine::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const
+{
+    return m_graph && m_graph->ShownFrame(timeMs, lengthMs);
 }
 
 bool CMediaEngine::HasRearFile() const
@@ -197,6 +205,28 @@ int CMediaEngine::SetRate(float rate)
     if (wasRunning)
         m_graph->Run();
     return 1;
+}
+
+int CMediaEngine::RequestPlay()
+{
+    return m_graph ? Report(m_graph->RequestRun()) : 1;
+}
+
+int CMediaEngine::RequestPause()
+{
+    return m_graph ? Report(m_graph->RequestPause()) : 1;
+}
+
+int CMediaEngine::RequestRate(float rate)
+{
+    return m_graph ? Report(m_graph->RequestRate(rate)) : 0;
+}
+
+void CMediaEngine::SetListener(std::function<void()> listener)
+{
+    m_listener = std::move(listener);
+    if (m_graph)
+        m_graph->SetListener(m_listener);
 }
 
 void CMediaEngine::Repaint()

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace playback
@@ -87,6 +88,16 @@ public:
     // Pauses, stores the rate and runs again if the graph was running.
     int SetRate(float rate);
 
+    // The same without waiting (CMediaGraph::RequestRun and the others):
+    // asked and returned; the ends come through the listener.
+    int RequestPlay();
+    int RequestPause();
+    int RequestRate(float rate);
+    // Called on the UI thread after each bus message of the open graph (see
+    // CMediaGraph::SetListener); kept across opens. It must not close the
+    // engine: a listener that would queues that for later.
+    void SetListener(std::function<void()> listener);
+
     // Shows the last frame of each render target again.
     void Repaint();
 
@@ -123,6 +134,9 @@ public:
     int Volume() const { return m_volumePercent; }
 
     int Mode() const { return m_mode; }
+    // The stream time and length (-1 unknown) in ms of the front picture
+    // shown last; false without one.
+    bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const;
     // Whether the open graph plays a rear file beside the front.
     bool HasRearFile() const;
     // The open graph, or null; for inspection (element names, frame counts).
@@ -135,6 +149,7 @@ private:
     IRenderTarget *m_window1 = nullptr; // borrowed
     IRenderTarget *m_window2 = nullptr; // borrowed
     std::unique_ptr<CMediaGraph> m_graph;
+    std::function<void()> m_listener;
     uint8_t m_sourceOption = 1;
     bool m_applyPictureAtOpen = false;
     int32_t m_pictureValue = 0;

@@ -288,7 +288,7 @@ int CMediaGraph::Build(const QString &path, const QString &rearPath)
     m_stepsAsked = 0;
     m_dropped.clear();
     BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
-    m_adapter->AttachBus(bus.get());
+    m_adapter->AttachBus(bus.get(), [this](GstMessage *message) { OnBusMessage(message); });
 
     m_routings.clear();
     for (int f = 0; f < (m_rearUsed ? 2 : 1); ++f) {
@@ -571,8 +571,112 @@ int CMediaGraph::Pause()
         return kFail;
     m_state = kPaused;
     if (wasRunning)
-        KeepPictureInStep();
+        KeepPictureInStep(true);
     return kOk;
+}
+
+int CMediaGraph::RequestRun()
+{
+    if (m_state != kPaused && m_state != kStopped && m_state != kRunning)
+        return kWrongState;
+    m_error.clear();
+    if (m_rate != 1.0f)
+        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
+    // As in Run, a new rate (or the way back from the end) is a flushing
+    // seek issued before the pipeline is asked to play; both then end
+    // together on the streaming threads.
+    int64_t position = 0;
+    const bool atEnd = GetPosition(position) && position >= m_durationNs;
+    if (atEnd || m_rate != m_appliedRate) {
+        if (StartFlushingSeek(atEnd ? 0 : position, m_rate, false) < 0)
+            return kFail;
+    }
+    m_checkPicture = false;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return Fail(QStringLiteral("the pipeline refused to play"));
+    m_state = kRunning;
+    return kOk;
+}
+
+int CMediaGraph::RequestPause()
+{
+    if (!m_pipeline)
+        return kWrongState;
+    const bool wasRunning = m_state == kRunning;
+    m_error.clear();
+    const GstStateChangeReturn ret = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    if (ret == GST_STATE_CHANGE_FAILURE)
+        return Fail(QStringLiteral("the pipeline refused to pause"));
+    m_state = kPaused;
+    // The picture the sinks stop on is checked once they have one.
+    m_checkPicture = wasRunning;
+    if (ret != GST_STATE_CHANGE_ASYNC)
+        CheckPictureOnce();
+    return kOk;
+}
+
+int CMediaGraph::RequestRate(float rate)
+{
+    m_rate = rate;
+    if (m_state != kRunning)
+        return kOk;
+    if (m_rate != 1.0f)
+        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
+    int64_t position = 0;
+    if (m_rate == m_appliedRate || !GetPosition(position) || position >= m_durationNs)
+        return kOk;
+    return StartFlushingSeek(position, m_rate, false);
+}
+
+void CMediaGraph::CheckPictureOnce()
+{
+    if (!m_checkPicture)
+        return;
+    m_checkPicture = false;
+    KeepPictureInStep(false);
+}
+
+// UI thread, from the event loop: what the streaming threads posted.
+void CMediaGraph::OnBusMessage(GstMessage *message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_WARNING:
+        LogBusMessage(message);
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline.get()))
+            CheckPictureOnce();
+        break;
+    default:
+        break;
+    }
+    if (m_listener)
+        m_listener();
+}
+
+// Every error and warning with the element that posted it and its debug
+// text, which names the cause (the decoder's own words, the file offset).
+void CMediaGraph::LogBusMessage(GstMessage *message) const
+{
+    CGError error;
+    gchar *debug = nullptr;
+    const bool isError = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    if (isError)
+        gst_message_parse_error(message, error.out(), &debug);
+    else
+        gst_message_parse_warning(message, error.out(), &debug);
+    const CGString debugText(debug);
+    const char *source = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "?";
+    const QString text = QStringLiteral("%1: %2 %3 from %4: %5 (%6)")
+                             .arg(m_path, isError ? QStringLiteral("error") : QStringLiteral("warning"),
+                                  QLatin1String(source), QString::fromUtf8(error.message()),
+                                  QString::fromUtf8(debugText.get() ? debugText.get() : ""))
+                             .arg(QLatin1String(g_quark_to_string(error.get() ? error.get()->domain : 0)));
+    if (isError)
+        qCWarning(lcPlayback).noquote() << text;
+    else
+        qCInfo(lcPlayback).noquote() << text;
 }
 
 // A pipeline paused while playing shows the next frame that reaches its sink.
@@ -581,7 +685,7 @@ int CMediaGraph::Pause()
 // can deliver one several frames later. A paused recording's picture is what
 // snapshots and reports take for the position, so a frame out of step is
 // replaced by the position's own.
-void CMediaGraph::KeepPictureInStep()
+void CMediaGraph::KeepPictureInStep(bool wait)
 {
     int64_t position = 0;
     int64_t frameMs = -1;
@@ -591,8 +695,12 @@ void CMediaGraph::KeepPictureInStep()
         return;
     const int64_t positionMs = position / GST_MSECOND;
     const int64_t slackMs = frameLengthMs > 0 ? frameLengthMs : 40;
-    if (positionMs < frameMs - slackMs || positionMs >= frameMs + 2 * slackMs)
-        FlushingSeek(position, m_appliedRate);
+    if (positionMs < frameMs - slackMs || positionMs >= frameMs + 2 * slackMs) {
+        if (wait)
+            FlushingSeek(position, m_appliedRate);
+        else
+            StartFlushingSeek(position, m_appliedRate, false);
+    }
 }
 
 // Stopped is a paused pipeline that keeps its position and shows its picture:
@@ -779,6 +887,11 @@ bool CMediaGraph::GetPosition(int64_t &ns) const
         return false;
     ns = std::min<int64_t>(position, m_durationNs);
     return true;
+}
+
+bool CMediaGraph::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const
+{
+    return m_adapter && !m_adapter->LatestFrame(0, &timeMs, &lengthMs).isNull() && timeMs >= 0;
 }
 
 void CMediaGraph::Repaint()

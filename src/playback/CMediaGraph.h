@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -92,6 +93,20 @@ public:
     // Takes the pipeline down to NULL and releases every element; state := 2.
     void Teardown();
 
+    // Asked of the pipeline and returning at once: the change ends on the
+    // streaming threads and is told on the bus, read on the event loop
+    // (SeekSettled then tells, and the listener is called). A pause from
+    // playing puts the picture back on the position when a late frame was
+    // caught (as Pause does), once the sinks have stopped. RequestRate
+    // stores the rate and, while running, applies it by a flushing seek.
+    int RequestRun();
+    int RequestPause();
+    int RequestRate(float rate);
+    // Called on the UI thread after every bus message the graph reads (a
+    // state change or seek ended, a step done, the end, an error, a
+    // warning): look at the graph again. It must not destroy the graph.
+    void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
+
     // A state change that fails or does not settle in time reports a
     // failure and leaves the state as it was.
     int Run();
@@ -134,6 +149,9 @@ public:
     const QString &ErrorText() const { return m_error; }
 
     void Repaint();
+    // The stream time and length (-1 unknown) in ms of the front picture
+    // shown last; false without one.
+    bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const;
     // Brightness -255..255 of stream 1 or 2; 0 without a picture filter for it.
     int ApplyPictureValue(int stream, int32_t value);
     // Copy of the latest frame of stream which (0 or 1); 1, or 0 when none.
@@ -167,7 +185,10 @@ private:
     int FlushingSeek(int64_t ns, double rate);
     int StartFlushingSeek(int64_t ns, double rate, bool keyFrame);
     void DropOtherStreams(bool drop);
-    void KeepPictureInStep();
+    void KeepPictureInStep(bool wait);
+    void CheckPictureOnce();
+    void OnBusMessage(GstMessage *message);
+    void LogBusMessage(GstMessage *message) const;
     static void OnPadAdded(GstElement *demuxer, GstPad *pad, gpointer routing);
     bool LinkFailed() const;
     // A filesrc ! demuxer branch for a file, its pads routed by routing.
@@ -213,6 +234,8 @@ private:
         guint bytes = 0;
     };
     int64_t m_stepsAsked = 0;
+    bool m_checkPicture = false; // a pause from playing waits for its picture to be checked
+    std::function<void()> m_listener;
     std::vector<DroppedStream> m_dropped;
 };
 

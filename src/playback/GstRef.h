@@ -53,7 +53,10 @@ template <> struct GstRefTraits<GstQuery> {
     static void Unref(GstQuery *p) { gst_query_unref(p); }
 };
 template <> struct GstRefTraits<GstPluginFeature> {
-    static GstPluginFeature *Ref(GstPluginFeature *p) { return static_cast<GstPluginFeature *>(gst_object_ref(p)); }
+    static GstPluginFeature *Ref(GstPluginFeature *p)
+    {
+        return static_cast<GstPluginFeature *>(gst_object_ref(p));
+    }
     static void Unref(GstPluginFeature *p) { gst_object_unref(p); }
 };
 template <> struct GstRefTraits<GstElementFactory> {
@@ -173,6 +176,7 @@ public:
     }
     GError **out() { return &m_p; }
     const char *message() const { return m_p ? m_p->message : ""; }
+    const GError *get() const { return m_p; }
 
 private:
     GError *m_p = nullptr;

@@ -517,9 +517,10 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
     EXPECT_EQ(Painted(player->View(0)).frame, FrameAt(1000, kFps));
 }
 
-// Following a dragged slider: both engines seek together without waiting,
-// sending nothing; a new position is refused until both show one frame; the
-// seek at the release lands both on the exact moment.
+// Following a dragged slider: both pictures move together without waiting,
+// sending nothing; requests made while one is under way wait, the latest
+// replacing the others, and the position reads as the latest; the seek at
+// the release lands both on the exact moment.
 TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
 {
     CQorPlayer &p = OpenSeparate();
@@ -530,8 +531,10 @@ TEST_F(PlayerPlaybackTest, ScrubbingMovesBothTogetherAndTheReleaseIsExact)
     for (const int32_t ms : {1500, 1700, 1933, 2300, 700}) {
         SCOPED_TRACE(ms);
         const size_t before = host.messages.size();
+        ASSERT_TRUE(p.ScrubMs(ms - 400));
+        ASSERT_TRUE(p.ScrubMs(ms - 200));
         ASSERT_TRUE(p.ScrubMs(ms));
-        EXPECT_FALSE(p.ScrubMs(ms + 400)) << "started while the last seeks were under way";
+        EXPECT_EQ(p.GetPositionMs(), ms);
         ASSERT_TRUE(SpinUntil([&] { return p.ScrubSettled(); }));
         ASSERT_TRUE(SpinUntil([&] {
             return Painted(player->View(0)).frame == FrameAt(ms, kFps) &&

@@ -78,8 +78,6 @@ const QColor kParkingLetter(0, 255, 0);
 // built, unless a password is confirmed before: the dialog first takes the
 // keys without a pause.
 constexpr int kBuildWhileTypingMs = 300;
-// How often a scrub request that waits for the engines asks again.
-constexpr int kScrubPollMs = 2;
 // How much smaller the list's text is than the skin's.
 constexpr int kListFontStep = 2;
 // The list's columns after the hidden one.
@@ -407,7 +405,7 @@ bool CVANTO900Dlg::event(QEvent *event)
             OnPosition(std::int32_t(message->Second()));
             break;
         case kMsgSeekRequest:
-            OnSeekRequest(std::int32_t(message->Second()));
+            SeekTo(std::int32_t(message->Second()), false);
             break;
         }
         return true;
@@ -471,46 +469,17 @@ void CVANTO900Dlg::OnPosition(std::int32_t ms)
     m_views->ShowPosition(ms);
 }
 
-void CVANTO900Dlg::OnSeekRequest(std::int32_t ms)
+// The player queues the request (latest wins) and returns: a slider dragged
+// faster than the pictures are found costs nothing here.
+void CVANTO900Dlg::SeekTo(std::int32_t ms, bool scrub)
 {
-    // Requests of this window carry the newest position; others their own.
-    bool scrub = false;
-    if (m_seekPosted) {
-        m_seekPosted = false;
-        ms = m_seekMs;
-        scrub = m_seekScrub;
-    }
     if (!m_player)
         return;
-    if (scrub) {
-        // The engines still look for the last position: the newest one is
-        // asked for as soon as they have shown it, while this thread paints.
-        if (!m_player->ScrubMs(ms)) {
-            m_seekMs = ms;
-            m_seekScrub = true;
-            m_seekPosted = true;
-            QTimer::singleShot(kScrubPollMs, this, [this] {
-                QCoreApplication::postEvent(this, new platform::MessageEvent(kMsgSeekRequest, 0, m_seekMs));
-            });
-            return;
-        }
-    } else {
+    if (scrub)
+        m_player->ScrubMs(ms);
+    else
         m_player->SeekMs(ms, true);
-    }
     OnPosition(ms);
-}
-
-// A slider dragged faster than the engines seek posts far more requests than
-// they can serve: only the newest waits, and the ones it replaced are never
-// served.
-void CVANTO900Dlg::PostSeekRequest(std::int32_t ms, bool scrub)
-{
-    m_seekMs = ms;
-    m_seekScrub = scrub;
-    if (m_seekPosted)
-        return;
-    m_seekPosted = true;
-    QCoreApplication::postEvent(this, new platform::MessageEvent(kMsgSeekRequest, 0, ms));
 }
 
 // --- Views and recordings ---
@@ -1053,8 +1022,7 @@ void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
     // While the thumb is dragged both pictures follow it, seeking together;
     // letting it go puts them on the exact moment, held together.
     const controls::CBitmapSlider *slider = m_views->Slider(QStringLiteral("play_slider"));
-    PostSeekRequest(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()),
-                    slider && slider->IsDragging());
+    SeekTo(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()), slider && slider->IsDragging());
 }
 
 // --- Keys ---
@@ -1104,7 +1072,7 @@ bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)
         const std::int64_t jolt =
             command == KeyCommand::NextJolt ? m_export->NextJolt(at) : m_export->PreviousJolt(at);
         if (jolt >= 0)
-            PostSeekRequest(std::int32_t(jolt));
+            SeekTo(std::int32_t(jolt), false);
         return true;
     }
     case KeyCommand::Export:

@@ -82,9 +82,10 @@ enum class StartupOutcome {
 //
 // The player control reports to this window with numbered messages, sent
 // synchronously (stopped 0x8001, playing 0x8002, paused 0x8003, position
-// 0x8004); seek requests (0x8005) are posted by the position slider's
-// handler and by the G-sensor graph. Every view follows the position
-// message; the window has no timer of its own.
+// 0x8004); the G-sensor graph posts its seek requests (0x8005). The
+// position slider and the jolt keys ask the player directly: it queues
+// seeks itself. Every view follows the position message; the window has no
+// timer of its own.
 class CVANTO900Dlg : public skin::CSkinDialog
 {
     Q_OBJECT
@@ -207,7 +208,6 @@ private:
     void OnPlaying();
     void OnPaused();
     void OnPosition(std::int32_t ms);
-    void OnSeekRequest(std::int32_t ms);
     // The end of a recording, run from the event loop after the stop.
     void NextAtEnd();
 
@@ -230,9 +230,9 @@ private:
     void ShowNothingPlaying();
     // The window title: the skin's, with the open recording's file name.
     void ShowTitle(const QString &recording);
-    // Posts a seek request, or updates the one still waiting (the newer
-    // position replaces it). A scrub request follows a dragged slider.
-    void PostSeekRequest(std::int32_t ms, bool scrub = false);
+    // Moves the pictures to ms: a scrub follows a dragged slider, anything
+    // else goes to the exact moment.
+    void SeekTo(std::int32_t ms, bool scrub);
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
     bool RunKeyCommand(KeyCommand command);
@@ -256,9 +256,6 @@ private:
     MainWindowSettings m_stored;
     int m_rate = 10; // tenths of normal speed, 5 to 20
     // The seek request posted and not yet handled.
-    bool m_seekPosted = false;
-    std::int32_t m_seekMs = 0;
-    bool m_seekScrub = false;
     int m_channelCount = 1;
     QString m_title; // the skin's window title
     CRecordName m_namePattern;

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace playback
@@ -64,6 +65,7 @@ void CQorPlayer::SetSeparateFiles(bool separate)
 void CQorPlayer::CreateEngines()
 {
     m_engine = std::make_unique<CMediaEngine>();
+    m_engine->SetListener([this] { OnEngineChanged(); });
     if (m_volumeSet)
         m_engine->SetVolume(m_volume);
     m_engine->SetApplyPictureAtOpen(m_applyPictureAtOpen);
@@ -130,6 +132,7 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
     }
     m_engine->SetSourceOption(0);
     // Nothing of the previous recording stays behind.
+    ForgetSeeks();
     m_engine->Close();
     // Front and rear are branches of one pipeline: one clock. Without a rear
     // file, a front file that holds both pictures shows its second in the
@@ -176,7 +179,7 @@ void CQorPlayer::Play()
     m_timer.start(kTimerIntervalMs, this);
     m_state = kStatePlaying;
     if (m_engine)
-        m_engine->Play();
+        m_engine->RequestPlay();
     Send(kMsgPlaying, 0, 0);
 }
 
@@ -187,7 +190,7 @@ void CQorPlayer::Pause()
     m_state = kStatePaused;
     m_timer.stop();
     if (m_engine)
-        m_engine->Pause();
+        m_engine->RequestPause();
     Send(kMsgPaused, std::intptr_t(LowBits(GetPositionMs())), 0);
 }
 
@@ -195,6 +198,7 @@ void CQorPlayer::Stop()
 {
     m_timer.stop();
     m_state = kStateStopped;
+    ForgetSeeks();
     // Closing stops the graph and deletes it; nothing of its position or
     // picture survives, so neither is set first.
     if (m_engine)
@@ -207,7 +211,7 @@ void CQorPlayer::StepBack(int32_t seconds)
 {
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
-    m_engine->StepBack(double(seconds));
+    RequestSeek(std::max<int64_t>(0, GetPositionMs() - int64_t(seconds) * 1000), false);
     Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
@@ -216,40 +220,104 @@ void CQorPlayer::StepForward(int32_t seconds)
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
     const int64_t duration = GetDurationMs();
-    if (duration - GetPositionMs() >= kStepEndMarginMs)
-        m_engine->StepForward(double(seconds));
-    else
-        m_engine->SeekMs(int32_t(duration - 1));
+    const int64_t position = GetPositionMs();
+    RequestSeek(duration - position >= kStepEndMarginMs
+                    ? std::clamp<int64_t>(position + int64_t(seconds) * 1000, 0, duration)
+                    : duration - 1,
+                false);
+    Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
+}
+
+void CQorPlayer::StepFrame(int direction)
+{
+    if (!m_engine || (m_state != kStatePlaying && m_state != kStatePaused) || direction == 0)
+        return;
+    Pause();
+    int64_t frameMs = -1;
+    int64_t lengthMs = -1;
+    if (!m_engine->ShownFrame(frameMs, lengthMs))
+        return;
+    if (lengthMs <= 0)
+        lengthMs = 1000 / 30;
+    // From the picture a seek under way goes to, so that quick presses add up.
+    const int64_t from = m_seekTargetMs >= 0 ? m_seekTargetMs : frameMs;
+    const int64_t to = std::clamp<int64_t>(from + (direction > 0 ? lengthMs : -lengthMs), 0, GetDurationMs());
+    RequestSeek(to, false);
     Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
 void CQorPlayer::SeekMs(int32_t ms, bool notify)
 {
-    if (m_engine)
-        m_engine->SeekMs(ms);
+    RequestSeek(ms, false);
     if (notify)
         Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
 }
 
 bool CQorPlayer::ScrubMs(int32_t ms)
 {
-    if (!ScrubSettled())
-        return false;
-    if (m_engine)
-        m_engine->StartScrubMs(ms);
+    RequestSeek(ms, true);
     return true;
 }
 
 bool CQorPlayer::ScrubSettled() const
 {
-    return !m_engine || m_engine->SeekSettled();
+    return !m_seekUnderWay && !m_waitingSeek;
+}
+
+// Latest wins: a request made while the engine still looks for the last one
+// waits, replacing any that waited before it; none is ever waited for here.
+void CQorPlayer::RequestSeek(int64_t ms, bool scrub)
+{
+    if (!m_engine || m_engine->GetState() < 0 || m_engine->GetState() == CMediaGraph::kNotBuilt)
+        return;
+    ms = std::clamp<int64_t>(ms, 0, GetDurationMs());
+    m_seekTargetMs = ms;
+    const SeekRequest request{ms, scrub};
+    if (m_seekUnderWay) {
+        m_waitingSeek = request;
+        return;
+    }
+    IssueSeek(request);
+}
+
+void CQorPlayer::IssueSeek(const SeekRequest &request)
+{
+    const int32_t ms = int32_t(std::min<int64_t>(request.ms, INT32_MAX));
+    const int started = request.scrub ? m_engine->StartScrubMs(ms) : m_engine->StartSeekMs(ms, false);
+    m_seekUnderWay = started == 1 && !m_engine->SeekSettled();
+    if (!m_seekUnderWay)
+        m_seekTargetMs = -1;
+}
+
+// After every bus message of the engine (and on each tick): the seek under
+// way has ended when the pipeline rests on its picture; the one that waited
+// goes next.
+void CQorPlayer::OnEngineChanged()
+{
+    if (!m_seekUnderWay || !m_engine->SeekSettled())
+        return;
+    m_seekUnderWay = false;
+    if (m_waitingSeek) {
+        const SeekRequest next = *m_waitingSeek;
+        m_waitingSeek.reset();
+        IssueSeek(next);
+        return;
+    }
+    m_seekTargetMs = -1;
+}
+
+void CQorPlayer::ForgetSeeks()
+{
+    m_seekUnderWay = false;
+    m_waitingSeek.reset();
+    m_seekTargetMs = -1;
 }
 
 void CQorPlayer::SetRate(float rate)
 {
     m_rate = rate;
     if (m_engine)
-        m_engine->SetRate(rate);
+        m_engine->RequestRate(rate);
 }
 
 void CQorPlayer::SetPictureValue(int32_t value)
@@ -270,10 +338,10 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
     }
     if (m_state != kStatePlaying || !m_engine)
         return;
-    const CMediaEngine &engine0 = *m_engine;
-    const int graphState = engine0.GetState();
-    const int64_t position = int64_t(engine0.GetPositionMs());
-    const int64_t duration = int64_t(engine0.GetDurationMs());
+    OnEngineChanged();
+    const int graphState = m_engine->GetState();
+    const int64_t position = GetPositionMs();
+    const int64_t duration = GetDurationMs();
     QPointer<CQorPlayer> alive(this);
     if (graphState >= 0 && graphState != CMediaGraph::kNotBuilt && (position >= duration || position < 0))
         Stop();
@@ -356,7 +424,10 @@ QImage CQorPlayer::Snapshot(int which, QImage bitmap) const
 
 int64_t CQorPlayer::GetPositionMs() const
 {
-    return m_engine ? int64_t(m_engine->GetPositionMs()) : -1;
+    if (!m_engine)
+        return -1;
+    // While a seek is under way the position is where it goes.
+    return m_seekTargetMs >= 0 ? m_seekTargetMs : int64_t(m_engine->GetPositionMs());
 }
 
 int64_t CQorPlayer::GetDurationMs() const

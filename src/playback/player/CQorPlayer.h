@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace drivingdata
@@ -117,6 +118,13 @@ public:
     // over once (the views take it in bulk); empty afterwards.
     datatrack::CCollectedTrack TakeTrack() { return std::exchange(m_track, {}); }
 
+    // Nothing here waits for the media: each call asks the pipeline and
+    // returns; the pipeline's answers come from its bus on the event loop.
+    // Repositioning calls go through a latest-wins queue: a request made
+    // while the engine still looks for the last picture waits, replacing
+    // any request that waited before it. While a seek is under way or
+    // waits, the position reads as where it goes.
+
     // Starts the timer and the engine whatever the state; sends kMsgPlaying.
     void Play();
     // Only while playing; sends kMsgPaused with the position.
@@ -128,19 +136,20 @@ public:
     // step forward with less than 10 ms left lands 1 ms before the end.
     void StepBack(int32_t seconds);
     void StepForward(int32_t seconds);
-    // Seeks in any state; sends kMsgPosition when notify is set.
+    // One picture forward (direction > 0) or back (< 0) while playing or
+    // paused; pauses first. Sends kMsgPosition.
+    void StepFrame(int direction);
+    // Seeks in any state to the exact moment; sends kMsgPosition when notify
+    // is set.
     void SeekMs(int32_t ms, bool notify);
-    // Follows a dragged position slider: starts the engine on its way to
-    // ms (decoding on from a paused picture a little behind it, else an
-    // accurate seek: CMediaGraph::StartScrub) and returns without waiting,
-    // so that the window paints the last pictures while the engines find
-    // the next ones; sends nothing. Starts nothing and returns false while
-    // the ways it started before have not ended (ScrubSettled): a newer
-    // position is asked for then. (Key-frame seeks were tried: with a key
-    // frame a second they show fewer distinct pictures than exact ones
-    // while the thumb moves.) A SeekMs when the slider is let go puts the
-    // pictures on the exact moment, together.
+    // Follows a dragged position slider: decodes on from a paused picture a
+    // little behind ms, else an accurate seek (CMediaGraph::StartScrub);
+    // sends nothing. (Key-frame seeks were tried: with a key frame a second
+    // they show fewer distinct pictures than exact ones while the thumb
+    // moves.) A SeekMs when the slider is let go puts the pictures on the
+    // exact moment. Always true: the request is taken.
     bool ScrubMs(int32_t ms);
+    // No seek is under way or waiting.
     bool ScrubSettled() const;
     void SetRate(float rate);
     float Rate() const { return m_rate; }
@@ -191,6 +200,14 @@ private:
     // Sends a numbered message to the parent widget, synchronously.
     void Send(int message, std::intptr_t first, std::intptr_t second);
     void CreateEngines();
+    struct SeekRequest {
+        int64_t ms = 0;
+        bool scrub = false;
+    };
+    void RequestSeek(int64_t ms, bool scrub);
+    void IssueSeek(const SeekRequest &request);
+    void OnEngineChanged();
+    void ForgetSeeks();
     void CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes);
     void PlaceView(int index);
     QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
@@ -218,6 +235,9 @@ private:
     int m_volume = 50;
     bool m_swapped = false;
     QBasicTimer m_timer;
+    bool m_seekUnderWay = false;
+    std::optional<SeekRequest> m_waitingSeek;
+    int64_t m_seekTargetMs = -1; // where the seek under way or waiting goes; -1: none
 };
 
 } // namespace playback
