@@ -2,6 +2,7 @@
 
 #include "drivingdata/map/BrowserPage.h"
 #include "drivingdata/map/TileSchemeHandler.h"
+#include "drivingdata/map/WebSchemes.h"
 #include "drivingdata/map/WrittenPagePolicy.h"
 #include "drivingdata/map/WrittenPages.h"
 
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -25,6 +27,8 @@ namespace
 {
 
 const QUrl kBlank(QStringLiteral("about:blank"));
+// How often a written page on its way in is asked whether it is parsed.
+constexpr int kReadyPollMs = 10;
 
 // The page sees what any web page sees and no more: no local files, no
 // windows of its own, no clipboard, no plug-ins.
@@ -95,9 +99,14 @@ SimpleBrowser::SimpleBrowser(QWidget *parent)
     m_view->setGeometry(rect());
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &SimpleBrowser::OnLoadStarted);
+    m_readyPoll.setInterval(kReadyPollMs);
+    connect(&m_readyPoll, &QTimer::timeout, this, &SimpleBrowser::PollWrittenPage);
     connect(m_page, &QWebEnginePage::loadProgress, this,
             [this](int progress) { emit ProgressChange(progress, 100); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &SimpleBrowser::OnLoadFinished);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            OnLoadFinished(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     connect(m_page, &QWebEnginePage::titleChanged, this, &SimpleBrowser::TitleChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &SimpleBrowser::StatusTextChange);
 
@@ -114,12 +123,18 @@ SimpleBrowser::~SimpleBrowser()
     // The view must let go of the page before the page goes.
     m_view->setPage(nullptr);
     WithdrawWrittenPage();
+    m_readyPoll.stop();
+    // Gone while this object is whole: the page may answer its pending
+    // script calls as it goes.
+    delete m_page;
+    m_page = nullptr;
 }
 
 void SimpleBrowser::Navigate(const QString &address)
 {
     m_documentReady = false;
     m_pendingText.clear();
+    m_readyPoll.stop();
     m_writeState = WriteState::None;
     m_queuedScripts.clear();
     StartLoad(QUrl(address));
@@ -129,6 +144,7 @@ void SimpleBrowser::Clear()
 {
     m_pendingText.clear();
     if (!m_documentReady) {
+        m_readyPoll.stop();
         m_writeState = WriteState::None;
         m_queuedScripts.clear();
         StartLoad(kBlank);
@@ -223,6 +239,40 @@ void SimpleBrowser::StartWrite(const QString &text)
     m_writtenUrl = WrittenPages::Of(m_page->profile()).Publish(WithWrittenPagePolicy(text).toUtf8());
     m_page->ExpectWrite(m_writtenUrl);
     m_page->load(m_writtenUrl);
+    m_readyPoll.start();
+}
+
+void SimpleBrowser::PollWrittenPage()
+{
+    // The load of a written page ends only when its images have come, and
+    // map tiles may take their time (or never come): the page counts as in
+    // once its document is parsed and its scripts ran.
+    const QUrl expected = m_writtenUrl;
+    m_page->runJavaScript(QStringLiteral("document.readyState + ' ' + location.href"),
+                          [this, expected](const QVariant &result) {
+                              const QString state = result.toString();
+                              if (m_writeState != WriteState::Loading || m_writtenUrl != expected)
+                                  return;
+                              if (state == QLatin1String("interactive ") + expected.toString() ||
+                                  state == QLatin1String("complete ") + expected.toString())
+                                  FinishWrite(true);
+                          });
+}
+
+void SimpleBrowser::FinishWrite(bool ok)
+{
+    // The written page is in (or failed): waiting calls run on it, or on
+    // nothing.
+    m_readyPoll.stop();
+    m_writeState = WriteState::None;
+    m_page->WriteDone();
+    std::vector<QString> scripts;
+    scripts.swap(m_queuedScripts);
+    if (ok) {
+        for (const QString &script : scripts)
+            RunScript(script);
+        emit DocumentComplete(m_writtenUrl);
+    }
 }
 
 void SimpleBrowser::WithdrawWrittenPage()
@@ -238,21 +288,17 @@ void SimpleBrowser::OnLoadStarted()
     emit DownloadBegin();
 }
 
-void SimpleBrowser::OnLoadFinished(bool ok)
+void SimpleBrowser::OnLoadFinished(const QUrl &url, bool ok)
 {
     emit DownloadComplete();
+    // The end of a load started before the written page (an "about:blank"
+    // given up for it) says nothing about the written page, and the end of
+    // a written page's load is only news while it is loading.
+    const bool written = url.scheme() == QLatin1String(kPageScheme);
+    if ((m_writeState == WriteState::Loading) != (written && url == m_writtenUrl))
+        return;
     if (m_writeState == WriteState::Loading) {
-        // The written page is in (or failed): waiting calls run on it, or on
-        // nothing.
-        m_writeState = WriteState::None;
-        m_page->WriteDone();
-        std::vector<QString> scripts;
-        scripts.swap(m_queuedScripts);
-        if (ok) {
-            for (const QString &script : scripts)
-                RunScript(script);
-            emit DocumentComplete(m_page->url());
-        }
+        FinishWrite(ok);
         return;
     }
     m_navigationTarget.clear();
@@ -265,16 +311,17 @@ void SimpleBrowser::OnLoadFinished(bool ok)
         }
         return;
     }
-    const QUrl url = m_page->url();
+    const QUrl shown = m_page->url();
     m_documentReady = true;
     if (!m_pendingText.isEmpty())
         StartWrite(m_pendingText);
-    emit NavigateComplete(url);
-    emit DocumentComplete(url);
+    emit NavigateComplete(shown);
+    emit DocumentComplete(shown);
 }
 
 void SimpleBrowser::RunScript(const QString &script)
 {
+
     m_page->runJavaScript(script);
 }
 

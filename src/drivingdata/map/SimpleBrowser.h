@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -104,9 +105,11 @@ private:
     void StartLoad(const QUrl &url);
     void StartWrite(const QString &text);
     void OnLoadStarted();
-    void OnLoadFinished(bool ok);
+    void OnLoadFinished(const QUrl &url, bool ok);
     void RunScript(const QString &script);
     void WithdrawWrittenPage();
+    void PollWrittenPage();
+    void FinishWrite(bool ok);
 
     QWebEngineView *m_view = nullptr; // child, owned through the widget tree
     BrowserPage *m_page = nullptr;    // owned by this window
@@ -122,7 +125,8 @@ private:
     WriteState m_writeState = WriteState::None;
     QString m_pendingText;
     QUrl m_navigationTarget;
-    QUrl m_writtenUrl; // published while it is the page written last
+    QTimer m_readyPoll; // runs while a written page is loading
+    QUrl m_writtenUrl;  // published while it is the page written last
     std::vector<QString> m_queuedScripts;
 };
 
