@@ -1,12 +1,13 @@
 #pragma once
 
+#include "mp4/CSampleTable.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <climits>
 #include <cstdint>
-#include <vector>
 
 namespace datatrack
 {
@@ -18,16 +19,11 @@ namespace datatrack
 // limits); times are the decoding times of the time-to-sample table, cut
 // where a single edit from the start of the track ends, as the demuxer has
 // them. Other edit lists shift times by the demuxer's own rules: PlainTiming()
-// is false then and the times are not to be used.
+// is false then and the times are not to be used. Memory stays the size of
+// the index whatever its tables claim: samples are walked, not listed.
 class CMp4DataTrack
 {
 public:
-    struct Sample {
-        std::int64_t offset = 0;
-        std::int64_t size = 0;
-        int timeMs = 0; // from the start of the recording, clamped at 0
-    };
-
     // Opens the recording at path and reads its index. False with error
     // ("PATH ...") when it is no file or has no readable moov box.
     bool Open(const QString &path, QString &error);
@@ -44,23 +40,32 @@ public:
     // The movie's duration in ms (the movie header's, else the longest
     // track's); 0 when neither says.
     std::int64_t DurationMs() const { return m_durationMs; }
-    const std::vector<Sample> &Samples() const { return m_samples; }
 
 private:
+    struct Sample {
+        std::int64_t offset = 0;
+        std::int64_t size = 0;
+        int timeMs = 0; // from the start of the recording, clamped at 0
+    };
+    // The walk's next sample the edit keeps.
+    bool NextSample(mp4::CSampleTable &table, Sample &sample) const;
+    bool InFile(const Sample &sample) const;
     void Prefetch() const;
-    // The first count bytes of a sample, read through a window; none when
-    // the file ends first.
-    const char *Bytes(size_t sample, std::int64_t count);
+    // The first count bytes of a sample (the one m_table just handed out),
+    // read through a window; none when the file ends first.
+    const char *Bytes(const Sample &sample, std::int64_t count);
 
     platform::UniqueFd m_fd;
     std::int64_t m_fileSize = 0;
-    size_t m_next = 0;
     QByteArray m_window;
     std::int64_t m_windowStart = 0;
     std::int64_t m_durationMs = 0;
     bool m_hasDataTrack = false;
     bool m_plainTiming = true;
-    std::vector<Sample> m_samples;
+    QByteArray m_moov;                  // the index; m_table walks it
+    mp4::CSampleTable m_table;          // the data track's samples, at the next one
+    std::int64_t m_endTime = LLONG_MAX; // samples from here on are cut (track time scale)
+    std::int64_t m_timescale = 0;
 };
 
 } // namespace datatrack

@@ -170,6 +170,32 @@ TEST_F(Mp4DataTrack, DamagedSamplesAndIndexesFailAsTheReaderDoes)
     EXPECT_EQ(reads.back().result, CDataTrackReader::kEndOfTrack);
     EXPECT_TRUE(std::all_of(reads.begin(), reads.end() - 1,
                             [](const Read &r) { return r.result == CDataTrackReader::kFailed; }));
+
+    // One byte for every sample and a single run of 2^32 - 1 samples a
+    // chunk: no more samples than the media data holds bytes, walked without
+    // a list of them; those inside the edit fail, the rest are cut by it.
+    QByteArray tiny = bytes;
+    const qsizetype stsc = tiny.lastIndexOf("stsc");
+    ASSERT_GT(stsc, 0);
+    qToBigEndian<quint32>(1u, tiny.data() + stsz + 8);
+    qToBigEndian<quint32>(0xFFFFFFFFu, tiny.data() + stsz + 12);
+    qToBigEndian<quint32>(1u, tiny.data() + stsc + 8);              // one run
+    qToBigEndian<quint32>(0xFFFFFFFFu, tiny.data() + stsc + 8 + 8); // of this many samples a chunk
+    const QString oneByte = dir.filePath("one-byte.MP4");
+    ASSERT_TRUE(datatrack::WriteAll(oneByte, tiny));
+    ASSERT_TRUE(track.Open(oneByte, error)) << error.toStdString();
+    QByteArray line;
+    int timeMs = 0;
+    qsizetype failed = 0, lines = 0;
+    for (int r;
+         (r = track.ReadLine(line, timeMs)) != CDataTrackReader::kEndOfTrack && failed <= tiny.size();) {
+        failed += r == CDataTrackReader::kFailed;
+        lines += r == CDataTrackReader::kLine;
+    }
+    EXPECT_GT(failed, 10);
+    EXPECT_LE(failed, tiny.size() + 1);
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(track.ReadLine(line, timeMs), CDataTrackReader::kEndOfTrack);
 }
 
 } // namespace

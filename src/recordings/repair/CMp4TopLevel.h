@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mp4/Mp4Box.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -21,13 +23,6 @@ public:
         CutShort, // media data without an index: only a rebuild can play it
     };
 
-    struct Box {
-        QByteArray type;   // four characters
-        qint64 offset = 0; // of the box header in the file
-        qint64 header = 8; // 8, or 16 with a 64-bit size
-        qint64 end = 0;    // where the box says it ends (may lie past the file's end)
-    };
-
     // Reads the box headers of the device from its start. Never fails: what
     // cannot be read ends the walk, and GetState() tells what was found.
     void Read(QIODevice &device);
@@ -36,7 +31,8 @@ public:
     void Read(const QString &path);
 
     State GetState() const { return m_state; }
-    const std::vector<Box> &Boxes() const { return m_boxes; }
+    // The top-level boxes (mp4::ReadTopLevel): the last may end past the file.
+    const std::vector<mp4::Box> &Boxes() const { return m_boxes; }
     // The ftyp box's major brand ("isom", "qt  " ...); empty without one.
     QByteArray MajorBrand() const { return m_brand; }
     qint64 FileSize() const { return m_fileSize; }
@@ -50,7 +46,7 @@ public:
     std::vector<Range> MediaRanges() const;
 
 private:
-    std::vector<Box> m_boxes;
+    std::vector<mp4::Box> m_boxes;
     QByteArray m_brand;
     qint64 m_fileSize = 0;
     State m_state = State::NotMp4;
