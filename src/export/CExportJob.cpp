@@ -33,6 +33,14 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sodium.h>
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavformat/version.h>
+#include <libavutil/version.h>
+}
 
 #include <cstdio>
 #include <ctime>
@@ -187,6 +195,15 @@ private:
     bool WriteReport(const QString &folder, const QImage &front, const QImage &rear);
     bool WriteManifest(const QString &folder);
     bool LoadSigningKey();
+    // One entry of the processing log: what was done, when, and its details.
+    void LogStep(const QString &step, const QDateTime &started, QJsonObject details = {})
+    {
+        details.insert(QStringLiteral("step"), step);
+        details.insert(QStringLiteral("started"), started.toString(Qt::ISODateWithMs));
+        details.insert(QStringLiteral("ended"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        m_steps.append(details);
+    }
+    QJsonObject Versions() const;
     bool SignSums(const QString &folder, const QByteArray &sums);
     bool StampSums(const QString &folder, const QByteArray &sums);
     bool HashOriginals();
@@ -212,6 +229,9 @@ private:
     };
     std::vector<Original> m_originals;
     evidence::CSigningKey m_key;
+    QDateTime m_started = QDateTime::currentDateTimeUtc();
+    QJsonArray m_steps;
+    QString m_videoSettings;
 };
 
 bool JobRun::CheckRequest()
@@ -235,9 +255,20 @@ bool JobRun::CheckRequest()
     m_outcome.toMs = std::min(m_request.toMs, end);
     m_cameras = CamerasOf(m_request);
 
+    QStringList read;
+    for (const QString &file : Originals())
+        read << QFileInfo(file).fileName();
+    LogStep(QStringLiteral("read"), m_started,
+            {{QStringLiteral("files"), QJsonArray::fromStringList(read)},
+             {QStringLiteral("what"), QStringLiteral("streams, index and data track, read only")}});
+    const QDateTime seek = QDateTime::currentDateTimeUtc();
     m_outcome.startMs = CClipWriter::KeyFrameStart(Originals(), m_request.fromMs, m_error);
     if (m_outcome.startMs < 0)
         return false;
+    LogStep(QStringLiteral("key_frame_move"), seek,
+            {{QStringLiteral("asked_from_ms"), double(m_request.fromMs)},
+             {QStringLiteral("key_frame_ms"), double(m_outcome.startMs)},
+             {QStringLiteral("moved_ms"), double(m_request.fromMs - m_outcome.startMs)}});
 
     const std::vector<Jolt> jolts = FindJolts(m_recording.track.samples);
     for (const Jolt &j : jolts)
@@ -272,6 +303,8 @@ bool JobRun::WriteClips(const QString &folder, int from, int to)
 {
     // One clip a file: a two-track file gives one clip with both pictures.
     const QStringList files = Originals();
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    QStringList clips;
     const int share = (to - from) / int(files.size());
     for (int k = 0; k < files.size(); ++k) {
         const QString name = ClipFileName(QFileInfo(files[k]).fileName(), m_outcome.startMs, m_outcome.toMs);
@@ -282,7 +315,15 @@ bool JobRun::WriteClips(const QString &folder, int from, int to)
             m_cancelled = m_cancelled || writer.Cancelled();
             return false;
         }
+        clips << name;
     }
+    LogStep(
+        QStringLiteral("stream_copy"), started,
+        {{QStringLiteral("clips"), QJsonArray::fromStringList(clips)},
+         {QStringLiteral("what"), QStringLiteral("the recordings' own samples from the key frame, the data "
+                                                 "track kept; nothing decoded or encoded")},
+         {QStringLiteral("from_ms"), double(m_outcome.startMs)},
+         {QStringLiteral("to_ms"), double(m_outcome.toMs)}});
     return true;
 }
 
@@ -302,11 +343,18 @@ bool JobRun::WriteVideo(const QString &folder, int from, int to)
     v.speeds = m_recording.track.speeds;
     v.mph = m_request.mph;
     CVideoWriter writer;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     if (!writer.Write(v, QDir(folder).filePath(VideoFileName()), Stage(from, to, QStringLiteral("video")),
                       m_error)) {
         m_cancelled = m_cancelled || writer.Cancelled();
         return false;
     }
+    LogStep(
+        QStringLiteral("video"), started,
+        {{QStringLiteral("file"), VideoFileName()},
+         {QStringLiteral("encoder"), writer.Settings()},
+         {QStringLiteral("what"), QStringLiteral("decoded and encoded again with the telemetry drawn in; the "
+                                                 "clips, not this video, are the recordings' own samples")}});
     return true;
 }
 
@@ -384,7 +432,7 @@ bool JobRun::HashOriginals()
     for (const QString &file : m_request.originals.isEmpty() ? Originals() : m_request.originals) {
         const QFileInfo info(file);
         Original o{info.absoluteFilePath(), info.size(), info.lastModified().toUTC(), {}};
-        o.sha256 = FileSha256(file, [this] { return Report(900, QStringLiteral("checksums")); });
+        o.sha256 = FileSha256(file, [this] { return Report(870, QStringLiteral("checksums")); });
         if (o.sha256.isEmpty())
             return m_cancelled ? false : Fail(QStringLiteral("cannot read %1").arg(file));
         m_originals.push_back(o);
@@ -414,6 +462,11 @@ bool JobRun::WriteManifest(const QString &folder)
     manifest.insert(QStringLiteral("program"), QStringLiteral("dashplay"));
     manifest.insert(QStringLiteral("version"), QStringLiteral(DASHPLAY_VERSION));
     manifest.insert(QStringLiteral("exported_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    manifest.insert(QStringLiteral("started_at"), m_started.toString(Qt::ISODateWithMs));
+    manifest.insert(QStringLiteral("versions"), Versions());
+    manifest.insert(QStringLiteral("exported_by"), m_request.exportedBy);
+    manifest.insert(QStringLiteral("notes"), m_request.notes);
+    manifest.insert(QStringLiteral("steps"), m_steps);
     manifest.insert(QStringLiteral("range"),
                     QJsonObject{{QStringLiteral("from_ms"), double(m_request.fromMs)},
                                 {QStringLiteral("to_ms"), double(m_outcome.toMs)},
@@ -480,6 +533,17 @@ bool JobRun::WriteManifest(const QString &folder)
     return SignSums(folder, sums) && StampSums(folder, sums);
 }
 
+QJsonObject JobRun::Versions() const
+{
+    return {{QStringLiteral("dashplay"), QStringLiteral(DASHPLAY_VERSION)},
+            {QStringLiteral("libavformat"), QString::fromLatin1(AV_STRINGIFY(LIBAVFORMAT_VERSION))},
+            {QStringLiteral("libavcodec"), QString::fromLatin1(AV_STRINGIFY(LIBAVCODEC_VERSION))},
+            {QStringLiteral("libavutil"), QString::fromLatin1(AV_STRINGIFY(LIBAVUTIL_VERSION))},
+            {QStringLiteral("Qt"), QString::fromLatin1(qVersion())},
+            {QStringLiteral("libsodium"), QString::fromLatin1(sodium_version_string())},
+            {QStringLiteral("OpenSSL"), QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION))}};
+}
+
 bool JobRun::LoadSigningKey()
 {
     const QString path =
@@ -534,6 +598,7 @@ bool JobRun::StampSums(const QString &folder, const QByteArray &sums)
 
 bool JobRun::WritePackageExtras(const QString &folder)
 {
+    QDateTime started = QDateTime::currentDateTimeUtc();
     std::vector<CGps> route;
     for (const CGps &f : m_recording.fixes)
         if (f.tag >= m_outcome.startMs && f.tag < m_outcome.toMs)
@@ -542,14 +607,28 @@ bool JobRun::WritePackageExtras(const QString &folder)
                    RouteGpx(route, QFileInfo(m_request.recording).completeBaseName(),
                             [](const CGps &f) { return double(f.speed); })))
         return Fail(QStringLiteral("cannot write the route"));
+    LogStep(QStringLiteral("route"), started,
+            {{QStringLiteral("file"), QStringLiteral("route.gpx")},
+             {QStringLiteral("fixes"), int(route.size())}});
     if (!Report(860, QStringLiteral("pictures")))
         return false;
+    started = QDateTime::currentDateTimeUtc();
     QImage front, rear;
     if (!WriteStills(folder, front, rear))
         return false;
+    LogStep(
+        QStringLiteral("stills"), started,
+        {{QStringLiteral("what"), QStringLiteral("decoded pictures at the moment and a second either side, "
+                                                 "JPEG quality 92")}});
+    started = QDateTime::currentDateTimeUtc();
+    if (!HashOriginals())
+        return false;
+    LogStep(QStringLiteral("hash_originals"), started, {{QStringLiteral("file"), evidence::kOriginalsFile}});
+    started = QDateTime::currentDateTimeUtc();
     if (!Report(880, QStringLiteral("report")) || !WriteReport(folder, front, rear))
         return false;
-    return HashOriginals() && WriteManifest(folder);
+    LogStep(QStringLiteral("report"), started, {{QStringLiteral("file"), QStringLiteral("report.xlsx")}});
+    return WriteManifest(folder);
 }
 
 // Puts what was made on the medium before any of it takes its final name:

@@ -27,6 +27,8 @@ struct ExportRequest {
     // it was: the package lists these as its originals. Empty: the recording
     // and its rear file are the originals.
     QStringList originals;
+    QString exportedBy;     // who hands the package over, for its custody record
+    QString notes;          // the sender's notes on the package
 };
 
 struct ExportOutcome {

@@ -350,7 +350,7 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(encoder->priv_data, "preset", kPreset, 0);
-    av_opt_set(encoder->priv_data, "crf", "23", 0);
+    av_opt_set(encoder->priv_data, "crf", kCrf, 0);
     if (avcodec_open2(encoder.get(), x264, nullptr) < 0) {
         error = QStringLiteral("the H.264 encoder does not start");
         return false;
@@ -377,6 +377,13 @@ bool CVideoWriter::Write(const VideoRequest &request, const QString &outPath, co
         return false;
     }
 
+    m_settings = QStringLiteral("libx264 preset %1 crf %2, %3x%4, %5 fps, key frame every %6, yuv420p")
+                     .arg(QLatin1String(kPreset), QLatin1String(kCrf))
+                     .arg(encoder->width)
+                     .arg(encoder->height)
+                     .arg(fps, 0, 'f', 3)
+                     .arg(encoder->gop_size);
+    m_settings += withSound ? QStringLiteral("; the front's sound as AAC 128 kb/s") : QStringLiteral("; no sound");
     CTelemetryOverlay overlay({request.samples, request.fixes, request.speeds, request.recorderClock,
                                request.gpsMinusRecorderS, request.mph});
     AvPacketPtr packet(av_packet_alloc());

@@ -50,11 +50,17 @@ public:
     // The encoder's preset; the benchmark compares against the same one.
     static constexpr const char *kPreset = "veryfast";
 
+    static constexpr const char *kCrf = "23";
+
     bool Write(const VideoRequest &request, const QString &outPath, const Progress &progress, QString &error);
     bool Cancelled() const { return m_cancelled; }
+    // How the last video was encoded, for the processing log: "libx264
+    // preset veryfast crf 23, 1280x720, 30 fps, key frame every 60; AAC 128 kb/s".
+    const QString &Settings() const { return m_settings; }
 
 private:
     bool m_cancelled = false;
+    QString m_settings;
 };
 
 } // namespace exporting

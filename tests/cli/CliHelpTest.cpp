@@ -34,7 +34,7 @@ const Command kCommands[] = {
     {"snapshot", {"--at SECONDS", "--pack PACK"}},
     {"export",
      {"--from SECONDS", "--to SECONDS", "--video", "--package", "--address-url TEMPLATE", "--mph",
-      "--tsa-url URL"}},
+      "--tsa-url URL", "--exported-by NAME", "--notes TEXT"}},
     {"verify", {"--originals DIR", "--key FINGERPRINT"}},
     {"import", {"import CARD ARCHIVE"}},
 };

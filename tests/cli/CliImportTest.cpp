@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -111,6 +114,15 @@ TEST(CliImport, AnExportKilledHalfWayLeavesNothingAndTheNextRunCompletes)
               QStringList{QFileInfo(package).fileName()});
     const auto verify = RunCli({"verify", package});
     EXPECT_EQ(verify.status, 0) << verify.out.constData();
+    // The video's encoder and settings are in the processing log.
+    QString encoder;
+    for (const QJsonValue &step : QJsonDocument::fromJson(testsupport::ReadAll(package + "/manifest.json"))
+                                      .object()
+                                      .value("steps")
+                                      .toArray())
+        if (step.toObject().value("step") == QLatin1String("video"))
+            encoder = step.toObject().value("encoder").toString();
+    EXPECT_TRUE(encoder.startsWith("libx264 preset veryfast crf 23, 1280x720, ")) << encoder.toStdString();
 }
 
 } // namespace

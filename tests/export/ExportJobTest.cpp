@@ -60,6 +60,8 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
     ASSERT_TRUE(QDir().mkdir(out));
     ExportRequest request = Request(files, out, 3300, 7600);
     request.package = true;
+    request.exportedBy = QStringLiteral("Kim Driver");
+    request.notes = QStringLiteral("Hit from behind at the lights.");
 
     CExportJob job;
     ExportOutcome outcome;
@@ -137,6 +139,21 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
     EXPECT_NEAR(clock.value("gps_minus_recorder_s").toDouble(), -0.05, 0.001);
     EXPECT_EQ(clock.value("fixes").toInt(), 10);
     EXPECT_FALSE(manifest.value("version").toString().isEmpty());
+    // The processing log: each step in order, with its times.
+    QStringList steps;
+    for (const QJsonValue &v : manifest.value("steps").toArray()) {
+        steps << v.toObject().value("step").toString();
+        EXPECT_TRUE(
+            QDateTime::fromString(v.toObject().value("ended").toString(), Qt::ISODateWithMs).isValid());
+    }
+    EXPECT_EQ(steps, (QStringList{"read", "key_frame_move", "stream_copy", "route", "stills",
+                                  "hash_originals", "report"}));
+    EXPECT_EQ(manifest.value("steps").toArray().at(1).toObject().value("moved_ms").toInt(), 300);
+    const QJsonObject versions = manifest.value("versions").toObject();
+    for (const char *part : {"dashplay", "libavformat", "libavcodec", "Qt", "libsodium", "OpenSSL"})
+        EXPECT_FALSE(versions.value(part).toString().isEmpty()) << part;
+    EXPECT_EQ(manifest.value("exported_by").toString(), "Kim Driver");
+    EXPECT_EQ(manifest.value("notes").toString(), "Hit from behind at the lights.");
     EXPECT_TRUE(QDateTime::fromString(manifest.value("exported_at").toString(), Qt::ISODate).isValid());
 
     // The route of the range: the fixes at 3.05, 4.05 ... 7.05 s.

@@ -47,7 +47,7 @@ const Entry kCommands[] = {
     {"snapshot", "snapshot RECORDING --at SECONDS OUT.jpg [--pack PACK] [--force]", kElsewhere, Helper::Gui},
     {"export",
      "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] [--address-url TEMPLATE] "
-     "[--mph] [--tsa-url URL]",
+     "[--mph] [--tsa-url URL] [--exported-by NAME] [--notes TEXT]",
      kElsewhere, Helper::Media},
     {"verify", "verify PACKAGE [--originals DIR] [--key FINGERPRINT]", cli::cmdVerify, Helper::Media},
     {"import", "import CARD ARCHIVE", cli::cmdImport, Helper::Media},

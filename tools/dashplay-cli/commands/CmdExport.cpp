@@ -1,5 +1,5 @@
 // dashplay-cli export RECORDING --from S --to S OUTDIR [--video] [--package] [--address-url T] [--mph]
-//                   [--tsa-url URL]
+//                   [--tsa-url URL] [--exported-by NAME] [--notes TEXT]
 //
 // Hands over a stretch of a recording: its clip(s) by stream copy with the
 // data track, with --video the playable MP4 with the telemetry drawn in, with
@@ -61,8 +61,9 @@ int cmdExport(const QStringList &args)
 {
     CommandLine line(
         QStringLiteral("export"),
-        {QStringLiteral("export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] "
-                        "[--address-url TEMPLATE] [--mph] [--tsa-url URL]")},
+        {QStringLiteral(
+            "export RECORDING --from SECONDS --to SECONDS OUTDIR [--video] [--package] "
+            "[--address-url TEMPLATE] [--mph] [--tsa-url URL] [--exported-by NAME] [--notes TEXT]")},
         QStringLiteral("Hands over a moment of a recording: the clip from the key frame at or "
                        "before --from to --to by stream copy (with its data track, and the rear "
                        "file's clip), optionally a playable video with the telemetry drawn in and "
@@ -80,6 +81,10 @@ int cmdExport(const QStringList &args)
     line.AddFlag(QStringLiteral("mph"), QStringLiteral("The video's speed in mph."));
     line.AddValue(QStringLiteral("tsa-url"), QStringLiteral("URL"),
                   QStringLiteral("The RFC 3161 time-stamping authority for the package's checksums."));
+    line.AddValue(QStringLiteral("exported-by"), QStringLiteral("NAME"),
+                  QStringLiteral("Who hands the package over, for its custody record."));
+    line.AddValue(QStringLiteral("notes"), QStringLiteral("TEXT"),
+                  QStringLiteral("The sender's notes on the package."));
     int status = 0;
     if (!line.Parse(args, status))
         return status;
@@ -99,6 +104,8 @@ int cmdExport(const QStringList &args)
     request.addressUrl = line.Value(QStringLiteral("address-url"));
     request.mph = line.IsSet(QStringLiteral("mph"));
     request.tsaUrl = line.Value(QStringLiteral("tsa-url"));
+    request.exportedBy = line.Value(QStringLiteral("exported-by"));
+    request.notes = line.Value(QStringLiteral("notes"));
     if (!request.tsaUrl.isEmpty() && !request.package)
         return line.UsageError(QStringLiteral("--tsa-url stamps a --package"));
 
