@@ -143,6 +143,12 @@ TEST_F(MainWindowPlayback, EveryViewFollowsPlayback)
         EXPECT_EQ(map->CurrentIndex(), map->FindSample(position));
     }
     EXPECT_FALSE(m_window->Fixes().isEmpty());
+    // The time of day: the recorder's clock from the name, on by the position
+    // (the samples' GPS agrees with the recorder but for its zone).
+    const QTime named = QTime::fromString(QFileInfo(SampleFronts()[1]).fileName().mid(9, 6), u"HHmmss"_qs);
+    const QTime shown = QTime::fromString(LabelText(*m_window, "t_clock"), u"HH:mm:ss"_qs);
+    ASSERT_TRUE(named.isValid() && shown.isValid()) << LabelText(*m_window, "t_clock").toStdString();
+    EXPECT_NEAR(named.secsTo(shown), position / 1000, 1);
 }
 
 TEST_F(MainWindowPlayback, PositionLabelIsWrittenOnlyWhenTheSecondChanges)

@@ -61,7 +61,7 @@ const std::vector<Window> &Windows()
           {kKindListCtrl, "file_list"},    {kKindQorPlayer, "qorplayer"},  {kKindGraph, "gsensor"},
           {kKindMap, "trace_map"},         {kKindSpeed, "speed"},          {kKindStatic, "volume"},
           {kKindStatic, "bright"},         {kKindStatic, "speed"},         {kKindStatic, "p_time"},
-          {kKindStatic, "d_time"}},
+          {kKindStatic, "d_time"},         {kKindStatic, "t_clock"}},
          {"title",
           "app_title",
           "check_sign_error",

@@ -26,6 +26,7 @@
 #include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
 #include "recordings/FolderScan.h"
+#include "recordings/CTripCatalogue.h"
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
 #include "recordings/dialogs/COpenDlg.h"
@@ -562,6 +563,9 @@ bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
     m_player->SetRate(PlayerRate(m_rate));
     m_views->ShowTrack(m_player->TakeTrack());
     m_views->ShowOpened(duration, m_rate);
+    CRecordName pattern = m_namePattern;
+    pattern.SetPath(front);
+    m_views->ShowClock(RecorderClock(pattern), m_fixes);
     if (m_export)
         m_export->Opened(front, rear, duration);
     return true;

@@ -81,6 +81,22 @@ void PlaybackViews::ShowPosition(std::int32_t ms)
     if (gauge && gauge->GetCount() > 0)
         gauge->ShowSpeedAt(ms);
     ShowPositionLabel(ms, false);
+    ShowClockLabel(ms);
+}
+
+void PlaybackViews::ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes)
+{
+    m_clock.Open(recorderStart, fixes);
+    ShowClockLabel(0);
+}
+
+void PlaybackViews::ShowClockLabel(std::int64_t ms)
+{
+    QString text = m_clock.TextAt(ms);
+    if (text == m_clockText)
+        return;
+    m_clockText = std::move(text);
+    SetLabelText(QStringLiteral("t_clock"), m_clockText);
 }
 
 void PlaybackViews::ShowOpened(std::int64_t durationMs, int rate)
@@ -148,6 +164,8 @@ void PlaybackViews::Reset()
     if (m_shownSecond.Reset())
         ShowPositionLabel(0, true);
     SetLabelText(QStringLiteral("d_time"), TimeText(0));
+    m_clock.Close();
+    ShowClockLabel(0);
 }
 
 void PlaybackViews::ApplyRate(int rate)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ShownClock.h"
 #include "app/ShownSecond.h"
 #include "datatrack/CDataTrackCollector.h"
 
@@ -32,7 +33,8 @@ class MapWindowHolder;
 // Hands the playback position, the opened recording's duration and the
 // resets to the main window's views: the route maps (its own and the map
 // window's while that is shown), the G-sensor graph, the speed gauge, the
-// position slider and the time labels "p_time" and "d_time". Each view
+// position slider, the time labels "p_time" and "d_time" and the time of
+// day "t_clock". Each view
 // picks its own sample for a position; this only distributes it. Every view
 // is optional: one the skin lacks is skipped.
 class PlaybackViews
@@ -61,6 +63,9 @@ public:
     // The same into the views given (each may be null).
     static void ShowTrackIn(datatrack::CCollectedTrack track, drivingdata::CGSensorGraph *graph,
                             drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
+    // The opened recording's clock (from its name; invalid for none) and its
+    // fixes, for the time of day "t_clock".
+    void ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes);
     // The recording closed: the map no longer says that its track was read.
     void TrackClosed();
     // Nothing open: every view empty, the slider's range 0 to 0, both labels
@@ -88,7 +93,12 @@ public:
 private:
     skin::CSkinDialog &m_window;
     const MapWindowHolder &m_mapWindow;
+    // Writes "t_clock" when its text changes.
+    void ShowClockLabel(std::int64_t ms);
+
     app::ShownSecond m_shownSecond;
+    app::ShownClock m_clock;
+    QString m_clockText;
     int m_positionLabelWrites = 0;
 };
 
