@@ -273,6 +273,38 @@ TEST(MapLoading, AWrittenPageCountsAsLoadedAtOnceAndShowsAtTheNextCheck)
     EXPECT_EQ(map.Browser()->geometry(), QRect(-1, -1, 202, 102));
 }
 
+// Held web views: no browser (no web engine) until released; what the map was
+// given meanwhile is there when its browser comes.
+TEST(MapLoading, HeldWebViewsComeOnReleaseWithThePageAndTheRoute)
+{
+    ConnectionOverride online(true);
+    CMapCtrl::HoldWebViews();
+    CMapCtrl map;
+    map.resize(200, 100);
+    map.show();
+    map.SetDrawLine(true);
+    map.SetPageHtml(QString::fromUtf8(kRecorderPage));
+    map.ResetTrack(); // before the route: dropped with what came before it
+    AddRoute(map);
+    map.DrawTrack();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(map.IsBrowserCreated());
+    EXPECT_FALSE(map.IsPageLoaded()) << "no page without a browser";
+    {
+        CMapCtrl gone; // a held control that goes before the release
+    }
+    CMapCtrl::ReleaseWebViews();
+    EXPECT_FALSE(CMapCtrl::WebViewsHeld());
+    ASSERT_TRUE(map.IsBrowserCreated());
+    ASSERT_TRUE(maptest::WaitUntil([&] { return map.IsBrowserShown(); }, 5000));
+    EXPECT_EQ(map.Browser()->geometry(), QRect(-1, -1, 202, 102));
+    const QString calls = CallsWhenCount(map, 2);
+    EXPECT_TRUE(calls.startsWith(QStringLiteral("[[\"Reset\"")) && calls.contains(QStringLiteral("DrawPoly")))
+        << calls.toStdString();
+    CMapCtrl later;
+    EXPECT_TRUE(later.IsBrowserCreated()) << "made after the release";
+}
+
 TEST(MapLoading, APageAddressCountsAsLoadedWhenTheBrowserHasIt)
 {
     ConnectionOverride online(true);

@@ -12,6 +12,7 @@
 #include "app/ui/MapWindowHolder.h"
 #include "app/ui/PlaybackViews.h"
 #include "app/ui/SkinPasswordPrompts.h"
+#include "app/ui/WebViewStart.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CImgButton.h"
 #include "controls/CSkinHeaderCtrl.h"
@@ -75,6 +76,10 @@ const QColor kListBackground(72, 72, 72);
 const QColor kListHighlight(182, 203, 234);
 const QColor kEventLetter(255, 255, 0);
 const QColor kParkingLetter(0, 255, 0);
+// How long after the window is up the map's web views come at the latest
+// when no picture has been painted by then.
+constexpr int kWebViewsAtLatestMs = 1500;
+
 // How long after the password dialog shows the rest of the main window is
 // built, unless a password is confirmed before: the dialog first takes the
 // keys without a pause.
@@ -121,6 +126,9 @@ CVANTO900Dlg::~CVANTO900Dlg()
 bool CVANTO900Dlg::OnInitDialog()
 {
     CSkinDialog::OnInitDialog();
+    // Before the skin makes its maps: their web views wait for the first
+    // picture.
+    m_webViews = std::make_unique<WebViewStart>();
     if (!BindSettings()) {
         MessageBox(QString::fromLatin1(kDescriptionMissingText), QString::fromLatin1(kErrorCaption),
                    kMbOk | kMbIconError);
@@ -150,6 +158,7 @@ bool CVANTO900Dlg::OnInitDialog()
     BuildWindow();
     m_keys->Start();
     m_outcome = StartupOutcome::Running;
+    m_webViews->ReleaseWithin(m_options.startFolder.isEmpty() ? 0 : kWebViewsAtLatestMs);
     if (!m_options.startFolder.isEmpty()) {
         // After the window is up, as the folder dialog's result would come.
         QMetaObject::invokeMethod(
@@ -373,6 +382,7 @@ void CVANTO900Dlg::HookUpPlayer()
     if (!m_player)
         return;
     m_player->lower();
+    m_webViews->Watch(m_player->View(0));
     m_parser.SetPulseSwitch(m_stored.usePulse != 0 ? 1 : 0);
     const int probe = m_player->Initialize(&m_parser);
     const QString missing = ComponentErrorTextName(probe);

@@ -39,6 +39,7 @@ class ExportCommand;
 class KeyRouter;
 class MapWindowHolder;
 class PasswordPrompts;
+class WebViewStart;
 class PlaybackViews;
 enum class KeyCommand;
 
@@ -269,6 +270,7 @@ private:
     std::unique_ptr<PlaybackViews> m_views;
     std::unique_ptr<KeyRouter> m_keys;
     std::unique_ptr<ExportCommand> m_export;
+    std::unique_ptr<WebViewStart> m_webViews;
     playback::CQorPlayer *m_player = nullptr; // owned by the skin
     QIcon m_icon;
 

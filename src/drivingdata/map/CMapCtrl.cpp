@@ -16,12 +16,22 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace drivingdata
 {
 
 namespace
 {
+
+bool g_webViewsHeld = false;
+// The controls made while web views were held, in the order made.
+std::vector<CMapCtrl *> &WaitingForViews()
+{
+    static std::vector<CMapCtrl *> waiting;
+    return waiting;
+}
 
 // Set while any map control does its timer work: a tick of another map
 // control that arrives meanwhile (from a nested event loop) does nothing.
@@ -53,17 +63,49 @@ CMapCtrl::CMapCtrl(QWidget *parent, int number) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    m_browser = new SimpleBrowser(this);
-    m_browser->hide();
-    m_browser->setGeometry(-1, -1, width() + 2, height() + 2);
-    connect(m_browser, &SimpleBrowser::NavigateComplete, this, &CMapCtrl::OnNavigateComplete);
-    connect(&Tiles(), &TileSchemeHandler::Refused, this, &CMapCtrl::ShowTileNotice);
+    if (g_webViewsHeld)
+        WaitingForViews().push_back(this);
+    else
+        CreateBrowser();
     m_checkTimer.start(kCheckIntervalMs, this);
 }
 
 CMapCtrl::~CMapCtrl()
 {
     m_checkTimer.stop();
+    std::erase(WaitingForViews(), this);
+}
+
+void CMapCtrl::HoldWebViews()
+{
+    g_webViewsHeld = true;
+}
+
+void CMapCtrl::ReleaseWebViews(bool makeWaiting)
+{
+    g_webViewsHeld = false;
+    const std::vector<CMapCtrl *> waiting = std::exchange(WaitingForViews(), {});
+    if (!makeWaiting)
+        return;
+    for (CMapCtrl *control : waiting)
+        control->CreateBrowser();
+}
+
+bool CMapCtrl::WebViewsHeld()
+{
+    return g_webViewsHeld;
+}
+
+void CMapCtrl::CreateBrowser()
+{
+    m_browser = new SimpleBrowser(this);
+    m_browser->hide();
+    m_browser->setGeometry(-1, -1, width() + 2, height() + 2);
+    connect(m_browser, &SimpleBrowser::NavigateComplete, this, &CMapCtrl::OnNavigateComplete);
+    connect(&Tiles(), &TileSchemeHandler::Refused, this, &CMapCtrl::ShowTileNotice);
+    // A page asked for while held comes now.
+    if (m_loadRequested)
+        PostLoadRequest();
 }
 
 void CMapCtrl::SetPageUrl(const QString &address)
@@ -216,7 +258,8 @@ void CMapCtrl::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // One pixel of the browser lies outside the control on each side, so
     // the page's own border never shows.
-    m_browser->setGeometry(-1, -1, width() + 2, height() + 2);
+    if (m_browser)
+        m_browser->setGeometry(-1, -1, width() + 2, height() + 2);
 }
 
 void CMapCtrl::timerEvent(QTimerEvent *event)
@@ -249,6 +292,7 @@ void CMapCtrl::OnLoadRequest()
         // the check interval would never arrive.
         if (!m_pageAddress.isEmpty() && m_browser->NavigationTarget() != QUrl(m_pageAddress))
             m_browser->Navigate(m_pageAddress);
+        RunHeldScripts();
         break;
     case PageMode::Html:
         if (!m_pageText.isEmpty()) {
@@ -256,6 +300,7 @@ void CMapCtrl::OnLoadRequest()
             m_browser->Write(m_pageText);
             m_pageLoaded = true;
             TellPageOfTiles();
+            RunHeldScripts();
         }
         break;
     case PageMode::None:
@@ -313,6 +358,8 @@ void CMapCtrl::ShowTileNotice(const QString &notice)
 
 void CMapCtrl::ShowBrowser(bool show)
 {
+    if (!m_browser)
+        return;
     m_browser->setVisible(show);
     m_browserShown = show;
     if (!show)
@@ -321,8 +368,20 @@ void CMapCtrl::ShowBrowser(bool show)
 
 void CMapCtrl::InvokeScript(const QString &name, const QStringList &values, const QList<int> &types)
 {
-    if (m_browser)
+    if (m_browser) {
         m_browser->InvokeScript(name, values, types);
+        return;
+    }
+    if (name == QLatin1String("Reset"))
+        m_heldScripts.clear();
+    m_heldScripts.append(HeldScript{name, values, types});
+}
+
+void CMapCtrl::RunHeldScripts()
+{
+    const QList<HeldScript> held = std::exchange(m_heldScripts, {});
+    for (const HeldScript &call : held)
+        m_browser->InvokeScript(call.name, call.values, call.types);
 }
 
 } // namespace drivingdata

@@ -68,6 +68,17 @@ public:
     explicit CMapCtrl(QWidget *parent = nullptr, int number = 0);
     ~CMapCtrl() override;
 
+    // Making the first web view starts the web engine (its processes and
+    // their first page), the largest part of a start: a program may hold
+    // the views back until its first picture is on the screen. Meanwhile a
+    // map shows its no-connection picture and keeps what it is given; the
+    // controls made while held get their views on release, later ones at
+    // once. Not held unless asked. A program that goes before releasing
+    // them leaves the waiting controls without (makeWaiting false).
+    static void HoldWebViews();
+    static void ReleaseWebViews(bool makeWaiting = true);
+    static bool WebViewsHeld();
+
     // Page source; the skin loader sets one of them from "src": an address
     // that is a URL goes to SetPageUrl, a page of the skin pack's page table
     // to SetPageHtml. Loading is requested when no page is in yet or the
@@ -139,6 +150,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void CreateBrowser();
+    void RunHeldScripts();
     void PostLoadRequest();
     void OnLoadRequest();
     void OnNavigateComplete(const QUrl &url);
@@ -153,6 +166,14 @@ private:
     void InvokeScript(const QString &name, const QStringList &values, const QList<int> &types);
 
     SimpleBrowser *m_browser = nullptr; // child window, owned through the widget tree
+    // Script calls made while the web views were held, in order, for the
+    // page once it is handed to the browser (a Reset drops those before it).
+    struct HeldScript {
+        QString name;
+        QStringList values;
+        QList<int> types;
+    };
+    QList<HeldScript> m_heldScripts;
     QBasicTimer m_checkTimer;
     PageMode m_pageMode = PageMode::None;
     QString m_pageAddress;
