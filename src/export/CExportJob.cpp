@@ -18,6 +18,7 @@
 #include "drivingdata/address/AddressLookup.h"
 #include "platform/CSafeOutputFile.h"
 #include "platform/InstallPaths.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/UniqueFd.h"
 #include "reports/CReportWorkbook.h"
 #include "reports/ReportCells.h"
@@ -293,7 +294,7 @@ bool JobRun::MakeStaging()
     if (!QFileInfo(parent).isDir())
         return Fail(QStringLiteral("the folder %1 does not exist").arg(parent));
     m_staging =
-        std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral(".dashplay-export-XXXXXX")));
+        std::make_unique<QTemporaryDir>(platform::StagingFolderTemplate(parent, QStringLiteral("export")));
     if (!m_staging->isValid())
         return Fail(QStringLiteral("cannot write in %1").arg(parent));
     return true;

@@ -4,6 +4,8 @@
 #include "export/CClipWriter.h"
 #include "export/RearFile.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -139,7 +141,7 @@ bool CJoinedExport::Run(const ExportRequest &request, const QStringList &followi
     // The joined recording lies on the output's file system, for its size.
     const QString outDir = QDir::cleanPath(QFileInfo(request.outDir).absoluteFilePath());
     const QString parent = QFileInfo(outDir).isDir() ? outDir : QFileInfo(outDir).absolutePath();
-    QTemporaryDir joined(QDir(parent).filePath(QStringLiteral(".dashplay-join-XXXXXX")));
+    QTemporaryDir joined(platform::StagingFolderTemplate(parent, QStringLiteral("join")));
     if (!joined.isValid()) {
         error = QStringLiteral("cannot write in %1").arg(parent);
         return false;

@@ -121,6 +121,15 @@ bool CSafeOutputFile::Check(bool &exists, unsigned &mode)
     return true;
 }
 
+bool CSafeOutputFile::Acceptable()
+{
+    m_refusal = Refusal::None;
+    m_error.clear();
+    bool exists = false;
+    unsigned mode = 0;
+    return Check(exists, mode);
+}
+
 bool CSafeOutputFile::Open()
 {
     m_refusal = Refusal::None;

@@ -56,6 +56,9 @@ public:
     // Checks the path against the rules above and creates the temporary
     // file (with the mode a new file gets, or the replaced file's mode).
     [[nodiscard]] bool Open();
+    // Checks the path as Open does, creating nothing: for a command that
+    // refuses its output before its work rather than after.
+    [[nodiscard]] bool Acceptable();
     // The temporary file to write, by its name or through Handle() (open
     // for writing); empty and -1 before Open.
     const QString &TemporaryPath() const { return m_temporary; }

@@ -129,4 +129,11 @@ int SweepDeadTemporaries(const QString &folder, const QString &prefix, const QSt
     return removed;
 }
 
+QString StagingFolderTemplate(const QString &parent, const QString &kind)
+{
+    const QString marker = QStringLiteral(".dashplay-%1-").arg(kind);
+    SweepDeadTemporaries(parent, marker, marker, true);
+    return QDir(parent).filePath(QStringLiteral("%1%2-XXXXXX").arg(marker).arg(::getpid()));
+}
+
 } // namespace platform

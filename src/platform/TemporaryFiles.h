@@ -40,4 +40,9 @@ bool IsProcessAlive(pid_t pid);
 int SweepDeadTemporaries(const QString &folder, const QString &prefix, const QString &marker,
                          bool folders = false);
 
+// The QTemporaryDir template of a staging folder of `kind` ("export") in
+// `parent`: ".dashplay-KIND-PID-XXXXXX". The staging folders of that kind
+// that processes now gone left in `parent` are swept first.
+QString StagingFolderTemplate(const QString &parent, const QString &kind);
+
 } // namespace platform

@@ -5,9 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
 
 namespace recordings
 {
@@ -50,22 +47,9 @@ PlayableFile CPlayableCopy::Prepare(const QString &path, const CRecordingRepair:
         return result;
     }
 
-    // Written under a name of its own and renamed into place when whole, so
-    // that a copy in the cache is always a finished one.
-    QTemporaryFile temporary(QDir(m_cache.Folder()).filePath(QFileInfo(copy).fileName() + ".part-XXXXXX"));
-    if (!temporary.open()) {
-        result.outcome = PlayableFile::Failed;
-        result.message = QStringLiteral("%1 was cut short and needs a rebuilt copy, but the cache folder %2 "
-                                        "cannot be written to.")
-                             .arg(name, QDir::toNativeSeparators(m_cache.Folder()));
-        return result;
-    }
-    temporary.close();
-
     RepairReport report;
     for (const QString &reference : references) {
-        report = CRecordingRepair(CRecordingRepair::Output::Replace)
-                     .Rebuild(path, reference, temporary.fileName(), progress);
+        report = CRecordingRepair(CRecordingRepair::Output::Replace).Rebuild(path, reference, copy, progress);
         if (report.ok || report.cancelled)
             break;
     }
@@ -80,16 +64,6 @@ PlayableFile CPlayableCopy::Prepare(const QString &path, const CRecordingRepair:
                              .arg(name, report.error);
         return result;
     }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(),
-                            QFile::encodeName(copy).toStdString(), ec);
-    if (ec) {
-        result.outcome = PlayableFile::Failed;
-        result.message = QStringLiteral("The rebuilt copy of %1 cannot be stored in %2.")
-                             .arg(name, QDir::toNativeSeparators(m_cache.Folder()));
-        return result;
-    }
-    temporary.setAutoRemove(false); // it is the copy now
     m_cache.DropStaleCopies(path);
     result.outcome = PlayableFile::Rebuilt;
     result.path = copy;

@@ -53,10 +53,14 @@ void CRepairCache::DropStaleCopies(const QString &original) const
     const QString keep = QFileInfo(CopyPath(original)).fileName();
     QDir dir(m_folder);
     const QDateTime abandoned = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QFileInfo &f : dir.entryInfoList({PathKey(original) + "-*"}, QDir::Files)) {
+    // Copies of the recording and the hidden part files of rebuilds of it
+    // (those of a killed process are swept when the next rebuild starts).
+    const QString key = PathKey(original);
+    for (const QFileInfo &f : dir.entryInfoList({key + "-*", "." + key + "-*"}, QDir::Files | QDir::Hidden)) {
         // A copy still being written (by another player) is left to it;
         // one left behind an hour ago is not being written any more.
-        const bool unfinished = f.fileName().contains(QLatin1String(".part-"));
+        const bool unfinished =
+            f.fileName().startsWith(QLatin1Char('.')) || f.fileName().contains(QLatin1String(".part-"));
         if (f.fileName() != keep && (!unfinished || f.lastModified() < abandoned))
             dir.remove(f.fileName());
     }

@@ -116,6 +116,7 @@ int cmdExport(const QStringList &args)
     action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal closed
     const bool terminal = ::isatty(STDERR_FILENO);
     int shown = -1;
     const auto progress = [&](int permille, const QString &step) {

@@ -51,6 +51,7 @@ int cmdImport(const QStringList &args)
     action.sa_handler = OnStop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal closed
     const bool terminal = ::isatty(STDERR_FILENO);
     int shown = -1;
     const auto progress = [&](std::int64_t done, std::int64_t total, const QString &) {

@@ -42,8 +42,8 @@ int cmdReport(const QStringList &args)
     RecordingAt a;
     if (const int wrong = ReadRecordingAt(line, a))
         return wrong;
-    if (const int exists = RefuseExistingOutputs(
-            QStringLiteral("report"), a, {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")}))
+    if (const int exists = RefuseOutputs(QStringLiteral("report"), a,
+                                         {a.out + QStringLiteral(".jpg"), a.out + QStringLiteral(".xlsx")}))
         return exists;
     const QString addressOption = QStringLiteral("address-url");
     // The skin's map would start the web engine.

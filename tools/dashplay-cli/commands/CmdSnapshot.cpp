@@ -91,6 +91,12 @@ int cmdSnapshot(const QStringList &args)
     RecordingAt a;
     if (const int wrong = ReadRecordingAt(line, a))
         return wrong;
+    // A name with its extension is the file written: refused before the
+    // window loads. A new one without gets the skin's extension, known only
+    // then; an existing one without (a device, a pipe) is what was named.
+    if (!QFileInfo(a.out).suffix().isEmpty() || QFileInfo(a.out).exists() || QFileInfo(a.out).isSymLink())
+        if (const int refused = RefuseOutputs(QStringLiteral("snapshot"), a, {a.out}))
+            return refused;
 
     // The skin's map would start the web engine.
     if (const QString problem = WebEngineStartProblem(QStringLiteral("snapshot")); !problem.isEmpty())

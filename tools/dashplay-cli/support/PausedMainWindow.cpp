@@ -2,6 +2,7 @@
 
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 
 #include "platform/UserFile.h"
 #include "playback/player/CQorPlayer.h"
@@ -70,16 +71,12 @@ int ReadRecordingAt(const CommandLine &line, RecordingAt &a)
     return 0;
 }
 
-int RefuseExistingOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs)
+int RefuseOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs)
 {
-    if (a.force)
-        return 0;
     for (const QString &path : outputs) {
-        struct stat info {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
-            return fail(
-                QStringLiteral("%1: %2 already exists; give --force to replace it").arg(command, path));
+        platform::CSafeOutputFile check(path, Replacing(a.force), {a.recording, a.pack});
+        if (!check.Acceptable())
+            return fail(QStringLiteral("%1: %2").arg(command, WithForceHint(check.Error(), a.force)));
     }
     return 0;
 }

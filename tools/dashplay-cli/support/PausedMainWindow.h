@@ -23,10 +23,11 @@ struct RecordingAt {
 
 class CommandLine;
 
-// Refuses, unless --force, outputs that exist (before any is written, so
-// that a command of two files writes both or neither). Returns 0, or the
+// Refuses, before any is written (so that a command of two files writes
+// both or neither), outputs the safe output would refuse: an input, a link,
+// a pipe or device, an existing file without --force. Returns 0, or the
 // status to exit with after the problem was reported.
-int RefuseExistingOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs);
+int RefuseOutputs(const QString &command, const RecordingAt &a, const QStringList &outputs);
 
 // Adds --at SECONDS, --pack PACK and --force to a command's options.
 void AddRecordingAtOptions(CommandLine &line);
