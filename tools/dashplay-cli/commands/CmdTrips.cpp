@@ -10,7 +10,7 @@
 #include "support/TripSource.h"
 
 #include "drivingdata/CTripMeter.h"
-#include "export/JoltFinder.h"
+#include "export/TripMeasure.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -150,12 +150,10 @@ int cmdTrips(const QStringList &args)
     for (int i = 0; i < catalogue.Trips().size(); ++i) {
         TripRow row{i + 1, &catalogue.Trips().at(i), {}, 0};
         row.figures = catalogue.Figures(i, [&](const Trip &t) {
-            const Collected c = CollectTrip(t, false, problems);
-            drivingdata::CTripMeter meter;
-            for (const drivingdata::CGps &f : c.fixes)
-                meter.Add(f);
-            row.jolts = int(exporting::FindJolts(c.track.samples).size());
-            return meter.Figures();
+            const exporting::TripMeasurement m = exporting::MeasureTrip(t);
+            row.jolts = m.jolts;
+            problems << m.problems;
+            return m.figures;
         });
         text += format == QLatin1String("csv") ? Csv(row) : Json(row);
     }

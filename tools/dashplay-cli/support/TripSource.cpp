@@ -1,6 +1,6 @@
 #include "support/TripSource.h"
 
-#include "datatrack/CMp4DataTrack.h"
+#include "datatrack/IndexDuration.h"
 #include "recordings/CSortStringArray.h"
 #include "recordings/FolderScan.h"
 #include "recordings/NamePatternTexts.h"
@@ -12,13 +12,6 @@ namespace cli
 
 namespace
 {
-
-std::int64_t IndexDuration(const QString &path)
-{
-    datatrack::CMp4DataTrack track;
-    QString error;
-    return track.Open(path, error) ? track.DurationMs() : 0;
-}
 
 // Moves one recording's track to where it starts in the trip and appends it.
 void Append(Collected &trip, Collected &&part, std::int32_t offsetMs)
@@ -55,7 +48,7 @@ bool FindTrips(const QString &dir, int gapSeconds, CTripCatalogue &trips, QStrin
     const CRecordName pattern = RecorderNamePattern();
     CSortStringArray catalogue;
     ScanFolder(dir, QStringLiteral("MP4"), pattern, catalogue);
-    trips.Build(catalogue, pattern, IndexDuration, gapSeconds);
+    trips.Build(catalogue, pattern, datatrack::IndexDurationMs, gapSeconds);
     return true;
 }
 
