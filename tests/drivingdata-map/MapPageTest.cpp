@@ -3,7 +3,9 @@
 // page must work without its tiles.
 
 #include "LocalHttpServer.h"
+#include "LocalTileServer.h"
 #include "MapTestSupport.h"
+#include "MbTilesFixture.h"
 
 #include "drivingdata/map/TileSettings.h"
 
@@ -14,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -364,6 +367,125 @@ TEST(MapPageTilesTest, ANoticeSaysTilesAreMissingUntilTheyCome)
     EXPECT_NE(EvalText(map.Browser(),
                        QStringLiteral("String(document.querySelectorAll('.leaflet-tile-loaded').length)")),
               QStringLiteral("0"));
+}
+
+// The shipped page in a map control, shown, with a route drawn.
+class ShownMap
+{
+public:
+    ShownMap()
+    {
+        map.resize(480, 320);
+        map.SetDrawLine(true);
+        map.show();
+        map.SetPageHtml(MapPage());
+    }
+    bool Ready()
+    {
+        if (!maptest::WaitUntil([&] { return map.IsBrowserShown(); }, 5000) ||
+            !maptest::WaitForFunction(map.Browser(), QStringLiteral("MapState")))
+            return false;
+        map.AddPoint(0, 37.5665, 126.978);
+        map.AddPoint(1000, 37.5700, 126.9850);
+        map.DrawTrack();
+        return true;
+    }
+    QString Eval(const QString &script) { return EvalText(map.Browser(), script); }
+    int LoadedTiles()
+    {
+        return Eval(QStringLiteral("String(document.querySelectorAll('.leaflet-tile-loaded').length)"))
+            .toInt();
+    }
+    QString Notice()
+    {
+        return Eval(QStringLiteral(
+            "MapState().tilesNotice ? document.getElementById('tiles-notice').innerText : ''"));
+    }
+
+    maptest::ConnectionOverride online{true};
+    CMapCtrl map;
+};
+
+// The tile settings of the process while a test runs.
+class TileSettingsScope
+{
+public:
+    explicit TileSettingsScope(const drivingdata::TileSettings &settings)
+    {
+        drivingdata::SetTileSettings(settings);
+    }
+    ~TileSettingsScope() { drivingdata::SetTileSettings({}); }
+    TileSettingsScope(const TileSettingsScope &) = delete;
+    TileSettingsScope &operator=(const TileSettingsScope &) = delete;
+};
+
+TEST(MapPageTilesTest, ARefusalOfTheServerIsANoticeInPlainWordsAndNoTile)
+{
+    LocalTileServer server;
+    server.Answer(403, "Forbidden", "image/png", QByteArrayLiteral("\x89PNG\r\n\x1a\nAccess blocked"));
+    drivingdata::TileSettings settings;
+    settings.url = server.Template();
+    TileSettingsScope scope(settings);
+    ShownMap shown;
+    ASSERT_TRUE(shown.Ready());
+    ASSERT_TRUE(maptest::WaitUntil([&] { return shown.Notice().contains(QLatin1String("refused")); }, 6000))
+        << shown.Notice().toStdString();
+    EXPECT_EQ(shown.Notice(),
+              QStringLiteral("The tile server 127.0.0.1 refused map tiles (HTTP 403 Forbidden). Set "
+                             "TileContact in dashplay.conf to your e-mail address, or TileUrl to "
+                             "another tile server, or TileSource to an MBTiles file."));
+    EXPECT_EQ(shown.LoadedTiles(), 0);
+    const qsizetype asked = server.Requests().size();
+    EXPECT_LE(asked, 2);
+    // Another view asks nothing more, and the notice stays.
+    shown.Eval(QStringLiteral("RouteMap.setZoom(RouteMap.getZoom() - 2, {animate: false}), ''"));
+    maptest::Spin(300);
+    EXPECT_EQ(server.Requests().size(), asked);
+    EXPECT_TRUE(shown.Notice().contains(QLatin1String("HTTP 403")));
+
+    // A map opened later says so at once.
+    ShownMap later;
+    ASSERT_TRUE(later.Ready());
+    EXPECT_TRUE(maptest::WaitUntil([&] { return later.Notice().contains(QLatin1String("HTTP 403")); }, 3000));
+}
+
+QByteArray PngOf(QColor colour)
+{
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    return png;
+}
+
+TEST(MapPageTilesTest, AnMbTilesFileIsDrawnWithNoServerAndItsCreditShown)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("world.mbtiles"));
+    ASSERT_TRUE(MakeMbTiles(file, {{QStringLiteral("1/0/0"), PngOf(Qt::white)},
+                                   {QStringLiteral("1/0/1"), PngOf(Qt::white)},
+                                   {QStringLiteral("1/1/0"), PngOf(Qt::white)},
+                                   {QStringLiteral("1/1/1"), PngOf(Qt::white)}}));
+    drivingdata::TileSettings settings;
+    settings.url = QStringLiteral("http://127.0.0.1:1/{z}/{x}/{y}.png"); // nobody there
+    settings.source = file;
+    settings.attribution = QStringLiteral("Tiles <b>of my own</b>");
+    TileSettingsScope scope(settings);
+    ShownMap shown;
+    ASSERT_TRUE(shown.Ready());
+    shown.Eval(QStringLiteral("RouteMap.setView([0, 0], 1, {animate: false}), ''"));
+    EXPECT_TRUE(maptest::WaitUntil([&] { return shown.LoadedTiles() >= 2; }, 6000)) << shown.LoadedTiles();
+    EXPECT_EQ(shown.Notice(), QString()) << "the file's tiles came";
+    const QString credit =
+        shown.Eval(QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"));
+    EXPECT_TRUE(credit.contains(QLatin1String("Tiles <b>of my own</b>"))) << credit.toStdString();
+    EXPECT_FALSE(credit.contains(QLatin1String("OpenStreetMap"))) << credit.toStdString();
+    // The white tiles, darkened by the page's filter, fill the view.
+    maptest::Spin(200);
+    const QImage shot = shown.map.grab().toImage();
+    EXPECT_NE(QColor(shot.pixel(240, 300)).name(), QStringLiteral("#1c1f24"));
 }
 
 } // namespace
