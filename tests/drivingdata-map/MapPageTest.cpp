@@ -483,9 +483,9 @@ TEST(MapPageTilesTest, AnMbTilesFileIsDrawnWithNoServerAndItsCreditShown)
     EXPECT_TRUE(credit.contains(QLatin1String("Tiles <b>of my own</b>"))) << credit.toStdString();
     EXPECT_FALSE(credit.contains(QLatin1String("OpenStreetMap"))) << credit.toStdString();
     // The white tiles, darkened by the page's filter, fill the view.
-    maptest::Spin(200);
-    const QImage shot = shown.map.grab().toImage();
-    EXPECT_NE(QColor(shot.pixel(240, 300)).name(), QStringLiteral("#1c1f24"));
+    EXPECT_TRUE(maptest::WaitUntil(
+        [&] { return QColor(shown.map.grab().toImage().pixel(240, 300)).name() != QLatin1String("#1c1f24"); },
+        5000));
 }
 
 } // namespace
