@@ -205,6 +205,7 @@ private:
         m_steps.append(details);
     }
     QJsonObject Versions() const;
+    QList<QStringList> CustodyRows() const;
     bool SignSums(const QString &folder, const QByteArray &sums);
     bool StampSums(const QString &folder, const QByteArray &sums);
     bool HashOriginals();
@@ -423,6 +424,7 @@ bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImag
                       .arg(drivingdata::ToDegrees(double(fix.longitude) * 0.01), 0, 'f', 6);
     reports::FillReportCells(book, std::time(nullptr), fix.time, address);
     if (!book.InsertPicture(picture, reports::kReportPictureThreshold) ||
+        !book.AddTextSheet(QStringLiteral("Custody"), CustodyRows()) ||
         !book.Save(QDir(folder).filePath(QStringLiteral("report.xlsx"))))
         return Fail(QStringLiteral("cannot write the report: %1").arg(book.ErrorString()));
     return true;
@@ -532,6 +534,48 @@ bool JobRun::WriteManifest(const QString &folder)
     if (!WriteFile(dir.filePath(evidence::kSumsFile), sums))
         return Fail(QStringLiteral("cannot write the checksums"));
     return SignSums(folder, sums) && StampSums(folder, sums);
+}
+
+// The report's custody sheet: who handed what over, the originals' hashes
+// and the steps done to them, as the manifest records them.
+QList<QStringList> JobRun::CustodyRows() const
+{
+    double offset = 0;
+    int fixes = 0;
+    const bool known = ClockOffset(m_request.recording, m_recording.fixes, offset, fixes);
+    QList<QStringList> rows{
+        {QStringLiteral("Chain of custody")},
+        {QStringLiteral("Exported by"), m_request.exportedBy},
+        {QStringLiteral("Notes"), m_request.notes},
+        {QStringLiteral("Exported at (UTC)"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("Program"), QStringLiteral("dashplay ") + QStringLiteral(DASHPLAY_VERSION)},
+        {QStringLiteral("Signed by (Ed25519 key SHA-256)"), m_outcome.signer},
+        {QStringLiteral("Recorder clock against GPS"),
+         known ? QStringLiteral("GPS minus recorder: %1 s over %2 fixes").arg(offset, 0, 'f', 3).arg(fixes)
+               : QStringLiteral("unknown (no GPS time)")},
+        {},
+        {QStringLiteral("Original"), QStringLiteral("Size (bytes)"), QStringLiteral("Modified (UTC)"),
+         QStringLiteral("SHA-256")}};
+    for (const Original &o : m_originals)
+        rows.append({QFileInfo(o.path).fileName(), QString::number(o.size),
+                     o.modified.toString(Qt::ISODateWithMs), QString::fromLatin1(o.sha256)});
+    rows.append(QStringList{});
+    rows.append({QStringLiteral("Step"), QStringLiteral("Started (UTC)"), QStringLiteral("Ended (UTC)"),
+                 QStringLiteral("Details")});
+    for (const QJsonValue &v : m_steps) {
+        const QJsonObject step = v.toObject();
+        QStringList details;
+        for (auto it = step.begin(); it != step.end(); ++it)
+            if (it.key() != QLatin1String("step") && it.key() != QLatin1String("started") &&
+                it.key() != QLatin1String("ended"))
+                details << it.key() + QStringLiteral(": ") +
+                               (it->isArray() ? it->toVariant().toStringList().join(QStringLiteral(", "))
+                                              : it->toVariant().toString());
+        rows.append({step.value(QStringLiteral("step")).toString(),
+                     step.value(QStringLiteral("started")).toString(),
+                     step.value(QStringLiteral("ended")).toString(), details.join(QStringLiteral("; "))});
+    }
+    return rows;
 }
 
 QJsonObject JobRun::Versions() const

@@ -33,6 +33,9 @@ const char *const kWorksheetRel =
 const char *const kDrawingRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 const char *const kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 const char *const kDrawingContentType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+const char *const kWorksheetContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+const char *const kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 constexpr double kEmuPerPoint = 12700;
 constexpr int kMaxDigitWidthPx = 7;      // Calibri 11 and Arial 10 at 96 dpi
@@ -641,6 +644,80 @@ bool CReportWorkbook::InsertPicture(const QString &jpegFile, const QString &firs
     m_package.SetPart(drawingPart, WriteXml(drawing));
     drawingRels.Store();
     m_package.SetPart(typesPart, WriteXml(types));
+    return true;
+}
+
+bool CReportWorkbook::AddTextSheet(const QString &title, const QList<QStringList> &rows)
+{
+    if (!m_sheet)
+        return Fail(QStringLiteral("no workbook is open"));
+    static const QString kNotInTitle = QStringLiteral("[]:*?/\\");
+    if (title.isEmpty() || title.size() > 31 ||
+        std::any_of(title.begin(), title.end(), [](QChar c) { return kNotInTitle.contains(c); }))
+        return Fail(QStringLiteral("\"%1\" cannot be a sheet's name").arg(title));
+    const QString workbookPart = CRelationships(m_package, QString()).TargetOfType(kOfficeDocumentRel);
+    pugi::xml_document workbook, types;
+    const QString typesPart = QStringLiteral("[Content_Types].xml");
+    if (!ParseXml(m_package.Part(workbookPart), workbook) || !ParseXml(m_package.Part(typesPart), types))
+        return Fail(QStringLiteral("no workbook in the package"));
+    pugi::xml_node root = workbook.document_element();
+    pugi::xml_node sheets = Child(root, "sheets");
+    if (!sheets)
+        return Fail(QStringLiteral("the workbook lists no sheets"));
+
+    // The sheet: inline strings, so the shared-string table stays as it was.
+    const QString part = FreePartName(m_package, FolderOf(workbookPart) + QStringLiteral("worksheets/"),
+                                      QStringLiteral("sheet"), QStringLiteral("xml"));
+    pugi::xml_document sheet;
+    AddDeclaration(sheet);
+    pugi::xml_node worksheet = sheet.append_child("worksheet");
+    worksheet.append_attribute("xmlns") = kSpreadsheetNs;
+    pugi::xml_node data = worksheet.append_child("sheetData");
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        pugi::xml_node row = data.append_child("row");
+        row.append_attribute("r") = int(r + 1);
+        for (qsizetype c = 0; c < rows[r].size() && c < kMaxColumns; ++c) {
+            pugi::xml_node cell = row.append_child("c");
+            cell.append_attribute("r") = CellName(int(r), int(c)).toUtf8().constData();
+            cell.append_attribute("t") = "inlineStr";
+            pugi::xml_node text = cell.append_child("is").append_child("t");
+            text.append_attribute("xml:space") = "preserve";
+            text.text().set(CellText(rows[r][c]).c_str());
+        }
+    }
+
+    // The workbook's list of sheets, with the prefixes it already uses.
+    CRelationships rels(m_package, workbookPart);
+    const QString id = rels.Add(kWorksheetRel, part);
+    std::string relPrefix;
+    for (pugi::xml_attribute a : root.attributes())
+        if (std::strncmp(a.name(), "xmlns:", 6) == 0 && std::strcmp(a.value(), kRelationshipsNs) == 0)
+            relPrefix = a.name() + 6;
+    if (relPrefix.empty()) {
+        relPrefix = "r";
+        root.append_attribute("xmlns:r") = kRelationshipsNs;
+    }
+    unsigned sheetId = 0;
+    for (pugi::xml_node s : sheets.children()) {
+        if (!IsNamed(s, "sheet"))
+            continue;
+        sheetId = std::max(sheetId, s.attribute("sheetId").as_uint());
+        if (QString::fromUtf8(s.attribute("name").value()).compare(title, Qt::CaseInsensitive) == 0)
+            return Fail(QStringLiteral("the workbook has a sheet \"%1\" already").arg(title));
+    }
+    pugi::xml_node entry = sheets.append_child((PrefixOf(root) + "sheet").c_str());
+    entry.append_attribute("name") = title.toUtf8().constData();
+    entry.append_attribute("sheetId") = sheetId + 1;
+    entry.append_attribute((relPrefix + ":id").c_str()) = id.toUtf8().constData();
+
+    pugi::xml_node o = types.document_element().append_child("Override");
+    o.append_attribute("PartName") = ("/" + part).toUtf8().constData();
+    o.append_attribute("ContentType") = kWorksheetContentType;
+
+    m_package.SetPart(part, WriteXml(sheet));
+    m_package.SetPart(workbookPart, WriteXml(workbook));
+    m_package.SetPart(typesPart, WriteXml(types));
+    rels.Store();
     return true;
 }
 

@@ -49,6 +49,11 @@ public:
     bool InsertPicture(const QString &jpegFile, const QString &firstCell, const QString &lastCell,
                        double threshold);
 
+    // Adds a worksheet of plain text after the others: `rows` from A1 on,
+    // one string a cell, under the tab `title` (at most 31 characters, none
+    // of []:*?/\). The active sheet stays the active one. False, with the
+    // reason, when no workbook is open or the title cannot be a tab's.
+    bool AddTextSheet(const QString &title, const QList<QStringList> &rows);
     // The rectangle of the cells firstCell to lastCell, measured from the
     // sheet's top-left corner. Empty for a bad cell name or no workbook.
     QRectF RangeRect(const QString &firstCell, const QString &lastCell) const;

@@ -169,6 +169,17 @@ TEST(ExportJobTest, ThePackageHoldsTheMomentAndChecksumsThatSha256sumAccepts)
                     .match(book.value("cells").toObject().value("H14").toString())
                     .hasMatch())
         << book.value("cells").toObject().value("H14").toString().toStdString();
+    // The custody sheet, beside the report, as a spreadsheet reads it.
+    EXPECT_TRUE(book.value("problems").toArray().isEmpty()) << QJsonDocument(book).toJson().constData();
+    const QJsonObject custody = book.value("sheets").toObject().value("Custody").toObject();
+    EXPECT_EQ(custody.value("B2").toString(), "Kim Driver");
+    EXPECT_EQ(custody.value("B3").toString(), "Hit from behind at the lights.");
+    EXPECT_EQ(custody.value("A10").toString(), QFileInfo(files[0]).fileName());
+    EXPECT_EQ(custody.value("D10").toString().toLatin1(), Sha256(files[0]));
+    EXPECT_EQ(custody.value("D11").toString().toLatin1(), Sha256(files[1]));
+    EXPECT_EQ(custody.value("A14").toString(), "read");
+    EXPECT_TRUE(custody.value("D15").toString().contains("moved_ms: 300"))
+        << custody.value("D15").toString().toStdString();
     // The rear still is the rear picture.
     exporting::CVideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(files[1], 0, error));

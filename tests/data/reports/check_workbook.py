@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reads a workbook as a spreadsheet program would and prints what it holds,
-as JSON: the active sheet's cell values (through openpyxl), the pictures of
+as JSON: the active sheet's cell values and every sheet's by its title (through openpyxl), the pictures of
 its drawing (read from the package's parts, which openpyxl does not keep) and
 every way in which the package breaks the packaging rules.
 
@@ -121,6 +121,8 @@ def main():
     result['sheet'] = sheet.title
     result['cells'] = {c.coordinate: str(c.value) for row in sheet.iter_rows() for c in row if c.value is not None}
     result['merged'] = sorted(str(r) for r in sheet.merged_cells.ranges)
+    result['sheets'] = {ws.title: {c.coordinate: str(c.value) for row in ws.iter_rows() for c in row
+                                   if c.value is not None} for ws in book.worksheets}
     result['page'] = {'paperSize': str(sheet.page_setup.paperSize), 'orientation': sheet.page_setup.orientation,
                       'fitToWidth': str(sheet.page_setup.fitToWidth), 'printArea': str(sheet.print_area)}
     json.dump(result, sys.stdout, ensure_ascii=False, sort_keys=True)
