@@ -1,4 +1,5 @@
 #include "platform/graphics/Compositing.h"
+#include "platform/graphics/WebEngineProcesses.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,4 +46,18 @@ TEST(Compositing, GraphicsDeviceIsADrmNode)
     EXPECT_FALSE(platform::HasGraphicsDevice(dri.path())) << "a regular file is no device";
     ASSERT_EQ(mkfifo(QFile::encodeName(dri.filePath(QStringLiteral("renderD128"))).constData(), 0600), 0);
     EXPECT_TRUE(platform::HasGraphicsDevice(dri.path()));
+}
+
+TEST(WebEngineProcesses, OneRendererUnlessTheUserChoseALimit)
+{
+    struct Case {
+        const char *flags, *expected;
+    };
+    const Case cases[] = {
+        {"", "--renderer-process-limit=1"},
+        {"--disable-gpu --no-first-run ", "--disable-gpu --no-first-run --renderer-process-limit=1"},
+        {"--renderer-process-limit=3", "--renderer-process-limit=3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::WithOneRenderer(c.flags), QByteArray(c.expected)) << c.flags;
 }

@@ -2,6 +2,7 @@
 #include "app/kinds/DomainControlKinds.h"
 #include "app/ui/CVANTO900App.h"
 #include "platform/graphics/Compositing.h"
+#include "platform/graphics/WebEngineProcesses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +118,7 @@ int main(int argc, char **argv)
     // widgets.
     if (!platform::ChooseGlIntegration())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::LimitWebEngineRenderers();
     std::optional<PlatformStartMessages> quietStart(std::in_place);
     app::CVANTO900App application(argc, argv);
     quietStart.reset();
