@@ -5,7 +5,6 @@
 #include "export/CClipWriter.h"
 #include "export/ExportNames.h"
 #include "export/ExportRange.h"
-#include "platform/MessageEvent.h"
 #include "skin/dialogs/StandardMessageBox.h"
 #include "skin/model/CSkinArea.h"
 #include "skin/model/CSkinItem.h"
@@ -15,10 +14,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLocale>
-#include <QThread>
 
 #include <cmath>
 
@@ -67,17 +64,13 @@ bool ReadSeconds(const QString &text, std::int64_t &ms)
 CExportDlg::CExportDlg(const QString &layoutName, QWidget *parent)
     : skin::CSkinDialog(parent), m_pickFolder(DefaultPickFolder), m_layoutName(layoutName)
 {
+    connect(&m_job, &platform::CBackgroundJob::Progressed, this,
+            [this](int permille) { m_progress->SetPos(permille); });
+    connect(&m_job, &platform::CBackgroundJob::Finished, this, [this] { Finish(); });
 }
 
-CExportDlg::~CExportDlg()
-{
-    // The export posts to this dialog: it must be done before the dialog goes.
-    if (m_thread) {
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+// The job, a member, stops a running export and waits for it.
+CExportDlg::~CExportDlg() = default;
 
 QString CExportDlg::Text(const char *name) const
 {
@@ -220,7 +213,7 @@ void CExportDlg::SetIdle(bool idle)
 
 void CExportDlg::OnStart()
 {
-    if (m_thread)
+    if (m_job.IsRunning())
         return;
     ExportRequest request;
     if (!Range(request.fromMs, request.toMs) || m_outFolder.isEmpty())
@@ -238,50 +231,36 @@ void CExportDlg::OnStart()
     request.reportTemplate = m_recording.reportTemplate;
     request.mph = m_recording.mph;
 
-    m_cancel = false;
+    m_ok = false;
     m_cancelled = false;
     m_error.clear();
     m_outcome = {};
     m_progress->SetPos(0);
     SetIdle(false);
-    m_thread = QThread::create([this, request] {
+    m_job.Start([this, request](platform::CBackgroundJob::Control &control) {
         CExportJob job;
-        ExportOutcome outcome;
-        QString error;
-        int shown = -1;
-        const bool ok = job.Run(
+        m_ok = job.Run(
             request,
-            [this, &shown](int permille, const QString &) {
-                if (permille != shown) {
-                    shown = permille;
-                    QCoreApplication::postEvent(this,
-                                                new platform::MessageEvent(kProgressMessage, permille, 0));
-                }
-                return !m_cancel;
+            [&control](int permille, const QString &) {
+                control.Progress(permille);
+                return !control.Cancelled();
             },
-            outcome, error);
-        // Read by the dialog only after the end message, once the thread has finished.
-        m_outcome = outcome;
-        m_error = error;
+            m_outcome, m_error);
         m_cancelled = job.Cancelled();
-        QCoreApplication::postEvent(this, new platform::MessageEvent(kDoneMessage, ok ? 1 : 0, 0));
     });
-    m_thread->start();
 }
 
 void CExportDlg::OnCancel()
 {
-    if (m_thread)
-        m_cancel = true; // the export stops at its next report and removes what it made
+    if (m_job.IsRunning())
+        m_job.Cancel(); // the export stops at its next report and removes what it made
     else
         done(2);
 }
 
-void CExportDlg::Finish(bool ok)
+void CExportDlg::Finish()
 {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    const bool ok = m_ok;
     SetIdle(true);
     const QString caption = Text("app_title");
     const auto notify = [&](const QString &text, unsigned flags) {
@@ -301,25 +280,10 @@ void CExportDlg::Finish(bool ok)
     }
 }
 
-bool CExportDlg::event(QEvent *event)
-{
-    switch (static_cast<int>(event->type())) {
-    case kProgressMessage:
-        m_progress->SetPos(int(static_cast<platform::MessageEvent *>(event)->First()));
-        return true;
-    case kDoneMessage:
-        if (m_thread)
-            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0);
-        return true;
-    default:
-        return skin::CSkinDialog::event(event);
-    }
-}
-
 void CExportDlg::closeEvent(QCloseEvent *event)
 {
-    if (m_thread) {
-        m_cancel = true;
+    if (m_job.IsRunning()) {
+        m_job.Cancel();
         event->ignore();
         return;
     }

@@ -2,16 +2,14 @@
 
 #include "export/CExportJob.h"
 #include "export/JoltFinder.h"
+#include "platform/CBackgroundJob.h"
 #include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-class QThread;
 
 namespace controls
 {
@@ -38,11 +36,6 @@ class CExportDlg : public skin::CSkinDialog
     Q_OBJECT
 
 public:
-    // Posted by the export's thread: the share done (first parameter, 0 to
-    // 1000), and the end (first parameter non-zero for success).
-    static constexpr int kProgressMessage = 0x4A1;
-    static constexpr int kDoneMessage = 0x4A2;
-
     struct Recording {
         QString front; // the front file or the one file
         QString rear;  // the rear file of separate files, or empty
@@ -73,7 +66,7 @@ public:
     // What the dialog says under the range: the jolt line and the key-frame note.
     QString MomentText() const;
     QString NoteText() const;
-    bool IsExporting() const { return m_thread != nullptr; }
+    bool IsExporting() const { return m_job.IsRunning(); }
     const ExportOutcome &Outcome() const { return m_outcome; }
     QString Error() const { return m_error; }
     controls::CTextProgressCtrl *ProgressBar() const { return m_progress; }
@@ -87,7 +80,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -97,7 +89,7 @@ private:
     void SetStatic(const QString &name, const QString &text);
     QString Text(const char *name) const;
     void SetIdle(bool idle);
-    void Finish(bool ok);
+    void Finish();
 
     Recording m_recording;
     QString m_outFolder;
@@ -106,8 +98,9 @@ private:
     Notice m_notice;
     QString m_layoutName;
     controls::CTextProgressCtrl *m_progress = nullptr;
-    QThread *m_thread = nullptr;
-    std::atomic<bool> m_cancel{false};
+    // The export; what it writes below is the dialog's once it finished.
+    platform::CBackgroundJob m_job;
+    bool m_ok = false;
     bool m_cancelled = false;
     ExportOutcome m_outcome;
     QString m_error;

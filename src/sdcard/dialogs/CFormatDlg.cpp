@@ -1,18 +1,13 @@
 #include "sdcard/dialogs/CFormatDlg.h"
 
 #include "controls/CTextProgressCtrl.h"
-#include "platform/MessageEvent.h"
 #include "sdcard/drives/CFormatWorker.h"
 #include "skin/model/CSkin.h"
 #include "skin/model/CSkinText.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QThread>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace sdcard
 {
@@ -30,20 +25,6 @@ QString LabelBeforePercentage(const QString &label)
     return label + QLatin1Char(' ');
 }
 
-// The completion message with the worker's findings: the dialog's members
-// belong to the UI thread, so the results travel with the message.
-class CFormatEndEvent : public platform::MessageEvent
-{
-public:
-    CFormatEndEvent(bool success, QString error, QString mountedRoot)
-        : platform::MessageEvent(CFormatDlg::kCompletionMessage, success ? 1 : 0, 0), error(std::move(error)),
-          mountedRoot(std::move(mountedRoot))
-    {
-    }
-    const QString error;
-    const QString mountedRoot;
-};
-
 } // namespace
 
 CFormatDlg::CFormatDlg(QWidget *parent)
@@ -54,14 +35,12 @@ CFormatDlg::CFormatDlg(QWidget *parent)
     layout->setContentsMargins(10, 11, 10, 11);
     layout->addWidget(m_progress);
     m_progress->setMinimumSize(281, 28);
+    connect(&m_job, &platform::CBackgroundJob::Progressed, this,
+            [this](int percent) { m_progress->SetPos(percent); });
+    connect(&m_job, &platform::CBackgroundJob::Finished, this, [this] { Finish(); });
 }
 
-CFormatDlg::~CFormatDlg()
-{
-    // The worker posts to this dialog: it must be done before the dialog goes.
-    if (m_thread)
-        m_thread->wait();
-}
+CFormatDlg::~CFormatDlg() = default;
 
 void CFormatDlg::SetDrive(const platform::RemovableDrive &drive)
 {
@@ -87,30 +66,22 @@ void CFormatDlg::Prepare()
 
 void CFormatDlg::Start()
 {
+    m_success = false;
     m_error.clear();
     m_mountedRoot.clear();
-    const platform::RemovableDrive drive = m_drive;
-    const DriveSources sources = m_sources;
-    // The worker touches nothing of the dialog: it only posts to it.
-    m_thread.reset(QThread::create([this, drive, sources] {
+    m_job.Start([this, drive = m_drive, sources = m_sources](platform::CBackgroundJob::Control &control) {
         CFormatWorker worker(sources);
-        const bool ok = worker.FormatDrive(drive, [this](int percent) {
-            QCoreApplication::postEvent(this, new platform::MessageEvent(kProgressMessage, percent, 0));
-        });
-        QCoreApplication::postEvent(this, new CFormatEndEvent(ok, worker.Error(), worker.MountedRoot()));
-    }));
-    m_thread->start(QThread::TimeCriticalPriority);
+        m_success = worker.FormatDrive(drive, [&control](int percent) { control.Progress(percent); });
+        m_error = worker.Error();
+        m_mountedRoot = worker.MountedRoot();
+    });
 }
 
-void CFormatDlg::Finish(bool success, const QString &error, const QString &mountedRoot)
+void CFormatDlg::Finish()
 {
-    m_thread->wait();
-    m_thread.reset();
-    m_error = error;
-    m_mountedRoot = mountedRoot;
     // Full at the end, whatever the last report was.
     m_progress->SetPos(100);
-    done(success ? 1 : 2);
+    done(m_success ? 1 : 2);
 }
 
 int CFormatDlg::DoModal()
@@ -118,24 +89,6 @@ int CFormatDlg::DoModal()
     Prepare();
     Start();
     return exec();
-}
-
-bool CFormatDlg::event(QEvent *event)
-{
-    switch (static_cast<int>(event->type())) {
-    case kProgressMessage:
-        m_progress->SetPos(int(static_cast<platform::MessageEvent *>(event)->First()));
-        return true;
-    case kCompletionMessage:
-        if (m_thread) {
-            const auto *end = dynamic_cast<const CFormatEndEvent *>(event);
-            Finish(static_cast<platform::MessageEvent *>(event)->First() != 0, end ? end->error : QString(),
-                   end ? end->mountedRoot : QString());
-        }
-        return true;
-    default:
-        return QDialog::event(event);
-    }
 }
 
 void CFormatDlg::keyPressEvent(QKeyEvent *event)
@@ -154,7 +107,7 @@ void CFormatDlg::keyPressEvent(QKeyEvent *event)
 
 void CFormatDlg::closeEvent(QCloseEvent *event)
 {
-    if (m_thread)
+    if (m_job.IsRunning())
         event->ignore();
     else
         QDialog::closeEvent(event);
@@ -162,7 +115,7 @@ void CFormatDlg::closeEvent(QCloseEvent *event)
 
 void CFormatDlg::reject()
 {
-    if (!m_thread)
+    if (!m_job.IsRunning())
         QDialog::reject();
 }
 

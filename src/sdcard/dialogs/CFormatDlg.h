@@ -1,13 +1,10 @@
 #pragma once
 
+#include "platform/CBackgroundJob.h"
 #include "platform/disks/RemovableDrive.h"
 #include "sdcard/drives/DriveSources.h"
 
 #include <QDialog>
-
-#include <memory>
-
-class QThread;
 
 namespace controls
 {
@@ -37,13 +34,6 @@ class CFormatDlg : public QDialog
     Q_OBJECT
 
 public:
-    // Posted by the worker thread when the format ends; the first parameter
-    // is non-zero for success, and the message carries the worker's error
-    // and the root the card is mounted at again.
-    static constexpr int kCompletionMessage = 0x465;
-    // Posted by the worker thread for each new percentage (first parameter).
-    static constexpr int kProgressMessage = 0x466;
-
     explicit CFormatDlg(QWidget *parent = nullptr);
     ~CFormatDlg() override;
 
@@ -59,7 +49,7 @@ public:
     // Starts the format and runs the dialog until it ends: 1 OK, 2 Cancel.
     int DoModal();
 
-    bool IsFormatting() const { return m_thread != nullptr; }
+    bool IsFormatting() const { return m_job.IsRunning(); }
     // After the end: what went wrong, for a developer, and where the card is
     // mounted again.
     QString Error() const { return m_error; }
@@ -69,21 +59,22 @@ public:
     void reject() override;
 
 protected:
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void Prepare();
     void Start();
-    void Finish(bool success, const QString &error, const QString &mountedRoot);
+    void Finish();
 
     platform::RemovableDrive m_drive;
     const skin::CSkin *m_skin = nullptr;
     DriveSources m_sources;
     controls::CTextProgressCtrl *m_progress;
-    std::unique_ptr<QThread> m_thread; // while formatting
-    // Written on the UI thread only, from the completion message.
+    // The format (it cannot be cancelled: the job waits for it when the
+    // dialog goes); it writes what follows, the dialog's once it finished.
+    platform::CBackgroundJob m_job;
+    bool m_success = false;
     QString m_error;
     QString m_mountedRoot;
 };
