@@ -1,6 +1,7 @@
 #include "recordings/FolderScan.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <deque>
 #include <set>
@@ -10,6 +11,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #else
 #include <filesystem>
 #include <system_error>
@@ -18,7 +22,16 @@
 namespace
 {
 
-// What a folder entry is, links followed.
+// The names export gives its clips and videos ("NAME_1.0-5.0s.MP4",
+// "NAME_1.0-5.0s_video.mp4"): made by this program, not by the recorder.
+bool IsExportedName(const QString &name)
+{
+    static const QRegularExpression exported(QStringLiteral("_\\d+\\.\\d-\\d+\\.\\ds(_video)?\\.[^.]*$"));
+    return exported.match(name).hasMatch();
+}
+
+// What a folder entry is: a folder (never through a link), a file (through a
+// link only when the file lies below the scanned folder) or neither.
 enum class EntryType { Folder, File, Other };
 
 // Appends the taken files of one folder to `catalogue` and its sub-folders to
@@ -26,10 +39,18 @@ enum class EntryType { Folder, File, Other };
 class FolderReader
 {
 public:
-    FolderReader(const QString &extension, const CRecordName &pattern, CSortStringArray &catalogue,
-                 std::deque<QString> &queue)
+    FolderReader(const QString &root, const QString &extension, const CRecordName &pattern,
+                 CSortStringArray &catalogue, std::deque<QString> &queue)
         : m_extension(extension), m_pattern(pattern), m_catalogue(catalogue), m_queue(queue)
     {
+#ifdef Q_OS_UNIX
+        if (char *real = ::realpath(QFile::encodeName(root).constData(), nullptr)) {
+            m_realRoot = real;
+            std::free(real);
+        }
+#else
+        Q_UNUSED(root);
+#endif
     }
 
     void Read(const QString &folder);
@@ -38,12 +59,15 @@ private:
     void Take(const QString &folder, const QString &name, EntryType type)
     {
         if (type == EntryType::Folder) {
-            m_queue.push_back(folder + name + QLatin1Char('/'));
+            // Hidden folders hold what is not the recorder's: half-made
+            // exports, the system's trash and index.
+            if (!name.startsWith(QLatin1Char('.')))
+                m_queue.push_back(folder + name + QLatin1Char('/'));
             return;
         }
         if (type != EntryType::File || !name.contains(m_extension, Qt::CaseSensitive))
             return;
-        if (m_pattern.IsRearName(name))
+        if (m_pattern.IsRearName(name) || IsExportedName(name))
             return;
         m_catalogue.append(folder + name);
     }
@@ -56,12 +80,17 @@ private:
     // Folders already read, by device and inode, so a folder reached again
     // through a link is not read twice and a link back up the tree cannot loop.
     std::set<std::pair<dev_t, ino_t>> m_seen;
+    QByteArray m_realRoot; // the scanned folder, links resolved
+
+    EntryType TypeOf(const QString &folder, int folderFd, const char *name, unsigned char direntType) const;
+    bool InsideRoot(const QString &folder, const char *name) const;
 #endif
 };
 
 #ifdef Q_OS_UNIX
 
-EntryType TypeOf(int folderFd, const char *name, unsigned char direntType)
+EntryType FolderReader::TypeOf(const QString &folder, int folderFd, const char *name,
+                               unsigned char direntType) const
 {
     switch (direntType) {
     case DT_DIR:
@@ -76,11 +105,30 @@ EntryType TypeOf(int folderFd, const char *name, unsigned char direntType)
     }
     struct stat info {
     };
-    if (::fstatat(folderFd, name, &info, 0) != 0) // follows links
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryType::Other;
     if (S_ISDIR(info.st_mode))
         return EntryType::Folder;
-    return S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
+    if (S_ISREG(info.st_mode))
+        return EntryType::File;
+    // A link: never to a folder (it may lead anywhere, "/" included), to a
+    // file only when the file is on the card below the scanned folder.
+    if (!S_ISLNK(info.st_mode) || ::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        return EntryType::Other;
+    return InsideRoot(folder, name) ? EntryType::File : EntryType::Other;
+}
+
+bool FolderReader::InsideRoot(const QString &folder, const char *name) const
+{
+    if (m_realRoot.isEmpty())
+        return false;
+    char *real = ::realpath((QFile::encodeName(folder) + name).constData(), nullptr);
+    if (!real)
+        return false;
+    const QByteArray target(real);
+    std::free(real);
+    const QByteArray prefix = m_realRoot.endsWith('/') ? m_realRoot : m_realRoot + '/';
+    return target.startsWith(prefix);
 }
 
 void FolderReader::Read(const QString &folder)
@@ -99,7 +147,7 @@ void FolderReader::Read(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const EntryType type = TypeOf(fd, name, entry->d_type);
+        const EntryType type = TypeOf(folder, fd, name, entry->d_type);
         if (type != EntryType::Other)
             Take(folder, QFile::decodeName(name), type);
     }
@@ -141,7 +189,7 @@ void ScanFolder(const QString &root, const QString &extension, const CRecordName
     std::deque<QString> queue;
     // Folders still to be read, as the catalogue shows their paths, ending in '/'.
     queue.push_back(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-    FolderReader reader(extension, pattern, catalogue, queue);
+    FolderReader reader(root, extension, pattern, catalogue, queue);
     while (!queue.empty()) {
         const QString folder = std::move(queue.front());
         queue.pop_front();

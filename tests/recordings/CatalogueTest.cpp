@@ -181,32 +181,41 @@ TEST_F(ScanFolderTest, NamesDifferingInCaseSortNextToEachOtherInScanOrder)
         scanned.indexOf(at("A/20240101_000000_F.MP4")) < scanned.indexOf(at("B/20240101_000000_f.MP4")));
 }
 
-TEST_F(ScanFolderTest, LinksBackUpTheTreeDoNotLoopAndFoldersAreReadOnce)
+TEST_F(ScanFolderTest, TheListStaysOnTheCard)
 {
+    const auto link = [&](const QString &target, const char *name) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at(name)).constData()),
+                  0)
+            << name;
+    };
     Touch(at("DCIM/20240101_000000_F.MP4"));
+    Touch(at("DCIM/sub/20240102_000000_F.MP4"));
     Touch(at("outside/20240202_000000_F.MP4"));
-    ASSERT_EQ(::symlink("..", at("DCIM/up").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(::symlink(".", at("DCIM/self").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(::symlink(at("outside").toLocal8Bit().constData(), at("DCIM/linked").toLocal8Bit().constData()),
-              0);
-    ASSERT_EQ(::symlink(at("DCIM/20240101_000000_F.MP4").toLocal8Bit().constData(),
-                        at("DCIM/20240303_000000_F.MP4").toLocal8Bit().constData()),
-              0);
-    ASSERT_EQ(::symlink("missing", at("DCIM/dangling.MP4").toLocal8Bit().constData()), 0);
+    Touch(at("DCIM/.dashplay-export-42-x/20240101_000000_F_0.0-1.0s.MP4")); // a killed export's
+    Touch(at("DCIM/.Trash-0/20240103_000000_F.MP4"));
+    Touch(at("DCIM/20240101_000000_F_0.0-1.0s.MP4"));       // an exported clip
+    Touch(at("DCIM/20240101_000000_F_0.0-1.0s_video.MP4")); // and its video
+    link("..", "DCIM/up");
+    link(".", "DCIM/self");
+    link("/", "DCIM/root");
+    link(at("outside"), "DCIM/linked");
+    link(at("DCIM/sub"), "DCIM/sub-again");
+    link(at("DCIM/sub/20240102_000000_F.MP4"), "DCIM/20240303_000000_F.MP4"); // on the card
+    link(at("outside/20240202_000000_F.MP4"), "DCIM/20240404_000000_F.MP4");  // off it
+    link("missing", "DCIM/dangling.MP4");
 
     CRecordName p = CardPattern();
     CSortStringArray catalogue;
     ScanFolder(at("DCIM"), QStringLiteral(".MP4"), p, catalogue);
     QStringList found = Relative(root(), catalogue);
     found.sort();
-    // "outside" is reached once through "linked"; "up" leads back to the
-    // folder above, whose "DCIM" was read already.
-    ASSERT_EQ(found.size(), 3) << found.join(' ').toStdString();
-    EXPECT_EQ(found[0], QStringLiteral("DCIM/20240101_000000_F.MP4"));
-    EXPECT_EQ(found[1], QStringLiteral("DCIM/20240303_000000_F.MP4")) << "a link to a file is listed";
-    EXPECT_TRUE(found[2] == QStringLiteral("DCIM/linked/20240202_000000_F.MP4") ||
-                found[2] == QStringLiteral("DCIM/up/outside/20240202_000000_F.MP4"))
-        << found[2].toStdString();
+    EXPECT_EQ(found, (QStringList{"DCIM/20240101_000000_F.MP4", "DCIM/20240303_000000_F.MP4",
+                                  "DCIM/sub/20240102_000000_F.MP4"}));
+
+    // Scanned through a link, the card is still the card.
+    link(at("DCIM"), "card");
+    ScanFolder(at("card"), QStringLiteral(".MP4"), p, catalogue);
+    EXPECT_EQ(catalogue.size(), 3);
 }
 
 TEST_F(ScanFolderTest, UnreadableFoldersContributeNothing)
