@@ -14,6 +14,7 @@ void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings
     registry.BindValue(QStringLiteral("\\UsePulse"), &settings.usePulse);
     registry.BindValue(QStringLiteral("\\Signature"), &settings.signature);
     registry.BindValue(QStringLiteral("\\AddressUrl"), &settings.addressUrl);
+    registry.BindValue(QStringLiteral("\\TsaUrl"), &settings.tsaUrl);
     registry.BindValue(QStringLiteral("\\TripGap"), &settings.tripGapSeconds);
     registry.BindValue(QStringLiteral("\\TileUrl"), &settings.tiles.url);
     registry.BindValue(QStringLiteral("\\TileAttribution"), &settings.tiles.attribution);

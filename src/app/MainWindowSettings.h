@@ -42,6 +42,9 @@ struct MainWindowSettings {
     // "\AddressUrl": the address service of the report ({lat} and {lon} in
     // it); empty: the skin's "address_url".
     QString addressUrl;
+    // "\TsaUrl": the RFC 3161 time-stamping authority the export dialog
+    // proposes for a package; empty: none.
+    QString tsaUrl;
     // "\TripGap": recordings of one kind make one trip while each starts no
     // more than this many seconds after the one before it ended.
     quint32 tripGapSeconds = 60;

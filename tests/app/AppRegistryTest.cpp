@@ -289,6 +289,7 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\UsePulse", nullptr, 0},
         {"\\Signature", "", 0},
         {"\\AddressUrl", "", 0},
+        {"\\TsaUrl", "", 0},
         {"\\TripGap", nullptr, 60},
         {"\\TileUrl", "", 0},
         {"\\TileAttribution", "", 0},

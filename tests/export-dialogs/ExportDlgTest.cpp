@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,9 +50,11 @@ protected:
         s_dir = nullptr;
     }
 
-    CExportDlg &Open(std::int64_t positionMs, bool withJolts, const QString &folder = {})
+    CExportDlg &Open(std::int64_t positionMs, bool withJolts, const QString &folder = {},
+                     const QString &tsaUrl = {})
     {
         CExportDlg::Recording r;
+        r.tsaUrl = tsaUrl;
         r.front = s_files.value(0);
         r.rear = s_files.value(1);
         r.durationMs = 10000;
@@ -137,9 +142,21 @@ TEST_F(ExportDlgTest, WithoutAJoltTheRangeLiesAroundThePosition)
 
 TEST_F(ExportDlgTest, ExportsThePackageFromItsButtonWithProgress)
 {
-    CExportDlg &dialog = Open(5000, true);
+    // An authority that cannot be reached: a port taken and let go.
+    QString tsaUrl;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        tsaUrl = QStringLiteral("http://127.0.0.1:%1/tsa").arg(closed.serverPort());
+    }
+    CExportDlg &dialog = Open(5000, true, {}, tsaUrl);
+    const auto *tsa = dialog.GetControlAs<controls::CEditEx>(skin::kKindEditBox, QStringLiteral("ex_tsa"));
+    ASSERT_NE(tsa, nullptr);
+    EXPECT_EQ(tsa->GetWindowText(), tsaUrl); // proposed from the setting
     SetBox("ex_from", "3");
     SetBox("ex_to", "7");
+    SetBox("ex_by", "Kim Driver");
+    SetBox("ex_notes", "Hit from behind");
     Check("ex_package", true);
     Check("ex_video", false);
     dialog.OnStart();
@@ -153,6 +170,14 @@ TEST_F(ExportDlgTest, ExportsThePackageFromItsButtonWithProgress)
     const QString package = QFileInfo(s_files[0]).completeBaseName() + "_at_5.0s";
     EXPECT_EQ(Written(), QStringList{package});
     EXPECT_TRUE(QFileInfo::exists(QDir(m_out.path()).filePath(package + "/SHA256SUMS")));
+    // The stamp is missing and the notice says so; the query waits in the package.
+    EXPECT_TRUE(m_notices[0].contains("the time stamp is missing")) << m_notices[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(m_out.path()).filePath(package + "/timestamp.tsq")));
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(testsupport::ReadAll(QDir(m_out.path()).filePath(package + "/manifest.json")))
+            .object();
+    EXPECT_EQ(manifest.value("exported_by").toString(), "Kim Driver");
+    EXPECT_EQ(manifest.value("notes").toString(), "Hit from behind");
 }
 
 TEST_F(ExportDlgTest, CancelStopsTheExportAndLeavesNothing)

@@ -886,7 +886,8 @@ void CVANTO900Dlg::OnExport()
     }
     if (m_player->GetState() == playback::CQorPlayer::kStatePlaying)
         OnPause();
-    m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0, m_stored.addressUrl.trimmed());
+    m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0, m_stored.addressUrl.trimmed(),
+                  m_stored.tsaUrl.trimmed());
 }
 
 void CVANTO900Dlg::OnDeleteFile()

@@ -53,7 +53,7 @@ std::int64_t ExportCommand::PreviousJolt(std::int64_t positionMs) const
     return exporting::PreviousJoltBefore(m_jolts, positionMs);
 }
 
-int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &addressUrl)
+int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl)
 {
     if (m_front.isEmpty())
         return 0;
@@ -66,6 +66,7 @@ int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &address
     recording.jolts = m_jolts;
     recording.mph = mph;
     recording.addressUrl = addressUrl;
+    recording.tsaUrl = tsaUrl;
     if (addressUrl.isEmpty())
         if (const skin::CSkinText *url = m_window.Skin().GetText(QStringLiteral("address_url")))
             recording.addressUrl = url->text;

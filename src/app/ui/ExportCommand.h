@@ -43,7 +43,7 @@ public:
     // Runs the export dialog for the open recording at positionMs; mph is
     // the speed unit the skin shows, addressUrl the report's address service
     // (empty: the skin's "address_url"). Returns the dialog's result (1 exported).
-    int Run(std::int64_t positionMs, bool mph, const QString &addressUrl);
+    int Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl = {});
 
 private:
     controls::CBitmapSlider *Slider() const;

@@ -99,6 +99,8 @@ bool CExportDlg::OnInitDialog()
             box->setChecked(false);
     if (auto *folder = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_folder")))
         folder->SetWindowText(m_outFolder);
+    if (auto *tsa = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_tsa")))
+        tsa->SetWindowText(m_recording.tsaUrl);
     const auto [from, to] =
         DefaultExportRange(m_recording.jolts, m_recording.positionMs, m_recording.durationMs);
     ShowRange(from, to);
@@ -202,7 +204,7 @@ void CExportDlg::SetIdle(bool idle)
     for (const char *name : {"ex_start", "ex_browse"})
         if (QWidget *button = GetControl(kKindImgButton, QLatin1String(name)))
             button->setEnabled(idle);
-    for (const char *name : {"ex_from", "ex_to"})
+    for (const char *name : {"ex_from", "ex_to", "ex_tsa", "ex_by", "ex_notes"})
         if (QWidget *box = GetControl(kKindEditBox, QLatin1String(name)))
             box->setEnabled(idle);
     for (const char *name : {"ex_video", "ex_package"})
@@ -230,6 +232,13 @@ void CExportDlg::OnStart()
     request.addressUrl = m_recording.addressUrl;
     request.reportTemplate = m_recording.reportTemplate;
     request.mph = m_recording.mph;
+    const auto typed = [this](const char *name) {
+        const auto *box = GetControlAs<controls::CEditEx>(kKindEditBox, QLatin1String(name));
+        return box ? box->GetWindowText().trimmed() : QString();
+    };
+    request.tsaUrl = request.package ? typed("ex_tsa") : QString();
+    request.exportedBy = typed("ex_by");
+    request.notes = typed("ex_notes");
 
     m_ok = false;
     m_cancelled = false;
@@ -270,8 +279,12 @@ void CExportDlg::Finish()
             skin::ShowMessageBox(this, text, caption, flags);
     };
     if (ok) {
-        notify(Text("export_done") + QLatin1Char('\n') + m_outcome.written.join(QLatin1Char('\n')),
-               skin::kMbOk | skin::kMbIconInformation);
+        // What the export went on without (the street address, the time stamp) is said too.
+        QStringList lines{Text("export_done")};
+        lines << m_outcome.written << m_outcome.warnings;
+        notify(lines.join(QLatin1Char('\n')), m_outcome.warnings.isEmpty()
+                                                  ? skin::kMbOk | skin::kMbIconInformation
+                                                  : skin::kMbOk | skin::kMbIconWarning);
         done(1);
     } else if (m_cancelled) {
         notify(Text("export_cancelled"), skin::kMbOk | skin::kMbIconInformation);

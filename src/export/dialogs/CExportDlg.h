@@ -44,6 +44,7 @@ public:
         std::vector<Jolt> jolts;
         bool mph = false;       // the skin's speed unit, for the video
         QString addressUrl;     // the report's address lookup
+        QString tsaUrl;         // the time-stamping authority proposed for a package
         QString reportTemplate; // empty: beside the program
     };
 
