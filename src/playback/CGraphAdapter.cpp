@@ -362,7 +362,7 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
         s.latest = std::move(image);
         s.latestTimeMs = timeMs;
         s.latestDurationMs = durationMs;
-        if (s.target && !s.deliveryPending) {
+        if (s.target && !s.deliveryPending && !m_held) {
             s.deliveryPending = true;
             post = true;
         }

@@ -53,6 +53,9 @@ public:
     // destroy the adapter.
     void AttachBus(GstBus *bus, std::function<void(GstMessage *)> listener);
     void Detach();
+    // While held, pictures are kept (latest, frames) but not handed to the
+    // targets; Repaint hands them over.
+    void SetHeld(bool held) { m_held = held; }
 
     // The latest picture of a stream (0 or 1), top-down Format_RGB32 at its
     // target's size; null when none arrived. timeMs gets its stream time and
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_busNotifier;
     std::function<void(GstMessage *)> m_listener;
     std::atomic<bool> m_eos{false};
+    std::atomic<bool> m_held{false};
     std::atomic<int64_t> m_stepsDone{0};
     std::atomic<bool> m_error{false};
     QString m_errorText;

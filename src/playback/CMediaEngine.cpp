@@ -2,6 +2,7 @@
 
 #include "platform/LargeBlocks.h"
 #include "playback/CMediaGraph.h"
+#include "playback/CStreamProbe.h"
 #include "playback/PlaybackLog.h"
 
 #include <gst/gst.h>
@@ -99,8 +100,73 @@ bool CMediaEngine::RetryWithoutRear(const QString &path)
     return m_graph->Build(path) >= 0;
 }
 
+int CMediaEngine::PrepareNext(const QString &path, const QString &rearPath)
+{
+    DropNext();
+    m_nextError.clear();
+    if (!m_window1 || path.isEmpty()) {
+        m_nextError = QStringLiteral("no file named");
+        return 0;
+    }
+    m_next = std::make_unique<CMediaGraph>(m_mode, m_window1, m_window2, m_sourceOption);
+    m_next->SetVolume(m_volumePercent / 100.0);
+    m_next->SetListener(m_listener);
+    if (m_next->StartBuild(path, rearPath, true) < 0) {
+        m_nextError = m_next->ErrorText();
+        m_next.reset();
+        return 0;
+    }
+    return 1;
+}
+
+void CMediaEngine::DropNext()
+{
+    m_next.reset();
+}
+
+int CMediaEngine::SwitchToNext()
+{
+    if (!m_next)
+        return 0;
+    const bool running = m_graph && m_graph->GetState() == CMediaGraph::kRunning;
+    std::unique_ptr<CMediaGraph> next = std::move(m_next);
+    if (next->FinishBuild() < 0) {
+        m_error = next->ErrorText();
+        Close();
+        return 0;
+    }
+    m_error.clear();
+    // The new pictures replace the old at once; the old pipeline goes down
+    // after, so nothing black or stale comes between.
+    std::unique_ptr<CMediaGraph> old = std::move(m_graph);
+    m_graph = std::move(next);
+    if (m_applyPictureAtOpen) {
+        for (int k = 1; k <= 2; ++k)
+            m_graph->ApplyPictureValue(k, m_pictureValue);
+    }
+    m_graph->ShowPictures();
+    if (running)
+        m_graph->RequestRun();
+    old.reset();
+    platform::ReturnFreePagesToSystem();
+    return 1;
+}
+
+int64_t CMediaEngine::ProbeDurationMs(const QString &path, QString &error)
+{
+    CStreamProbe::Layout layout;
+    if (!CStreamProbe::Probe(path, layout, error))
+        return -1;
+    if (layout.durationNs <= 0) {
+        error = QStringLiteral("the file gives no duration");
+        return -1;
+    }
+    return layout.durationNs / kNsPerMs;
+}
+
 int CMediaEngine::Close()
 {
+    m_next.reset();
     if (!m_graph)
         return 1;
     // The teardown takes the pipeline straight to NULL: a pause first would
@@ -133,6 +199,11 @@ int CMediaEngine::GetState() const
 bool CMediaEngine::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const
 {
     return m_graph && m_graph->ShownFrame(timeMs, lengthMs);
+}
+
+bool CMediaEngine::AtEnd() const
+{
+    return m_graph && m_graph->AtEnd();
 }
 
 bool CMediaEngine::HasRearFile() const

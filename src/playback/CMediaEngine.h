@@ -47,6 +47,24 @@ public:
     // is torn down first, and a failed open leaves none.
     int Open(const QString &path, const QString &rearPath = QString());
 
+    // The next recording of a timeline: its graph is built and prerolled
+    // beside the open one (its pictures kept from the windows), without
+    // waiting. 1 under way, 0 refused at once (the reason in NextError).
+    int PrepareNext(const QString &path, const QString &rearPath = QString());
+    const QString &NextError() const { return m_nextError; }
+    // Whether a prepared recording waits; dropping it stops its preroll.
+    bool HasNext() const { return bool(m_next); }
+    void DropNext();
+    // The prepared recording becomes the open one, its first pictures shown
+    // at once, running when the open one was: 1, or 0 when its preroll
+    // failed (nothing open then, the reason in OpenError). Waits only when
+    // the preroll has not ended yet (bounded).
+    int SwitchToNext();
+    // A recording's length in ms as its front file's header gives it,
+    // without building a pipeline; -1 with the reason when it cannot be
+    // read.
+    static int64_t ProbeDurationMs(const QString &path, QString &error);
+
     // Why the last Open failed, in the words of the library that refused;
     // empty after an Open that succeeded.
     const QString &OpenError() const { return m_error; }
@@ -137,6 +155,9 @@ public:
     // The stream time and length (-1 unknown) in ms of the front picture
     // shown last; false without one.
     bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const;
+    // Whether the open recording has played to its end (or stopped on an
+    // error); false without one.
+    bool AtEnd() const;
     // Whether the open graph plays a rear file beside the front.
     bool HasRearFile() const;
     // The open graph, or null; for inspection (element names, frame counts).
@@ -149,6 +170,8 @@ private:
     IRenderTarget *m_window1 = nullptr; // borrowed
     IRenderTarget *m_window2 = nullptr; // borrowed
     std::unique_ptr<CMediaGraph> m_graph;
+    std::unique_ptr<CMediaGraph> m_next; // the next recording, prerolling
+    QString m_nextError;
     std::function<void()> m_listener;
     uint8_t m_sourceOption = 1;
     bool m_applyPictureAtOpen = false;

@@ -235,6 +235,12 @@ ElementRef CMediaGraph::AddFileBranch(const QString &path, const QString &demuxe
 
 int CMediaGraph::Build(const QString &path, const QString &rearPath)
 {
+    const int started = StartBuild(path, rearPath, false);
+    return started < 0 ? started : FinishBuild();
+}
+
+int CMediaGraph::StartBuild(const QString &path, const QString &rearPath, bool holdPictures)
+{
     m_path = path;
     m_error.clear();
     m_rearUsed = false;
@@ -285,6 +291,8 @@ int CMediaGraph::Build(const QString &path, const QString &rearPath)
     }
     const bool twoWindows = chainCaps.size() == 2;
     m_adapter = std::make_unique<CGraphAdapter>(m_window1, twoWindows ? m_window2 : nullptr);
+    m_adapter->SetHeld(holdPictures);
+    m_probedDurationNs = layout.durationNs;
     m_stepsAsked = 0;
     m_dropped.clear();
     BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
@@ -392,6 +400,21 @@ int CMediaGraph::Build(const QString &path, const QString &rearPath)
     // stopped at the start.
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return Fail(StateFailure(QStringLiteral("paused")));
+    return kOk;
+}
+
+bool CMediaGraph::PrerollEnded() const
+{
+    if (!m_pipeline || m_state != kNotBuilt)
+        return true;
+    return m_adapter->HasError() || LinkFailed() ||
+           gst_element_get_state(m_pipeline.get(), nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC;
+}
+
+int CMediaGraph::FinishBuild()
+{
+    if (!m_pipeline)
+        return Fail(QStringLiteral("the pipeline was not built"));
     GstState reached = GST_STATE_VOID_PENDING;
     if (!WaitForState(kPrerollTimeoutNs, QStringLiteral("the first pictures"), &reached))
         return kFail;
@@ -402,7 +425,7 @@ int CMediaGraph::Build(const QString &path, const QString &rearPath)
     // sink, the query reaches the front demuxer only.
     gint64 duration = 0;
     if (!gst_element_query_duration(m_renderer1.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
-        duration = layout.durationNs;
+        duration = m_probedDurationNs;
     if (duration <= 0)
         return Fail(QStringLiteral("the file gives no duration"));
     m_durationNs = duration;
@@ -887,6 +910,19 @@ bool CMediaGraph::GetPosition(int64_t &ns) const
         return false;
     ns = std::min<int64_t>(position, m_durationNs);
     return true;
+}
+
+void CMediaGraph::ShowPictures()
+{
+    if (!m_adapter)
+        return;
+    m_adapter->SetHeld(false);
+    m_adapter->Repaint();
+}
+
+bool CMediaGraph::AtEnd() const
+{
+    return m_adapter && (m_adapter->EndOfStream() || m_adapter->HasError());
 }
 
 bool CMediaGraph::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const

@@ -88,6 +88,20 @@ public:
     // rear file the front file's second picture goes to the rear chain. kOk,
     // or a negative code; the caller tears a failed graph down.
     int Build(const QString &path, const QString &rearPath = QString());
+    // Build in two halves, so that a recording can preroll while another
+    // plays: the start returns once the pipeline was asked to preroll
+    // (holdPictures: its pictures are kept from the views until
+    // ShowPictures); PrerollEnded tells without waiting whether the first
+    // pictures came (or the pipeline failed); FinishBuild waits (bounded)
+    // and gives Build's result.
+    int StartBuild(const QString &path, const QString &rearPath, bool holdPictures);
+    bool PrerollEnded() const;
+    int FinishBuild();
+    // Hands the pictures kept since StartBuild to the views, and every one
+    // after.
+    void ShowPictures();
+    // The end of stream came, or an error stopped the pipeline.
+    bool AtEnd() const;
     // Whether the rear file plays in this graph.
     bool HasRearFile() const { return m_rearUsed; }
     // Takes the pipeline down to NULL and releases every element; state := 2.
@@ -204,7 +218,8 @@ private:
     float m_rate = 1.0f;
     double m_appliedRate = 1.0; // rate the pipeline plays at
     int64_t m_durationNs = 0;
-    bool m_soughtToEnd = false; // the last flushing seek went to the duration
+    int64_t m_probedDurationNs = 0; // from the front file's header
+    bool m_soughtToEnd = false;     // the last flushing seek went to the duration
     int m_state = kNotBuilt;
     int m_videoStreamCount = 0;
     double m_volume = 1.0;

@@ -4,6 +4,7 @@
 #include "platform/MessageEvent.h"
 #include "playback/CMediaEngine.h"
 #include "playback/CMediaGraph.h"
+#include "playback/PlaybackLog.h"
 #include "playback/player/CQorViewer.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,170 @@ void CQorPlayer::SetApplyPictureAtOpen(bool apply)
 
 int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingdata::CGpsArray *fixes)
 {
+    m_recordings = {Recording{front, rear}};
+    m_lengths = {0};
+    m_current = 0;
+    const int64_t duration = OpenCurrent(fixes);
+    if (duration < 0)
+        ClearTimeline();
+    return duration;
+}
+
+int64_t CQorPlayer::OpenTimeline(const QList<Recording> &recordings)
+{
+    ClearTimeline();
+    m_recordings = recordings;
+    // The lengths from the headers place every recording at once; each is
+    // corrected to its pipeline's when it opens.
+    for (const Recording &r : recordings) {
+        QString error;
+        m_lengths.push_back(std::max<int64_t>(0, CMediaEngine::ProbeDurationMs(r.front, error)));
+    }
+    m_openError.clear();
+    for (int i = 0; i < int(m_recordings.size()); ++i) {
+        if (m_lengths[size_t(i)] <= 0)
+            continue;
+        m_current = i;
+        if (OpenCurrent(nullptr) > 0) {
+            PrepareFollowing();
+            Q_EMIT RecordingChanged(i);
+            return GetDurationMs();
+        }
+        m_lengths[size_t(i)] = 0;
+    }
+    if (m_openError.isEmpty())
+        m_openError = QStringLiteral("no recording of the timeline can be read");
+    ClearTimeline();
+    return -1;
+}
+
+void CQorPlayer::ClearTimeline()
+{
+    m_recordings.clear();
+    m_lengths.clear();
+    m_current = -1;
+}
+
+int CQorPlayer::RecordingAt(int64_t ms, int64_t *offsetMs) const
+{
+    int found = -1;
+    int64_t start = 0;
+    int64_t foundStart = 0;
+    for (int i = 0; i < int(m_lengths.size()); ++i) {
+        if (m_lengths[size_t(i)] > 0 && (found < 0 || ms >= start)) {
+            found = i;
+            foundStart = start;
+        }
+        start += m_lengths[size_t(i)];
+    }
+    if (found >= 0 && offsetMs)
+        *offsetMs = std::clamp<int64_t>(ms - foundStart, 0, m_lengths[size_t(found)]);
+    return found;
+}
+
+int64_t CQorPlayer::RecordingStartMs(int index) const
+{
+    int64_t start = 0;
+    for (int i = 0; i < index && i < int(m_lengths.size()); ++i)
+        start += m_lengths[size_t(i)];
+    return start;
+}
+
+QList<int64_t> CQorPlayer::JoinPositions() const
+{
+    QList<int64_t> joins;
+    int64_t start = 0;
+    bool first = true;
+    for (const int64_t length : m_lengths) {
+        if (length <= 0)
+            continue;
+        if (!first)
+            joins.push_back(start);
+        first = false;
+        start += length;
+    }
+    return joins;
+}
+
+int CQorPlayer::FollowingRecording() const
+{
+    for (int i = m_current + 1; i < int(m_lengths.size()); ++i) {
+        if (m_lengths[size_t(i)] > 0)
+            return i;
+    }
+    return -1;
+}
+
+// The next recording prerolls beside the one that plays, so the join shows
+// its first pictures at once.
+void CQorPlayer::PrepareFollowing()
+{
+    const int next = FollowingRecording();
+    if (next < 0 || !m_engine)
+        return;
+    const Recording &r = m_recordings[next];
+    if (m_engine->PrepareNext(r.front, m_separate ? r.rear : QString()) != 1)
+        qCWarning(lcPlayback).noquote() << r.front << ": not prepared:" << m_engine->NextError();
+}
+
+// The current recording has ended: the next one that opens takes over, its
+// prerolled pictures at once; without one the timeline has ended.
+void CQorPlayer::Join()
+{
+    for (int next = FollowingRecording(); next >= 0; next = FollowingRecording()) {
+        const bool running = m_state == kStatePlaying;
+        ForgetSeeks();
+        bool opened = m_engine->HasNext() && m_engine->SwitchToNext() == 1;
+        m_current = next;
+        if (opened) {
+            OpenedCurrent(nullptr);
+        } else {
+            opened = OpenCurrent(nullptr) > 0;
+            if (opened && running)
+                m_engine->RequestPlay();
+        }
+        if (opened) {
+            PrepareFollowing();
+            Q_EMIT RecordingChanged(next);
+            return;
+        }
+        qCWarning(lcPlayback).noquote() << m_recordings[next].front << ": skipped:" << m_openError;
+        m_lengths[size_t(next)] = 0;
+    }
+    EndTimeline();
+}
+
+void CQorPlayer::EndTimeline()
+{
+    QPointer<CQorPlayer> alive(this);
+    Stop();
+    if (alive)
+        Q_EMIT TimelineEnded();
+}
+
+// Seeks to another recording of the timeline open it first (a pipeline
+// built while the user waits for that picture anyway).
+bool CQorPlayer::MoveToRecording(int index)
+{
+    if (index == m_current)
+        return true;
+    const bool running = m_state == kStatePlaying;
+    ForgetSeeks();
+    m_current = index;
+    if (OpenCurrent(nullptr) <= 0)
+        return false;
+    if (running)
+        m_engine->RequestPlay();
+    PrepareFollowing();
+    Q_EMIT RecordingChanged(index);
+    return true;
+}
+
+int64_t CQorPlayer::OpenCurrent(drivingdata::CGpsArray *fixes)
+{
+    const Recording r = m_recordings.value(m_current);
+    const QString &front = r.front;
+    const QString &rear = r.rear;
     m_streamCount = 0;
     m_openError.clear();
     m_track = {};
@@ -142,13 +307,19 @@ int64_t CQorPlayer::OpenPair(const QString &front, const QString &rear, drivingd
         m_openError = engine.OpenError();
         return -1;
     }
-    m_streamCount = engine.HasRearFile() ? 2 : engine.GetVideoStreamCount();
-    const int64_t duration = int64_t(engine.GetDurationMs());
-    if (duration == 0) {
+    if (engine.GetDurationMs() == 0) {
         Stop();
         m_openError = QStringLiteral("the recording lasts 0 ms");
         return -1;
     }
+    return OpenedCurrent(fixes);
+}
+
+int64_t CQorPlayer::OpenedCurrent(drivingdata::CGpsArray *fixes)
+{
+    m_streamCount = m_engine->HasRearFile() ? 2 : m_engine->GetVideoStreamCount();
+    const int64_t duration = int64_t(m_engine->GetDurationMs());
+    m_lengths[size_t(m_current)] = duration;
     CollectDataTrack(duration, fixes);
     return duration;
 }
@@ -199,6 +370,7 @@ void CQorPlayer::Stop()
     m_timer.stop();
     m_state = kStateStopped;
     ForgetSeeks();
+    ClearTimeline();
     // Closing stops the graph and deletes it; nothing of its position or
     // picture survives, so neither is set first.
     if (m_engine)
@@ -212,7 +384,7 @@ void CQorPlayer::StepBack(int32_t seconds)
     if (m_state != kStatePlaying && m_state != kStatePaused)
         return;
     RequestSeek(std::max<int64_t>(0, GetPositionMs() - int64_t(seconds) * 1000), false);
-    Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
+    ReportPosition(GetPositionMs());
 }
 
 void CQorPlayer::StepForward(int32_t seconds)
@@ -225,7 +397,7 @@ void CQorPlayer::StepForward(int32_t seconds)
                     ? std::clamp<int64_t>(position + int64_t(seconds) * 1000, 0, duration)
                     : duration - 1,
                 false);
-    Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
+    ReportPosition(GetPositionMs());
 }
 
 void CQorPlayer::StepFrame(int direction)
@@ -240,17 +412,17 @@ void CQorPlayer::StepFrame(int direction)
     if (lengthMs <= 0)
         lengthMs = 1000 / 30;
     // From the picture a seek under way goes to, so that quick presses add up.
-    const int64_t from = m_seekTargetMs >= 0 ? m_seekTargetMs : frameMs;
+    const int64_t from = m_seekTargetMs >= 0 ? m_seekTargetMs : RecordingStartMs(m_current) + frameMs;
     const int64_t to = std::clamp<int64_t>(from + (direction > 0 ? lengthMs : -lengthMs), 0, GetDurationMs());
     RequestSeek(to, false);
-    Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
+    ReportPosition(GetPositionMs());
 }
 
 void CQorPlayer::SeekMs(int32_t ms, bool notify)
 {
     RequestSeek(ms, false);
     if (notify)
-        Send(kMsgPosition, 0, std::intptr_t(LowBits(GetPositionMs())));
+        ReportPosition(GetPositionMs());
 }
 
 bool CQorPlayer::ScrubMs(int32_t ms)
@@ -271,8 +443,13 @@ void CQorPlayer::RequestSeek(int64_t ms, bool scrub)
     if (!m_engine || m_engine->GetState() < 0 || m_engine->GetState() == CMediaGraph::kNotBuilt)
         return;
     ms = std::clamp<int64_t>(ms, 0, GetDurationMs());
+    // Timeline time to the recording's own.
+    int64_t offset = ms;
+    const int index = RecordingAt(ms, &offset);
+    if (index >= 0 && index != m_current && !MoveToRecording(index))
+        return;
     m_seekTargetMs = ms;
-    const SeekRequest request{ms, scrub};
+    const SeekRequest request{offset, scrub};
     if (m_seekUnderWay) {
         m_waitingSeek = request;
         return;
@@ -294,6 +471,19 @@ void CQorPlayer::IssueSeek(const SeekRequest &request)
 // goes next.
 void CQorPlayer::OnEngineChanged()
 {
+    // The end of a recording with another after it: the join runs from the
+    // event loop, outside the bus reading that told it.
+    if (m_state == kStatePlaying && !m_joinQueued && FollowingRecording() >= 0 && m_engine->AtEnd()) {
+        m_joinQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_joinQueued = false;
+                if (m_state == kStatePlaying && m_engine->AtEnd())
+                    Join();
+            },
+            Qt::QueuedConnection);
+    }
     if (!m_seekUnderWay || !m_engine->SeekSettled())
         return;
     m_seekUnderWay = false;
@@ -340,14 +530,23 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
         return;
     OnEngineChanged();
     const int graphState = m_engine->GetState();
-    const int64_t position = GetPositionMs();
-    const int64_t duration = GetDurationMs();
+    const int64_t recordingPosition = int64_t(m_engine->GetPositionMs());
+    const int64_t recordingDuration = int64_t(m_engine->GetDurationMs());
     QPointer<CQorPlayer> alive(this);
-    if (graphState >= 0 && graphState != CMediaGraph::kNotBuilt && (position >= duration || position < 0))
-        Stop();
+    // The end's position is the duration, told after the stop.
+    int64_t position = GetPositionMs();
+    if (graphState >= 0 && graphState != CMediaGraph::kNotBuilt && m_seekTargetMs < 0 &&
+        recordingPosition >= recordingDuration) {
+        if (FollowingRecording() >= 0) {
+            Join();
+            position = alive ? GetPositionMs() : 0;
+        } else {
+            EndTimeline();
+        }
+    }
     // The handler of the stopped message may have closed the window.
     if (alive)
-        Send(kMsgPosition, 0, std::intptr_t(LowBits(position)));
+        ReportPosition(position);
 }
 
 void CQorPlayer::SwapViews()
@@ -427,12 +626,18 @@ int64_t CQorPlayer::GetPositionMs() const
     if (!m_engine)
         return -1;
     // While a seek is under way the position is where it goes.
-    return m_seekTargetMs >= 0 ? m_seekTargetMs : int64_t(m_engine->GetPositionMs());
+    if (m_seekTargetMs >= 0)
+        return m_seekTargetMs;
+    return RecordingStartMs(m_current) + int64_t(m_engine->GetPositionMs());
 }
 
 int64_t CQorPlayer::GetDurationMs() const
 {
-    return m_engine ? int64_t(m_engine->GetDurationMs()) : -1;
+    if (!m_engine)
+        return -1;
+    if (m_current < 0)
+        return int64_t(m_engine->GetDurationMs());
+    return RecordingStartMs(int(m_lengths.size()));
 }
 
 CQorViewer *CQorPlayer::View(int index) const
@@ -460,8 +665,22 @@ void CQorPlayer::showEvent(QShowEvent *event)
     Repaint();
 }
 
+// Signals first, then the parent's message; either may end the player.
+void CQorPlayer::ReportPosition(int64_t ms)
+{
+    QPointer<CQorPlayer> alive(this);
+    Q_EMIT PositionChanged(qint64(ms));
+    if (alive)
+        Send(kMsgPosition, 0, std::intptr_t(LowBits(ms)));
+}
+
 void CQorPlayer::Send(int message, std::intptr_t first, std::intptr_t second)
 {
+    QPointer<CQorPlayer> alive(this);
+    if (message == kMsgStopped || message == kMsgPlaying || message == kMsgPaused)
+        Q_EMIT StateChanged(m_state);
+    if (!alive)
+        return;
     QWidget *parent = parentWidget();
     if (!parent)
         return;

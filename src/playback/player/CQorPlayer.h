@@ -2,9 +2,11 @@
 
 #include "datatrack/CDataTrackCollector.h"
 #include "drivingdata/CGpsArray.h"
+#include "playback/player/Recording.h"
 
 #include <QBasicTimer>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace drivingdata
 {
@@ -182,7 +185,36 @@ public:
     // when bitmap is null. Areas no picture covers keep their content.
     QImage Snapshot(int which, QImage bitmap = QImage()) const;
 
-    // The engine's position and duration in ms; -1 without an engine.
+    // --- The timeline ---
+    //
+    // The player plays an ordered list of recordings as one position space:
+    // positions, durations and seeks are in the timeline's time, which runs
+    // through the recordings one after the other. OpenPair opens a timeline
+    // of one. While one recording plays the next prerolls beside it, and at
+    // its end its first pictures replace the last ones at once, front and
+    // rear together; a recording that cannot be read or does not open is
+    // skipped (logged). The data track (TakeTrack) is the open recording's,
+    // at its own times (the position in it: RecordingAt). Stop ends the
+    // timeline.
+
+    // Opens the first recording of the list that opens: the timeline's
+    // duration in ms, or -1 (the reason in OpenError) when none does. Emits
+    // RecordingChanged for it. Play comes next.
+    int64_t OpenTimeline(const QList<Recording> &recordings);
+    int RecordingCount() const { return int(m_recordings.size()); }
+    // The open recording's index in the list; -1 without a timeline.
+    int CurrentRecording() const { return m_current; }
+    // The recording that plays at timeline time ms (skipped ones never) and,
+    // in offsetMs, the moment in it; -1 without a timeline.
+    int RecordingAt(int64_t ms, int64_t *offsetMs = nullptr) const;
+    // Where recording index starts in timeline time.
+    int64_t RecordingStartMs(int index) const;
+    // The timeline times at which one recording gives way to the next. The
+    // lengths come from the files' headers until each recording opened, so
+    // the later joins may move by a few ms as the timeline plays.
+    QList<int64_t> JoinPositions() const;
+
+    // The position and duration in timeline ms; -1 without an engine.
     int64_t GetPositionMs() const;
     int64_t GetDurationMs() const;
 
@@ -191,6 +223,17 @@ public:
     QString ViewName(int index) const;
     // The media engine; null before SetSeparateFiles or Initialize.
     CMediaEngine *Engine() const;
+
+Q_SIGNALS:
+    // Emitted with the parent's messages (before them), and besides them:
+    // the position in timeline ms (timer tick, step, notified seek); the
+    // state after Play, Pause, Stop; the recording of the timeline that is
+    // open now (after an open, a join, a seek into another recording); the
+    // end of the timeline's last recording (after the stop it makes).
+    void PositionChanged(qint64 ms);
+    void StateChanged(int state);
+    void RecordingChanged(int index);
+    void TimelineEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -208,6 +251,17 @@ private:
     void IssueSeek(const SeekRequest &request);
     void OnEngineChanged();
     void ForgetSeeks();
+    void ReportPosition(int64_t ms);
+    // The timeline's recording m_current: opened (the duration, or -1), and
+    // what follows an open (stream count, length, data track).
+    int64_t OpenCurrent(drivingdata::CGpsArray *fixes);
+    int64_t OpenedCurrent(drivingdata::CGpsArray *fixes);
+    void ClearTimeline();
+    int FollowingRecording() const;
+    void PrepareFollowing();
+    void Join();
+    void EndTimeline();
+    bool MoveToRecording(int index);
     void CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes);
     void PlaceView(int index);
     QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
@@ -236,6 +290,10 @@ private:
     bool m_swapped = false;
     QBasicTimer m_timer;
     bool m_seekUnderWay = false;
+    bool m_joinQueued = false;
+    QList<Recording> m_recordings;
+    std::vector<int64_t> m_lengths; // of each recording in ms; 0: skipped
+    int m_current = -1;
     std::optional<SeekRequest> m_waitingSeek;
     int64_t m_seekTargetMs = -1; // where the seek under way or waiting goes; -1: none
 };
