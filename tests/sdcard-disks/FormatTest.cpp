@@ -162,6 +162,7 @@ TEST_F(FormatTest, ImageFileBecomesAnEmptyFat32WithLargeClusters)
 {
     ASSERT_TRUE(m_bus.StartLogind());
     sdcard::CFormatWorker worker(Sources());
+    worker.SetForce(true); // the image holds junk, to show it is all erased
     QList<int> percents;
     ASSERT_TRUE(worker.FormatPath(m_image, [&](int p) { percents << p; })) << worker.Error().toStdString();
     ExpectFreshFat32(m_image);
@@ -200,7 +201,16 @@ TEST_F(FormatTest, CliFormatsWithYesAndRefusesWithoutATerminal)
     EXPECT_TRUE(refused.err.contains("not formatted")) << refused.err.toStdString();
     EXPECT_EQ(ReadAt(m_image, 1 << 20, 4), "\xA5\xA5\xA5\xA5");
 
-    const testsupport::ProcessResult done = testsupport::RunCli({"card", "format", m_image, "--yes"});
+    // It holds more than zeros: formatted only when forced.
+    const testsupport::ProcessResult kept = testsupport::RunCli({"card", "format", m_image, "--yes"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_TRUE(
+        kept.err.contains("it holds data (the first byte that is not zero at offset 0); give --force"))
+        << kept.err.toStdString();
+    EXPECT_EQ(ReadAt(m_image, 1 << 20, 4), "\xA5\xA5\xA5\xA5");
+
+    const testsupport::ProcessResult done =
+        testsupport::RunCli({"card", "format", m_image, "--yes", "--force"});
     EXPECT_EQ(done.status, 0) << done.err.toStdString();
     EXPECT_EQ(done.out, "");
     EXPECT_TRUE(done.err.endsWith("100%\n")) << done.err.toStdString();
@@ -421,6 +431,51 @@ TEST_F(FormatTest, SwappedOrRemovedCardIsNeverTouched)
     EXPECT_FALSE(worker.FormatDrive(made, {}));
 
     EXPECT_EQ(ReadAt(m_image, 1 << 20, 4), "\xA5\xA5\xA5\xA5");
+}
+
+// What an image file holds decides whether it is formatted unasked: only
+// zeros (a new image, sparse or written) are.
+TEST_F(FormatTest, OnlyAnImageOfZerosIsFormattedUnforced)
+{
+    const auto image = [&](const char *name, const std::vector<std::pair<qint64, QByteArray>> &bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(kImageSize));
+        for (const auto &[at, what] : bytes)
+            EXPECT_TRUE(file.seek(at) && file.write(what) == what.size());
+        return path;
+    };
+    QByteArray boot(512, '\0');
+    boot[510] = char(0x55);
+    boot[511] = char(0xAA);
+    QByteArray fat32 = boot, exfat = boot, mbr = boot;
+    fat32.replace(82, 8, "FAT32   ");
+    exfat.replace(3, 8, "EXFAT   ");
+    mbr[446 + 4] = 0x0C; // a FAT32 partition
+    const struct {
+        QString path;
+        const char *found; // empty: formatted
+    } cases[] = {
+        {image("sparse.img", {}), ""},
+        {image("zeros.img", {{0, QByteArray(1 << 20, '\0')}}), ""},
+        {image("fat.img", {{0, fat32}}), "a FAT volume"},
+        {image("exfat.img", {{0, exfat}}), "an exFAT volume"},
+        {image("mbr.img", {{0, mbr}}), "an MBR partition table"},
+        {image("gpt.img", {{512, "EFI PART"}}), "a GPT partition table"},
+        {image("data.img", {{kImageSize / 2 + 3, "x"}}), "data (the first byte that is not zero at offset"},
+    };
+    for (const auto &c : cases) {
+        sdcard::CFormatWorker worker(Sources());
+        if (!*c.found) {
+            EXPECT_TRUE(worker.CheckPath(c.path)) << worker.Error().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(worker.CheckPath(c.path)) << c.path.toStdString();
+        EXPECT_TRUE(worker.Error().contains(QStringLiteral("it holds ") + c.found))
+            << worker.Error().toStdString();
+        worker.SetForce(true);
+        EXPECT_TRUE(worker.CheckPath(c.path)) << worker.Error().toStdString();
+    }
 }
 
 } // namespace

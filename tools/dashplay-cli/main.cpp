@@ -31,7 +31,7 @@ const Entry kCommands[] = {
     {"card",
      "card show DIR | card set DIR KEY=VALUE... | card default DIR | card clock DIR [TEXT] | card drives | "
      "card "
-     "format TARGET [--yes]",
+     "format TARGET [--yes] [--force]",
      cli::cmdCard, Helper::Media},
     {"make-sample", "make-sample OUTDIR [options]", kElsewhere, Helper::Media},
     {"info", "info FILE", kElsewhere, Helper::Media},

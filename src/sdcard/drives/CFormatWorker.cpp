@@ -1,5 +1,7 @@
 #include "sdcard/drives/CFormatWorker.h"
 
+#include "sdcard/drives/ImageContent.h"
+
 #include "platform/UniqueFd.h"
 #include "platform/disks/CSleepInhibitor.h"
 #include "platform/disks/CUDisks2.h"
@@ -282,6 +284,14 @@ bool CFormatWorker::OpenChecked(const QString &path, platform::UniqueFd &fd, fat
         return Fail(QStringLiteral("%1 is not formatted: %2").arg(path, error));
     if (!geometry.blockDevice && AttachedToLoopDevice(fd.Get()))
         return Fail(QStringLiteral("%1 is not formatted: it is in use as a loop device").arg(path));
+    // A file of this size may be a copy of a card or of a recording: only
+    // a new image, all zeros, is formatted without being told to.
+    if (!geometry.blockDevice && !m_force)
+        if (const QString found = ImageContent(fd.Get()); !found.isEmpty())
+            return Fail(
+                QStringLiteral("%1 is not formatted: it is no empty image, it holds %2; give --force to "
+                               "format it anyway")
+                    .arg(path, found));
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     // The checks of FormatPath alone, writing nothing (to ask the user only
     // about a target that would be formatted). False with Error() set.
     bool CheckPath(const QString &path);
+    // An image file that holds anything but zeros (a volume, a partition
+    // table, data) is refused, saying what it holds, unless forced.
+    void SetForce(bool force) { m_force = force; }
 
     // What went wrong, for a developer; empty after success.
     QString Error() const { return m_error; }
@@ -65,6 +68,7 @@ private:
     DriveSources m_sources;
     QString m_error;
     QString m_mountedRoot;
+    bool m_force = false;
 };
 
 } // namespace sdcard

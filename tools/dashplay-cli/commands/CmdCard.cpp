@@ -230,7 +230,7 @@ int cmdCard(const QStringList &args)
         QStringLiteral("card"),
         {QStringLiteral("card show DIR"), QStringLiteral("card set DIR KEY=VALUE..."),
          QStringLiteral("card default DIR"), QStringLiteral("card clock DIR [TEXT]"),
-         QStringLiteral("card drives"), QStringLiteral("card format TARGET [--yes]")},
+         QStringLiteral("card drives"), QStringLiteral("card format TARGET [--yes] [--force]")},
         QStringLiteral("Reads and writes the recorder's settings on the card whose root folder is "
                        "DIR, and lists and formats removable drives. show prints the settings as "
                        "one JSON object; set, default and clock save the card as the settings "
@@ -238,7 +238,8 @@ int cmdCard(const QStringList &args)
                        "settings file makes one (and its SETTING folder)."));
     line.AddFlag(QStringLiteral("yes"), QStringLiteral("format: erase without asking on the terminal."));
     line.AddFlag(QStringLiteral("force"),
-                 QStringLiteral("set, clock: save a settings file whose size or checksum is wrong."));
+                 QStringLiteral("set, clock: save a settings file whose size or checksum is wrong; "
+                                "format: erase an image file that holds more than zeros."));
     line.SetNotes(QStringLiteral(
         "Keys of set (pairs apply in the order given):\n"
         "  vehicle_number   text, at most 15 bytes of UTF-8 (a longer one is refused)\n"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-// dashplay-cli card drives | card format TARGET [--yes]
+// dashplay-cli card drives | card format TARGET [--yes] [--force]
 //
 // drives prints the roots of the removable drives, one a line, in the order
 // the drive selection offers them. format erases TARGET (an image file or a
@@ -54,6 +54,7 @@ int cmdCardFormat(const CommandLine &line, const QStringList &targets)
     const QString &target = targets[0];
     // Only a target that would be formatted is asked about.
     sdcard::CFormatWorker worker;
+    worker.SetForce(line.IsSet(QStringLiteral("force")));
     if (!worker.CheckPath(target))
         return fail(QStringLiteral("card: %1").arg(worker.Error()));
     if (!yes && !Confirmed(target))
