@@ -69,6 +69,7 @@ protected:
     // Frame codes of both views once their pictures stopped changing.
     std::pair<mediatest::FrameCode, mediatest::FrameCode> Shown()
     {
+        EXPECT_TRUE(SpinUntil([&] { return player->ScrubSettled(); }));
         QTest::qWait(60);
         return {Painted(player->View(0)), Painted(player->View(1))};
     }

@@ -360,8 +360,16 @@ void CQorPlayer::Pause()
         return;
     m_state = kStatePaused;
     m_timer.stop();
-    if (m_engine)
-        m_engine->RequestPause();
+    if (m_engine) {
+        // Until the sinks have stopped (and the picture was put back on the
+        // position, when a late one was caught) the pause counts as a seek
+        // under way to where it was asked: the position holds still.
+        const int64_t at = GetPositionMs();
+        if (m_engine->RequestPause() == 1 && !m_seekUnderWay && !m_engine->SeekSettled()) {
+            m_seekUnderWay = true;
+            m_seekTargetMs = at;
+        }
+    }
     Send(kMsgPaused, std::intptr_t(LowBits(GetPositionMs())), 0);
 }
 
