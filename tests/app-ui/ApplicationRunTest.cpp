@@ -7,6 +7,7 @@
 #include "drivingdata/dialogs/CMapDlg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 
@@ -65,10 +66,20 @@ TEST_F(MainWindowTest, RunSurvivesThePasswordDialogClosingFirst)
         }
         QWidget *ok = dialog->GetControl(skin::kKindImgButton, u"ok"_qs);
         QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-        QTimer::singleShot(200, [&] {
+        // The password is hashed beside the dialog: the main window shows
+        // once it is done.
+        auto *waiting = new QTimer(&window);
+        auto *since = new QElapsedTimer;
+        since->start();
+        QObject::connect(waiting, &QTimer::timeout, [&, waiting, since] {
+            if (!window.isVisible() && since->elapsed() < 10000)
+                return;
+            waiting->stop();
+            delete since;
             shown = window.isVisible();
             Click(window, "close");
         });
+        waiting->start(20);
     });
     EXPECT_EQ(app::CVANTO900App::RunWindow(window), 0);
     EXPECT_TRUE(shown);

@@ -1,7 +1,9 @@
 #include "lock/dialogs/CAuthDlg.h"
 
 #include "lock/PasswordDigest.h"
+
 #include "lock/dialogs/CChangeDlg.h"
+#include <memory>
 
 namespace lock
 {
@@ -30,15 +32,19 @@ void CAuthDlg::OnConfirm()
         ShowCheckMessage();
         return;
     }
-    PasswordCheck check;
-    const QString stored = m_signature;
-    if (!RunBeside([&] { check = CheckPassword(stored, password); }))
-        return;
-    m_accepted = check.accepted;
-    m_upgraded = check.accepted && !check.upgradedSignature.isEmpty();
-    if (m_upgraded)
-        m_signature = check.upgradedSignature;
-    done(kIdOk);
+    auto check = std::make_shared<PasswordCheck>();
+    RunBeside(
+        [check, stored = m_signature, typed = CopyForWork(password)]() mutable {
+            *check = CheckPassword(stored, typed);
+            WipeText(typed);
+        },
+        [this, check] {
+            m_accepted = check->accepted;
+            m_upgraded = check->accepted && !check->upgradedSignature.isEmpty();
+            if (m_upgraded)
+                m_signature = check->upgradedSignature;
+            done(kIdOk);
+        });
 }
 
 int CAuthDlg::exec()

@@ -2,9 +2,7 @@
 
 #include "controls/CEditEx.h"
 
-#include <QEventLoop>
 #include <QLineEdit>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +31,12 @@ CPasswordDialog::CPasswordDialog(const QString &layoutName, QStringList boxes, c
                                  QWidget *parent)
     : CSkinDialog(parent), m_layoutName(layoutName), m_boxes(std::move(boxes)), m_confirmButton(confirmButton)
 {
+    connect(&m_job, &platform::CBackgroundJob::Finished, this, [this] {
+        setEnabled(true);
+        const std::function<void()> then = std::exchange(m_then, {});
+        if (isVisible() && then)
+            then();
+    });
 }
 
 CPasswordDialog::~CPasswordDialog()
@@ -73,22 +77,15 @@ bool CPasswordDialog::OnInitDialog()
     return true;
 }
 
-bool CPasswordDialog::RunBeside(const std::function<void()> &work)
+bool CPasswordDialog::RunBeside(std::function<void()> work, std::function<void()> then)
 {
-    if (m_working)
+    if (m_job.IsRunning())
         return false;
-    m_working = true;
+    m_then = std::move(then);
     setEnabled(false);
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    QEventLoop loop;
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
+    m_job.Start([work = std::move(work)](platform::CBackgroundJob::Control &) { work(); });
     emit CheckStarted();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    setEnabled(true);
-    m_working = false;
-    return isVisible();
+    return true;
 }
 
 controls::CEditEx *CPasswordDialog::Box(const QString &name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CBackgroundJob.h"
 #include "skin/dialogs/CSkinDialog.h"
 
 #include <QString>
@@ -47,11 +48,16 @@ signals:
 
 protected:
     // Runs `work` (a password hash or check: 100 ms or so) on a worker
-    // thread while the program's events go on, so that the dialog stays
-    // drawn and what else the program does at start-up goes on beside it;
-    // the dialog takes no input meanwhile. False when the dialog was closed
-    // meanwhile: the result of `work` is then of no use.
-    bool RunBeside(const std::function<void()> &work);
+    // thread and returns, so that the dialog stays drawn and what else the
+    // program does at start-up goes on beside it; the dialog takes no input
+    // meanwhile. `then` runs here once the work ended, unless the dialog was
+    // closed meanwhile (the result of `work` is then of no use). The work
+    // must not touch the dialog (give it copies: CopyForWork). False, and
+    // nothing runs, while an earlier work has not ended.
+    bool RunBeside(std::function<void()> work, std::function<void()> then);
+    // A copy of a typed password with characters of its own, for a work to
+    // use and wipe (WipeText) while the boxes may be wiped beside it.
+    static QString CopyForWork(const QString &typed) { return QString(typed.constData(), typed.size()); }
 
     // Loads the skin (a failure shows the standard message and closes),
     // gives the window its style, hides the password boxes and binds
@@ -73,7 +79,9 @@ protected:
 
 private:
     void OnCancel();
-    bool m_working = false; // RunBeside runs
+    // RunBeside's work, and what follows it.
+    platform::CBackgroundJob m_job;
+    std::function<void()> m_then;
     void OnConfirmButton() { OnConfirm(); }
 
     QString m_layoutName;

@@ -2,6 +2,8 @@
 
 #include "lock/PasswordDigest.h"
 
+#include <memory>
+
 namespace lock
 {
 
@@ -22,11 +24,16 @@ void CSetDlg::OnConfirm()
         ShowCheckMessage(QStringLiteral("set_check_string"));
         return;
     }
-    QString signature;
-    if (!RunBeside([&] { signature = MakePasswordSignature(password); }))
-        return;
-    m_signature = signature;
-    done(kIdOk);
+    auto signature = std::make_shared<QString>();
+    RunBeside(
+        [signature, typed = CopyForWork(password)]() mutable {
+            *signature = MakePasswordSignature(typed);
+            WipeText(typed);
+        },
+        [this, signature] {
+            m_signature = *signature;
+            done(kIdOk);
+        });
 }
 
 } // namespace lock
