@@ -21,6 +21,7 @@ void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings
     registry.BindValue(QStringLiteral("\\TileSource"), &settings.tiles.source);
     registry.BindValue(QStringLiteral("\\TileContact"), &settings.tiles.contact);
     registry.BindValue(QStringLiteral("\\TileCacheMB"), &settings.tiles.cacheMb);
+    registry.BindValue(QStringLiteral("\\RepairCacheMB"), &settings.repairCacheMB);
     SkinNames &skins = settings.skins;
     registry.BindValue(QStringLiteral("\\Xml\\Viewer"), &skins.viewer);
     registry.BindValue(QStringLiteral("\\Xml\\Open"), &skins.open);

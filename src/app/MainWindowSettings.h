@@ -49,6 +49,9 @@ struct MainWindowSettings {
     // more than this many seconds after the one before it ended.
     quint32 tripGapSeconds = 60;
     TileSourceSettings tiles;
+    // "\RepairCacheMB": the rebuilt copies of cut-short recordings are kept
+    // within this many megabytes, the oldest going first.
+    quint32 repairCacheMB = 2048;
     SkinNames skins;       // "\Xml\Viewer" ... "\Xml\Set"
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255

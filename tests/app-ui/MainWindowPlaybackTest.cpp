@@ -501,6 +501,9 @@ TEST_F(MainWindowPlayback, ACutShortRowPlaysFromItsRebuiltCopy)
     ASSERT_FALSE(before.contains("moov")); // no index: no player could open it as it is
 
     ListOnly(card.path());
+    // Marked as soon as the folder is listed, from a look at its boxes.
+    EXPECT_EQ(List(*m_window)->GetItemText(1, 1), u"N \u26A0"_qs);
+    EXPECT_EQ(List(*m_window)->GetItemText(0, 1), u"N"_qs);
     DoubleClickRow(*m_window, 1);
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying, 20000))
         << m_boxes.Texts().join(u'|').toStdString();

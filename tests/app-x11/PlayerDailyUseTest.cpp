@@ -572,4 +572,53 @@ TEST_F(PlayerDailyUse, EnterAndCancelOnTheDeleteQuestionKeepTheRecording)
     }
 }
 
+// The notice that a recording was cut short does not hold playback up: left
+// open, the rebuilt recording plays to its end and the list goes on to the
+// next one while the notice is still on the screen. The row was marked when
+// the folder was listed.
+TEST_F(PlayerDailyUse, TheCutShortNoticeLeftOpenHoldsNothingUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString record = dir.filePath(QStringLiteral("card/RECORD"));
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
+    const QStringList common{QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--size"),
+                             QStringLiteral("320x180")};
+    for (const QStringList &run :
+         {QStringList{QStringLiteral("--start"), QStringLiteral("2017-06-28 09:00:00"),
+                      QStringLiteral("--cut-at"), QStringLiteral("2")},
+          QStringList{QStringLiteral("--start"), QStringLiteral("2017-06-28 09:00:05")}}) {
+        const testsupport::ProcessResult made =
+            testsupport::RunCli(QStringList{QStringLiteral("make-sample"), record} + common + run);
+        ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
+    const QStringList fronts = QDir(record).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 2);
+
+    Start({dir.filePath(QStringLiteral("card"))});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    const QString notice = WaitForWindow(QStringLiteral("^dashplay$"), 20000);
+    ASSERT_FALSE(notice.isEmpty()) << "no notice";
+    ASSERT_NE(notice, main);
+    Capture(notice, QRect(QPoint(0, 0), WindowGeometry(notice).size()), QStringLiteral("cut-short-notice"));
+    const QImage list = Capture(main, kList, QStringLiteral("cut-short-list"));
+
+    EXPECT_GE(WaitForFrontFrame(main, [](int frame) { return frame >= 15; }).frame, 15)
+        << "the rebuilt recording plays";
+    EXPECT_FALSE(WaitForPlaying(fronts[1]).isEmpty())
+        << "the list goes on: " << WindowName(main).toStdString();
+    EXPECT_GE(WaitForFrontFrame(main, [](int frame) { return frame >= 15; }).frame, 15) << "and plays";
+    EXPECT_FALSE(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^dashplay$")})
+                     .isEmpty())
+        << "the notice is still open";
+}
+
 } // namespace

@@ -296,6 +296,7 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\TileSource", "", 0},
         {"\\TileContact", "", 0},
         {"\\TileCacheMB", nullptr, 500},
+        {"\\RepairCacheMB", nullptr, 2048},
         {"\\Xml\\Viewer", "viewer.xml", 0},
         {"\\Xml\\Open", "open.xml", 0},
         {"\\Xml\\About", "about.xml", 0},
@@ -341,13 +342,25 @@ TEST_F(AppRegistry, MainWindowSettingsReadAndWriteTheirOwnValues)
         const char *key;
         QVariant value;
     } stored[] = {
-        {"Model", u"V900"_qs},       {"Skin", u"dark.qor"_qs},  {"Version", u"9.9"_qs},
-        {"LastOpen", u"/card"_qs},   {"UsePulse", 1},           {"Signature", u"$sig"_qs},
-        {"AddressUrl", u"https://geo.example/r?lat={lat}&lon={lon}"_qs}, {"TripGap", 300},
-        {"Xml/Viewer", u"v.xml"_qs}, {"Xml/Open", u"o.xml"_qs}, {"Xml/About", u"a.xml"_qs},
-        {"Xml/Setup", u"s.xml"_qs},  {"Xml/Map", u"m.xml"_qs},  {"Xml/Auth", u"au.xml"_qs},
-        {"Xml/Change", u"c.xml"_qs}, {"Xml/Set", u"se.xml"_qs}, {"Config/Volume", 250},
-        {"Config/Brightness", -40},  {"Config/SpeedUnit", 1},
+        {"Model", u"V900"_qs},
+        {"Skin", u"dark.qor"_qs},
+        {"Version", u"9.9"_qs},
+        {"LastOpen", u"/card"_qs},
+        {"UsePulse", 1},
+        {"Signature", u"$sig"_qs},
+        {"AddressUrl", u"https://geo.example/r?lat={lat}&lon={lon}"_qs},
+        {"TripGap", 300},
+        {"Xml/Viewer", u"v.xml"_qs},
+        {"Xml/Open", u"o.xml"_qs},
+        {"Xml/About", u"a.xml"_qs},
+        {"Xml/Setup", u"s.xml"_qs},
+        {"Xml/Map", u"m.xml"_qs},
+        {"Xml/Auth", u"au.xml"_qs},
+        {"Xml/Change", u"c.xml"_qs},
+        {"Xml/Set", u"se.xml"_qs},
+        {"Config/Volume", 250},
+        {"Config/Brightness", -40},
+        {"Config/SpeedUnit", 1},
     };
     for (const auto &s : stored)
         Store(app, app, QString::fromLatin1(s.key), s.value);

@@ -31,6 +31,7 @@
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
 #include "recordings/dialogs/COpenDlg.h"
+#include "recordings/repair/CMp4TopLevel.h"
 #include "recordings/repair/widgets/PrepareForPlayback.h"
 #include "reports/commands/CReportCommands.h"
 #include "sdcard/CVarokConfig.h"
@@ -530,7 +531,7 @@ bool CVANTO900Dlg::OpenRow(int row)
     ResetViews();
     // A recording that power loss cut short plays from a rebuilt copy.
     const recordings::PlaybackFiles files = recordings::PrepareForPlayback(
-        m_recordings.Current(), m_namePattern.GetRearPath(), m_namePattern, this);
+        m_recordings.Current(), m_namePattern.GetRearPath(), m_namePattern, this, m_stored.repairCacheMB);
     if (files.outcome != recordings::PlaybackFiles::Play) {
         m_recordings.EndRunThrough();
         ShowNothingPlaying();
@@ -637,7 +638,12 @@ bool CVANTO900Dlg::AddRowFor(int entry)
     const RecordingRow texts = RowTexts(m_recordings.PathOf(entry), m_namePattern);
     // Two recordings of one day differ by their time.
     const QString date = texts.time.isEmpty() ? texts.date : texts.date + u' ' + texts.time;
-    const int row = list->AddRow({QString(), texts.typeLetter, date, texts.fileName});
+    // A cheap look at the file's top-level boxes marks a recording that
+    // power loss cut short before it is ever opened.
+    const QString kind = recordings::IsCutShort(m_recordings.PathOf(entry))
+                             ? texts.typeLetter + u' ' + kCutShortMark
+                             : texts.typeLetter;
+    const int row = list->AddRow({QString(), kind, date, texts.fileName});
     if (row < 0)
         return false;
     if (texts.typeLetter == u"E")
@@ -1139,7 +1145,8 @@ void CVANTO900Dlg::ShowCutShort(int row, const QString &copy)
     message.replace(u"{name}"_qs, QFileInfo(m_recordings.Current()).fileName());
     message.replace(u"{folder}"_qs, QFileInfo(copy).absolutePath());
     const CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
-    MessageBox(message, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
+    // A note, not a question: the recording plays on while it is open.
+    ShowMessageNote(this, message, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
 }
 
 int CVANTO900Dlg::NamedMessageBox(const QString &textName, const QString &captionName, const QString &name,

@@ -66,4 +66,25 @@ void CRepairCache::DropStaleCopies(const QString &original) const
     }
 }
 
+qint64 CRepairCache::Trim(qint64 limitBytes, const QStringList &keep) const
+{
+    QDir dir(m_folder);
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo &f : files)
+        total += f.size();
+    QStringList kept;
+    for (const QString &path : keep)
+        kept << QFileInfo(path).fileName();
+    for (const QFileInfo &f : std::as_const(files)) {
+        if (total <= limitBytes)
+            break;
+        if (kept.contains(f.fileName()) || f.fileName().contains(QLatin1String(".part-")))
+            continue;
+        if (dir.remove(f.fileName()))
+            total -= f.size();
+    }
+    return total;
+}
+
 } // namespace recordings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace recordings
 {
@@ -23,6 +24,13 @@ public:
     // Removes copies of the same original made from earlier states of it,
     // and unfinished ones abandoned long ago.
     void DropStaleCopies(const QString &original) const;
+
+    // The bound the player keeps the folder within by default.
+    static constexpr quint32 kDefaultLimitMB = 2048;
+    // Removes finished copies, oldest first, until the folder holds at most
+    // `limitBytes`; the copies in `keep` (those about to play) stay, and so
+    // do copies still being written. Returns the bytes left.
+    qint64 Trim(qint64 limitBytes, const QStringList &keep) const;
 
 private:
     QString PathKey(const QString &original) const;

@@ -40,4 +40,19 @@ int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, 
     return box.exec();
 }
 
+void ShowMessageNote(QWidget *owner, const QString &text, const QString &caption, unsigned flags)
+{
+    if (const MessageBoxHook &hook = Hook()) {
+        hook(owner, text, caption, flags);
+        return;
+    }
+    if (!owner || !owner->window()->isVisible())
+        owner = QApplication::activeWindow();
+    auto *box = new CSkinMessageBox(text, caption, flags, {}, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setModal(false);
+    box->show();
+}
+
 } // namespace skin

@@ -49,6 +49,12 @@ enum MessageBoxResult : int {
 int ShowMessageBox(QWidget *owner, const QString &text, const QString &caption, unsigned flags,
                    const QString &details = {});
 
+// Shows the same box without waiting for it: it stays over `owner` until
+// the user closes it while everything else goes on, and it does not take
+// the keyboard from the window below. While a hook is set, the hook is
+// given it instead.
+void ShowMessageNote(QWidget *owner, const QString &text, const QString &caption, unsigned flags);
+
 // Test seam for every message box of the skinned dialogs (ShowMessageBox,
 // CSkin::SkinMessageBox, the load-failure message): a process-wide hook that
 // is given what the box would show and returns the button "pressed".

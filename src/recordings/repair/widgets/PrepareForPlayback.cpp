@@ -71,8 +71,32 @@ PlayableFile RebuildWithDialog(const CPlayableCopy &copies, const QString &path,
 
 } // namespace
 
+namespace
+{
+
+PlaybackFiles KeepCacheBounded(const PlaybackFiles &files, quint32 limitMB)
+{
+    if (files.rebuilt)
+        CRepairCache().Trim(qint64(limitMB) * 1024 * 1024, {files.front, files.rear});
+    return files;
+}
+
+PlaybackFiles PrepareFiles(const QString &front, const QString &rear, const CRecordName &pattern,
+                           QWidget *parent);
+
+} // namespace
+
 PlaybackFiles PrepareForPlayback(const QString &front, const QString &rear, const CRecordName &pattern,
-                                 QWidget *parent)
+                                 QWidget *parent, quint32 cacheLimitMB)
+{
+    return KeepCacheBounded(PrepareFiles(front, rear, pattern, parent), cacheLimitMB);
+}
+
+namespace
+{
+
+PlaybackFiles PrepareFiles(const QString &front, const QString &rear, const CRecordName &pattern,
+                           QWidget *parent)
 {
     PlaybackFiles files;
     files.front = front;
@@ -118,5 +142,7 @@ PlaybackFiles PrepareForPlayback(const QString &front, const QString &rear, cons
     }
     return files;
 }
+
+} // namespace
 
 } // namespace recordings

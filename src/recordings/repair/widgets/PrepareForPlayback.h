@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recordings/CRecordName.h"
+#include "recordings/repair/CRepairCache.h"
 
 #include <QString>
 
@@ -30,7 +31,10 @@ struct PlaybackFiles {
 // over `parent`; later calls find the copy at once. Files that play as they
 // are come back unchanged. A rear file that cannot be rebuilt is left out
 // (the front plays alone, `note` says so); a front one fails the pair.
+//
+// After a rebuild the cache is kept within `cacheLimitMB` megabytes, its
+// oldest copies going first (never the two about to play).
 PlaybackFiles PrepareForPlayback(const QString &front, const QString &rear, const CRecordName &pattern,
-                                 QWidget *parent);
+                                 QWidget *parent, quint32 cacheLimitMB = CRepairCache::kDefaultLimitMB);
 
 } // namespace recordings
