@@ -549,8 +549,13 @@ TEST_F(PlayerDailyUse, EnterAndCancelOnTheDeleteQuestionKeepTheRecording)
     const QString questionTitle = QStringLiteral("^Delete recording");
     for (const bool enter : {true, false}) {
         SCOPED_TRACE(enter ? "Enter" : "Cancel");
-        ClickAt(main, kDeleteFile.x(), kDeleteFile.y());
-        const QString question = WaitForWindow(questionTitle, 20000);
+        // On a busy machine a click can go before the window takes it:
+        // clicked again only while no question came.
+        QString question;
+        for (int attempt = 0; attempt < 3 && question.isEmpty(); ++attempt) {
+            ClickAt(main, kDeleteFile.x(), kDeleteFile.y());
+            question = WaitForWindow(questionTitle, 7000);
+        }
         ASSERT_FALSE(question.isEmpty()) << "no question";
         Capture(question, QRect(QPoint(0, 0), WindowGeometry(question).size()),
                 enter ? QStringLiteral("delete-question") : QStringLiteral("delete-question-2"));
