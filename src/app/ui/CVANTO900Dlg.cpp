@@ -22,6 +22,7 @@
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/map/TileSettings.h"
 #include "drivingdata/views/CSpeedCtrl.h"
+#include "evidence/dialogs/CCopyCardDlg.h"
 #include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
 #include "platform/MessageEvent.h"
@@ -42,6 +43,7 @@
 #include "skin/model/CControlArray.h"
 #include "skin/model/CSkinText.h"
 
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -307,7 +309,7 @@ void CVANTO900Dlg::WireControls()
         {"open", &CVANTO900Dlg::OnOpen},          {"ch_change", &CVANTO900Dlg::OnChannelChange},
         {"photo", &CVANTO900Dlg::OnPhoto},        {"report", &CVANTO900Dlg::OnReport},
         {"export", &CVANTO900Dlg::OnExport},      {"del_file", &CVANTO900Dlg::OnDeleteFile},
-        {"map_zoom", &CVANTO900Dlg::OnMapZoom},
+        {"map_zoom", &CVANTO900Dlg::OnMapZoom},   {"copy_card", &CVANTO900Dlg::OnCopyCard},
     };
     for (const auto &b : buttons)
         BindEvent(QString::fromLatin1(b.name), kKindImgButton, kEventClick, MakeDelegate(this, b.handler));
@@ -894,6 +896,21 @@ void CVANTO900Dlg::OnExport()
         OnPause();
     m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0, m_stored.addressUrl.trimmed(),
                   m_stored.tsaUrl.trimmed());
+}
+
+// The card is copied off before anything else happens to it: from the
+// recordings folder open now (the card, as a rule) into an archive folder.
+void CVANTO900Dlg::OnCopyCard()
+{
+    if (m_player->GetState() == playback::CQorPlayer::kStatePlaying)
+        OnPause();
+    evidence::CCopyCardDlg dialog(QStringLiteral("copycard.xml"), this);
+    dialog.SetCard(m_stored.lastFolder);
+    if (m_archiveFolder.isEmpty())
+        m_archiveFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.SetArchive(m_archiveFolder);
+    dialog.DoModal();
+    m_archiveFolder = dialog.Archive();
 }
 
 void CVANTO900Dlg::OnDeleteFile()

@@ -133,6 +133,7 @@ public:
     void OnReport();
     // The export dialog for the open recording (paused first).
     void OnExport();
+    void OnCopyCard();
     void OnDeleteFile();
     void OnListFile();
     void OnListMap();
@@ -255,6 +256,7 @@ private:
     // these when they are destroyed.
     drivingdata::CGpsArray m_fixes;
     MainWindowSettings m_stored;
+    QString m_archiveFolder; // where the card was copied last, for the next copy
     int m_rate = 10; // tenths of normal speed, 5 to 20
     // The seek request posted and not yet handled.
     int m_channelCount = 1;
