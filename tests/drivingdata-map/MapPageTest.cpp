@@ -7,7 +7,7 @@
 #include "MapTestSupport.h"
 #include "MbTilesFixture.h"
 
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 
 #include <QBuffer>
 

@@ -5,7 +5,7 @@
 #include "LocalHttpServer.h"
 #include "MapTestSupport.h"
 
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 #include "drivingdata/map/WrittenPagePolicy.h"
 
 #include <QBuffer>

@@ -51,6 +51,8 @@ const Entry kCommands[] = {
      kElsewhere, Helper::Media},
     {"verify", "verify PACKAGE [--originals DIR] [--key FINGERPRINT]", cli::cmdVerify, Helper::Media},
     {"import", "import CARD ARCHIVE", cli::cmdImport, Helper::Media},
+    {"tiles", "tiles info | tiles clear | tiles mbtiles FILE --route RECORDING... --zoom A-B [--force]",
+     cli::cmdTiles, Helper::Media},
 };
 
 // The commands, on stderr after a wrong call (status 2), on stdout when asked

@@ -20,7 +20,7 @@
 #include "controls/CXInfoTip.h"
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "evidence/dialogs/CCopyCardDlg.h"
 #include "lock/dialogs/CAboutDlg.h"

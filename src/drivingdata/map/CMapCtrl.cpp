@@ -3,7 +3,7 @@
 #include "controls/BitmapFile.h"
 #include "drivingdata/map/SimpleBrowser.h"
 #include "drivingdata/map/TileSchemeHandler.h"
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 #include "platform/MessageEvent.h"
 #include "platform/network/InternetConnection.h"
 

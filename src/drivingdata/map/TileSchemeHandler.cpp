@@ -1,6 +1,6 @@
 #include "drivingdata/map/TileSchemeHandler.h"
 
-#include "drivingdata/map/TileFetcher.h"
+#include "drivingdata/tiles/TileFetcher.h"
 #include "drivingdata/map/WebSchemes.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 
 #include <QWebEngineUrlSchemeHandler>
 

@@ -31,5 +31,6 @@ int cmdSnapshot(const QStringList &args);
 int cmdExport(const QStringList &args);
 int cmdVerify(const QStringList &args);
 int cmdImport(const QStringList &args);
+int cmdTiles(const QStringList &args);
 
 } // namespace cli

@@ -34,6 +34,8 @@ public:
 
     bool IsSet(const QString &name) const { return m_parser.isSet(name); }
     QString Value(const QString &name) const { return m_parser.value(name); }
+    // Every value of an option given more than once.
+    QStringList Values(const QString &name) const { return m_parser.values(name); }
     const QStringList &Positional() const { return m_positional; }
 
     // Reports a wrong use in one line, "COMMAND: PROBLEM (usage: ...)", and

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "drivingdata/map/MbTilesFile.h"
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/tiles/MbTilesFile.h"
+#include "drivingdata/tiles/TileSettings.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "drivingdata/map/TileFetcher.h"
+#include "drivingdata/tiles/TileFetcher.h"
 
-#include "drivingdata/map/TileDiskCache.h"
+#include "drivingdata/tiles/TileDiskCache.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

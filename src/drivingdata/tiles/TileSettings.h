@@ -28,10 +28,4 @@ struct TileSettings {
 // The user's tile cache: "tiles" in the user's cache folder.
 QString DefaultTileCacheFolder();
 
-// The settings the maps of this process use (empty until the program sets
-// them: no server of its own, no cache). Setting them applies to the tiles
-// asked for from then on.
-const TileSettings &CurrentTileSettings();
-void SetTileSettings(const TileSettings &settings);
-
 } // namespace drivingdata

@@ -4,16 +4,18 @@
 // refusal, and an MBTiles file.
 
 #include "LocalTileServer.h"
-#include "MapTestSupport.h"
 #include "MbTilesFixture.h"
 
-#include "drivingdata/map/TileDiskCache.h"
-#include "drivingdata/map/TileFetcher.h"
+#include "drivingdata/tiles/TileDiskCache.h"
+#include "drivingdata/tiles/TileFetcher.h"
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -45,9 +47,10 @@ std::vector<TileImage> FetchAll(TileFetcher &fetcher, const std::vector<TileKey>
     auto tiles = std::make_shared<std::vector<std::optional<TileImage>>>(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         fetcher.Request(keys[i], [tiles, i](const TileImage &tile) { (*tiles)[i] = tile; });
-    maptest::WaitUntil(
+    const bool all = QTest::qWaitFor(
         [&] {
             return std::all_of(tiles->begin(), tiles->end(), [](const auto &t) { return t.has_value(); });
+            EXPECT_TRUE(all) << "every tile answered";
         },
         15000);
     std::vector<TileImage> result;
@@ -116,8 +119,8 @@ TEST(TileFetcher, TilesThatLeftTheViewBeforeTheirTurnAreNotAskedFor)
         tickets.push_back(fetcher.Request(key, [&done](const TileImage &) { ++done; }));
     for (size_t i = 2; i < tickets.size(); ++i)
         fetcher.Cancel(tickets[i]);
-    ASSERT_TRUE(maptest::WaitUntil([&] { return done == 2; }));
-    maptest::Spin(250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }));
+    QTest::qWait(250);
     EXPECT_EQ(done, 2);
     EXPECT_EQ(server.Requests(), (QStringList{PathOf(Row(1)[0]), PathOf(Row(2)[1])}));
 }

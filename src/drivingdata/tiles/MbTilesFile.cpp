@@ -1,4 +1,4 @@
-#include "drivingdata/map/MbTilesFile.h"
+#include "drivingdata/tiles/MbTilesFile.h"
 
 #include "platform/UserFile.h"
 

@@ -1,4 +1,4 @@
-#include "drivingdata/map/TileDiskCache.h"
+#include "drivingdata/tiles/TileDiskCache.h"
 
 #include <QDateTime>
 

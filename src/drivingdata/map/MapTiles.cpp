@@ -1,11 +1,9 @@
-#include "drivingdata/map/TileSettings.h"
+#include "drivingdata/map/MapTiles.h"
 
 #include "drivingdata/map/TileSchemeHandler.h"
 #include "drivingdata/map/WebSchemes.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 namespace drivingdata
@@ -21,12 +19,6 @@ TileSettings &Current()
 }
 
 } // namespace
-
-QString DefaultTileCacheFolder()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("tiles"));
-}
 
 const TileSettings &CurrentTileSettings()
 {
