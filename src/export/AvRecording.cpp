@@ -1,7 +1,10 @@
 #include "export/AvRecording.h"
 
 #include "platform/UserFile.h"
+#include "platform/av/AvIndex.h"
 #include "recordings/repair/CMp4TopLevel.h"
+
+#include <sys/stat.h>
 
 namespace exporting
 {
@@ -26,7 +29,23 @@ AvInputPtr OpenRecording(const QString &path, QString &error)
                     .arg(path);
         return nullptr;
     }
-    return AvInputPtr(raw);
+    AvInputPtr input(raw);
+    // The same rule as playback's probe: an index that claims more than the
+    // file holds is refused, not followed.
+    struct stat info {
+    };
+    // The mov demuxer builds the index from the moov as it opens.
+    if (::fstat(fd.Get(), &info) == 0)
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (!platform::IndexInsideFile(input->streams[i], info.st_size)) {
+                error =
+                    QStringLiteral("%1 cannot be read as a recording: its index lists samples beyond the end "
+                                   "of the file (%2 bytes)")
+                        .arg(path)
+                        .arg(qint64(info.st_size));
+                return nullptr;
+            }
+    return input;
 }
 
 AVStream *DataTrackOf(AVFormatContext *input)

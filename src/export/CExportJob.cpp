@@ -73,6 +73,7 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 // What the recording's data track holds, as the player collects it.
 struct Recording {
     std::int64_t durationMs = 0;
+    std::int64_t pictureMs = 0; // how long one picture of the first video stream lasts
     datatrack::CCollectedTrack track;
     drivingdata::CGpsArray fixes;
 };
@@ -83,6 +84,13 @@ bool ReadRecording(const QString &path, Recording &r, QString &error)
     if (!in)
         return false;
     r.durationMs = in->duration > 0 ? av_rescale_q(in->duration, AV_TIME_BASE_Q, AVRational{1, 1000}) : 0;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVRational rate = in->streams[i]->avg_frame_rate;
+        if (in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0) {
+            r.pictureMs = av_rescale(1000, rate.den, rate.num);
+            break;
+        }
+    }
     datatrack::CDataTrackReader reader;
     if (!reader.Open(path))
         return true; // no data track: a clip of pictures and sound
@@ -255,6 +263,11 @@ bool JobRun::CheckRequest()
         return Fail(QStringLiteral("the range starts at %1 s, after the recording's end at %2 s")
                         .arg(SecondsText(m_request.fromMs), SecondsText(end)));
     m_outcome.toMs = std::min(m_request.toMs, end);
+    if (m_outcome.toMs - m_request.fromMs < m_recording.pictureMs)
+        return Fail(QStringLiteral("the range from %1 s to %2 s is shorter than one picture (%3 ms); give a "
+                                   "longer one")
+                        .arg(SecondsText(m_request.fromMs), SecondsText(m_outcome.toMs))
+                        .arg(m_recording.pictureMs));
     m_cameras = CamerasOf(m_request);
 
     QStringList read;
@@ -362,13 +375,15 @@ bool JobRun::WriteVideo(const QString &folder, int from, int to)
 
 bool JobRun::WriteStills(const QString &folder, QImage &frontMoment, QImage &rearMoment)
 {
-    const std::int64_t end = m_recording.durationMs > 0 ? m_recording.durationMs - 1 : m_outcome.toMs;
+    // The stills lie inside the exported range, as its clips do.
+    const std::int64_t end = std::max(m_outcome.startMs, m_outcome.toMs - 1);
     for (const Camera &camera : m_cameras) {
         CVideoDecoder decoder;
         if (!decoder.Open(camera.file, camera.videoIndex, m_error))
             return false;
         for (const std::int64_t offset : {-1000, 0, 1000}) {
-            const std::int64_t at = std::clamp<std::int64_t>(m_outcome.momentMs + offset, 0, end);
+            const std::int64_t at =
+                std::clamp<std::int64_t>(m_outcome.momentMs + offset, m_outcome.startMs, end);
             const QImage still = decoder.FrameAt(at);
             const QString name = QStringLiteral("%1_%2s.jpg").arg(camera.name, SecondsText(at));
             if (still.isNull() || !still.save(QDir(folder).filePath(name), "JPG", 92))

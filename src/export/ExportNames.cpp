@@ -28,8 +28,14 @@ QString ClipFileName(const QString &originalName, std::int64_t startMs, std::int
 {
     const QFileInfo info(originalName);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return info.completeBaseName() + QLatin1Char('_') + SecondsText(startMs) + QLatin1Char('-') +
-           SecondsText(toMs) + QLatin1Char('s') + suffix;
+    QString from = SecondsText(startMs), to = SecondsText(toMs);
+    // A clip shorter than the tenths show is named to the millisecond.
+    if (from == to) {
+        from = QString::number(double(startMs) / 1000.0, 'f', 3);
+        to = QString::number(double(toMs) / 1000.0, 'f', 3);
+    }
+    return info.completeBaseName() + QLatin1Char('_') + from + QLatin1Char('-') + to + QLatin1Char('s') +
+           suffix;
 }
 
 QString PackageFolderName(const QString &originalName, std::int64_t momentMs)

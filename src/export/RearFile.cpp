@@ -22,7 +22,10 @@ QString RecorderRearFileOf(const QString &frontPath)
         return {};
     name[kChannelAt] = name.at(kChannelAt) == QLatin1Char('f') ? QLatin1Char('r') : QLatin1Char('R');
     const QFileInfo rear(info.dir().filePath(name));
-    return rear.isFile() && !rear.isSymLink() ? rear.filePath() : QString();
+    // Anything else of that name (a named pipe, a folder) is the rear file
+    // gone wrong, for the export to report rather than to leave out unsaid;
+    // a link may lead off the card and is not taken.
+    return rear.exists() && !rear.isSymLink() ? rear.filePath() : QString();
 }
 
 } // namespace exporting

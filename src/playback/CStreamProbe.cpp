@@ -1,6 +1,7 @@
 #include "playback/CStreamProbe.h"
 
 #include "platform/av/AvHandles.h"
+#include "platform/av/AvIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,21 +77,6 @@ QString DemuxerFor(const char *formatName)
     return {};
 }
 
-// True when every indexed sample of the stream lies inside the file. The
-// index of an MP4 stream lists every sample with its offset and size.
-bool IndexInsideFile(const AVStream *stream, int64_t fileSize)
-{
-    const int count = avformat_index_get_entries_count(stream);
-    for (int i = 0; i < count; ++i) {
-        const AVIndexEntry *entry = avformat_index_get_entry(const_cast<AVStream *>(stream), i);
-        if (!entry)
-            return false;
-        if (entry->pos < 0 || entry->size < 0 || entry->pos > fileSize || entry->size > fileSize - entry->pos)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
@@ -130,7 +116,7 @@ bool CStreamProbe::Probe(const QString &path, Layout &layout, QString &error)
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *stream = ctx->streams[i];
         const AVCodecParameters *par = stream->codecpar;
-        if (!IndexInsideFile(stream, fileSize)) {
+        if (!platform::IndexInsideFile(stream, fileSize)) {
             error = QStringLiteral("samples beyond the end of the file");
             return false;
         }

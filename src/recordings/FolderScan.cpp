@@ -26,7 +26,7 @@ namespace
 // "NAME_1.0-5.0s_video.mp4"): made by this program, not by the recorder.
 bool IsExportedName(const QString &name)
 {
-    static const QRegularExpression exported(QStringLiteral("_\\d+\\.\\d-\\d+\\.\\ds(_video)?\\.[^.]*$"));
+    static const QRegularExpression exported(QStringLiteral("_\\d+\\.\\d+-\\d+\\.\\d+s(_video)?\\.[^.]*$"));
     return exported.match(name).hasMatch();
 }
 
