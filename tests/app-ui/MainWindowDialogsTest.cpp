@@ -2,6 +2,8 @@
 // opens, and the map window that "map_zoom" shows and its "close" hides.
 #include "MainWindowTestSupport.h"
 
+#include "platform/MessageEvent.h"
+
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "recordings/dialogs/BrowseForFolder.h"
@@ -85,6 +87,30 @@ TEST_F(MainWindowDialogs, ClosingTheFolderDialogKeepsTheListButTakesTheFolder)
     EXPECT_EQ(m_window->LastFolder(), SampleFolder());
     EXPECT_EQ(List(*m_window)->GetItemCount(), 5);
     EXPECT_EQ(m_window->Player()->GetState(), CQorPlayer::kStatePlaying);
+}
+
+// Made for the first time while paused, the map window marks the moment the
+// main window's map shows, though playback sends it no position.
+TEST_F(MainWindowDialogs, TheMapWindowOpenedWhilePausedShowsTheMarker)
+{
+    m_window->ListAndPlay(SampleFronts());
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    ASSERT_TRUE(Click(*m_window, "pause"));
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePaused));
+    ASSERT_TRUE(Click(*m_window, "list_map"));
+    auto *own = m_window->GetControlAs<drivingdata::CMapCtrl>(skin::kKindMap, u"trace_map"_qs);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own->IsPageLoaded(); }, 10000));
+    // The paused moment, as a seek's position message gives it.
+    platform::MessageEvent position(CQorPlayer::kMsgPosition, 0, 2500);
+    QCoreApplication::sendEvent(m_window.get(), &position);
+    ASSERT_GT(own->LastSentIndex(), 0);
+    ASSERT_TRUE(Click(*m_window, "map_zoom"));
+    ASSERT_NE(m_window->MapWindow(), nullptr);
+    drivingdata::CMapCtrl *big = m_window->MapWindow()->MapCtrl();
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return big->LastSentIndex() == own->CurrentIndex(); }, 20000))
+        << big->LastSentIndex() << " " << own->CurrentIndex();
 }
 
 TEST_F(MainWindowDialogs, MapWindowFollowsAndItsCloseLeavesTheMapView)

@@ -398,13 +398,26 @@ TEST_F(ReportCommandsTest, ReportFailures)
     SetText("address_url", server.Url(QStringLiteral("/?latlng=%s")));
     OpenAndPlay(Recording("plain", {}));
 
-    // The address service fails: its message, then the report without an address.
+    // The address service fails: the report is written without an address,
+    // and then one line says why (no box in the middle of the writing).
     ui.answers = {Path(QStringLiteral("a"))};
-    Commands().Report();
+    bool writtenWhenTold = false;
+    {
+        skin::ScopedMessageBoxHook told(
+            [&](QWidget *, const QString &text, const QString &caption, unsigned flags) {
+                writtenWhenTold = QFile::exists(Path(QStringLiteral("a.xlsx")));
+                boxes.push_back({text, caption, flags, false});
+                return int(skin::kIdOk);
+            });
+        Commands().Report();
+    }
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(writtenWhenTold);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The report was saved without the street address: ")))
+        << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Internal Server Error")));
-    EXPECT_TRUE(boxes[0].waitCursor);
+    EXPECT_FALSE(boxes[0].text.contains(u'\n')) << "one line";
+    EXPECT_EQ(boxes[0].flags & skin::kMbIconMask, unsigned(skin::kMbIconInformation));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("a.xlsx"))));
 
     // Both files exist: one question names both; No writes nothing.

@@ -42,15 +42,31 @@ void MapWindowHolder::Create()
     big->CopyPoints(*m_ownMap);
     if (big->IsPageLoaded() || !big->Browser()) {
         big->DrawTrack();
+        ShowOwnPosition();
         return;
     }
     connect(
         big->Browser(), &drivingdata::SimpleBrowser::DocumentComplete, big,
-        [big] {
+        [this, big] {
             // After the map's own handling of the page's arrival.
-            QTimer::singleShot(0, big, [big] { big->DrawTrack(); });
+            QTimer::singleShot(0, big, [this, big] {
+                big->DrawTrack();
+                ShowOwnPosition();
+            });
         },
         Qt::SingleShotConnection);
+}
+
+void MapWindowHolder::ShowOwnPosition()
+{
+    // Playback moves the marker only as it moves: paused, a window made or
+    // shown again would have none until then.
+    drivingdata::CMapCtrl *big = Map();
+    if (!m_ownMap || !big)
+        return;
+    const int index = m_ownMap->CurrentIndex();
+    if (index >= 0 && index < m_ownMap->Samples().size())
+        big->ShowPosition(std::int32_t(m_ownMap->Samples().at(index).time));
 }
 
 bool MapWindowHolder::Show()
@@ -61,6 +77,7 @@ bool MapWindowHolder::Show()
     m_window->show();
     m_window->raise();
     m_shown = true;
+    ShowOwnPosition();
     return true;
 }
 

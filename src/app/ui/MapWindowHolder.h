@@ -55,6 +55,8 @@ signals:
 
 private:
     void OnClosed();
+    // Marks on the large map the moment the main window's map shows.
+    void ShowOwnPosition();
 
     QString m_skinName;
     QPointer<drivingdata::CMapCtrl> m_ownMap;

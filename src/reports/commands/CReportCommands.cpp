@@ -152,6 +152,7 @@ void CReportCommands::Report()
     const QString workbook = chosen + QStringLiteral(".xlsx");
     if (!MayReplace({chosen + QStringLiteral(".jpg"), workbook}))
         return;
+    m_addressMissed.clear();
     {
         WaitCursor wait;
         QString message;
@@ -160,6 +161,11 @@ void CReportCommands::Report()
             return;
         }
     }
+    if (!m_addressMissed.isEmpty())
+        skin::ShowMessageNote(m_window,
+                              QStringLiteral("The report was saved without the street address: %1")
+                                  .arg(m_addressMissed.section(u'\n', 0, 0)),
+                              Caption(), skin::kMbOk | skin::kMbIconInformation);
     if (!CommandUi().OpenFile(workbook))
         ShowMessage(QStringLiteral("The report was saved as %1.\nNo application is set up to open it.")
                         .arg(Quoted(workbook)),
@@ -200,9 +206,9 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
     if (!url.isEmpty() && !m_fixes.isEmpty()) {
         drivingdata::AddressLookupOptions options;
         options.timeoutMs = m_addressTimeoutMs;
-        options.onFailure = m_addressFailure ? m_addressFailure : [this](const QString &failure) {
-            ShowBox(m_window, failure, QStringLiteral("Error"), skin::kMbOk | skin::kMbIconError);
-        };
+        // Told after the workbook is written, not in the middle of it.
+        options.onFailure = m_addressFailure ? m_addressFailure
+                                             : [this](const QString &failure) { m_addressMissed = failure; };
         address = drivingdata::LookUpAddress(url, fix, options);
     }
     FillReportCells(book, std::time(nullptr), fix.time, address);

@@ -87,8 +87,8 @@ public:
         m_existing = existing;
         m_inputs = std::move(inputs);
     }
-    // Where a failed address lookup is told; by default a message box with
-    // the caption "Error" over the main window.
+    // Where a failed address lookup is told; by default, once the workbook
+    // is written, a note over the main window that it has no address.
     void SetAddressFailureSink(std::function<void(const QString &)> sink)
     {
         m_addressFailure = std::move(sink);
@@ -113,6 +113,7 @@ private:
     platform::CSafeOutputFile::Existing m_existing = platform::CSafeOutputFile::Existing::Replace;
     QStringList m_inputs;
     std::function<void(const QString &)> m_addressFailure;
+    QString m_addressMissed; // why the last report has no address
 };
 
 } // namespace reports
