@@ -5,10 +5,14 @@
 #include "drivingdata/CTextParser.h"
 #include "drivingdata/CV900Parser.h"
 
-#include <QList>
+#include "platform/UserFile.h"
+
+#include <QByteArrayView>
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 // dashplay-cli lines [--base] [--pulse] [FILE|-]
@@ -138,6 +142,84 @@ QByteArray Describe(const Record &record, std::int32_t result, const CTextParser
     return json;
 }
 
+constexpr qsizetype kOutputChunk = 1 << 20;
+
+// Checks one input line and reads it into `record`; why it is wrong, or
+// empty when it is right.
+QString ReadRecord(QByteArrayView row, Record &record)
+{
+    const qsizetype tab = row.indexOf('\t');
+    if (tab < 0 || !ParseTag(row.first(tab), record.tag))
+        return QStringLiteral("expected TAG<TAB>LINE with a 32-bit integer tag");
+    if (!Unescape(row.sliced(tab + 1), record.line))
+        return QStringLiteral("bad escape (use \\xHH or \\\\)");
+    return {};
+}
+
+// The lines of a stream, without their '\n', one at a time.
+class LineReader
+{
+public:
+    explicit LineReader(std::FILE *file) : m_file(file) {}
+    ~LineReader() { std::free(m_buffer); }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool Next()
+    {
+        const ssize_t got = ::getline(&m_buffer, &m_capacity, m_file);
+        if (got < 0)
+            return false;
+        m_line = QByteArrayView(m_buffer, got);
+        if (m_line.endsWith('\n'))
+            m_line.chop(1);
+        return true;
+    }
+    QByteArrayView Line() const { return m_line; }
+
+private:
+    std::FILE *m_file;
+    char *m_buffer = nullptr;
+    std::size_t m_capacity = 0;
+    QByteArrayView m_line;
+};
+
+// The input, open to be read from its start again: FILE (a regular file
+// only: a pipe would block, a device never end), or standard input copied
+// into an unnamed temporary file. Null with the reason in `error`.
+std::FILE *OpenTwice(const QString &path, QString &error)
+{
+    if (path != QLatin1String("-")) {
+        platform::UniqueFd fd = platform::OpenRegularFile(path, error);
+        if (!fd.IsValid())
+            return nullptr;
+        std::FILE *file = ::fdopen(fd.Get(), "rb");
+        if (file)
+            fd.Release();
+        else
+            error = QStringLiteral("cannot open %1").arg(path);
+        return file;
+    }
+    std::FILE *copy = std::tmpfile();
+    if (!copy) {
+        error = QStringLiteral("no room for a temporary copy of the input");
+        return nullptr;
+    }
+    char block[1 << 16];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
+        if (std::fwrite(block, 1, got, copy) != got) {
+            error = QStringLiteral("no room for a temporary copy of the input");
+            std::fclose(copy);
+            return nullptr;
+        }
+    if (std::ferror(stdin) || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+        error = QStringLiteral("cannot read the standard input");
+        std::fclose(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 } // namespace
 
 int cmdLines(const QStringList &args)
@@ -163,27 +245,25 @@ int cmdLines(const QStringList &args)
     if (base && pulse)
         return fail(QStringLiteral("lines: --pulse applies to the model parser only, not with --base"), 2);
 
-    QByteArray input;
+    // Read twice, a line at a time, so that memory stays bounded however
+    // long the input: every record is checked before anything is printed,
+    // then parsed and printed. Standard input is kept in an unnamed
+    // temporary file for the second reading.
     QString error;
-    if (!readInput(path, input, error))
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> input(OpenTwice(path, error), std::fclose);
+    if (!input)
         return fail(QStringLiteral("lines: ") + error);
-
-    // Every record is checked before anything is printed.
-    QList<Record> records;
-    const QList<QByteArray> rows = input.split('\n');
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QByteArray &row = rows[i];
-        if (row.isEmpty())
+    Record record;
+    qint64 number = 0;
+    for (LineReader reader(input.get()); reader.Next();) {
+        ++number;
+        if (reader.Line().isEmpty())
             continue;
-        const qsizetype tab = row.indexOf('\t');
-        Record record;
-        if (tab < 0 || !ParseTag(QByteArrayView(row).first(tab), record.tag))
-            return fail(
-                QStringLiteral("lines: line %1: expected TAG<TAB>LINE with a 32-bit integer tag").arg(i + 1));
-        if (!Unescape(QByteArrayView(row).sliced(tab + 1), record.line))
-            return fail(QStringLiteral("lines: line %1: bad escape (use \\xHH or \\\\)").arg(i + 1));
-        records.append(record);
+        if (const QString bad = ReadRecord(reader.Line(), record); !bad.isEmpty())
+            return fail(QStringLiteral("lines: line %1: %2").arg(number).arg(bad));
     }
+    if (std::ferror(input.get()) || std::fseek(input.get(), 0, SEEK_SET) != 0)
+        return fail(QStringLiteral("lines: cannot read %1").arg(path));
 
     std::unique_ptr<CTextParser> parser;
     if (base) {
@@ -194,9 +274,15 @@ int cmdLines(const QStringList &args)
         parser = std::move(model);
     }
     QByteArray output;
-    for (const Record &record : records) {
+    for (LineReader reader(input.get()); reader.Next();) {
+        if (reader.Line().isEmpty() || !ReadRecord(reader.Line(), record).isEmpty())
+            continue;
         const std::int32_t result = parser->ParseLine(record.tag, record.line);
         output += Describe(record, result, *parser);
+        if (output.size() >= kOutputChunk) {
+            out(output);
+            output.clear();
+        }
     }
     out(output);
     return 0;
