@@ -7,10 +7,10 @@
 #include "../playback-player/PlayerTestSupport.h"
 #include "../recordings-repair/RepairTestSupport.h"
 
+#include "PreparationSupport.h"
 #include "datatrack/CDataTrackCollector.h"
 #include "drivingdata/CV900Parser.h"
 #include "recordings/repair/CReferenceFinder.h"
-#include "recordings/repair/widgets/PrepareForPlayback.h"
 
 using playback::CQorPlayer;
 using playertest::CHostWindow;
@@ -67,8 +67,7 @@ TEST_F(PlayRebuiltTest, TheRebuiltCopyPlaysWithItsMapAndCurves)
     ASSERT_EQ(cut.size(), 4);
     ASSERT_EQ(uncut.size(), 4);
 
-    const recordings::PlaybackFiles files =
-        recordings::PrepareForPlayback(cut[2], cut[3], recordings::DefaultRecordName(), &host);
+    const recordings::PlaybackFiles files = repairtest::Prepared(cut[2], cut[3], &host);
     ASSERT_EQ(files.outcome, recordings::PlaybackFiles::Play) << files.message.toStdString();
     drivingdata::CGpsArray fixes;
     const int64_t duration = player->OpenPair(files.front, files.rear, &fixes);

@@ -1,8 +1,8 @@
 #include "../recordings-repair/RepairTestSupport.h"
 
+#include "PreparationSupport.h"
 #include "recordings/repair/CPlayableCopy.h"
 #include "recordings/repair/CReferenceFinder.h"
-#include "recordings/repair/widgets/PrepareForPlayback.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -47,8 +47,7 @@ TEST_F(PrepareForPlaybackTest, ACutPairIsRebuiltOnceIntoTheCacheAndTheOriginalsS
     const QByteArray front = ReadAll(files[2]), rear = ReadAll(files[3]);
     const QDateTime frontTime = QFileInfo(files[2]).lastModified();
 
-    const PlaybackFiles first =
-        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles first = repairtest::Prepared(files[2], files[3]);
     ASSERT_EQ(first.outcome, PlaybackFiles::Play) << first.message.toStdString();
     EXPECT_TRUE(first.rebuilt);
     EXPECT_TRUE(first.note.isEmpty());
@@ -67,8 +66,7 @@ TEST_F(PrepareForPlaybackTest, ACutPairIsRebuiltOnceIntoTheCacheAndTheOriginalsS
     // Again: the same copies, not written again.
     const QDateTime made = QFileInfo(first.front).lastModified();
     QThread::msleep(20);
-    const PlaybackFiles again =
-        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles again = repairtest::Prepared(files[2], files[3]);
     ASSERT_EQ(again.outcome, PlaybackFiles::Play);
     EXPECT_EQ(again.front, first.front);
     EXPECT_EQ(again.rear, first.rear);
@@ -79,8 +77,7 @@ TEST_F(PrepareForPlaybackTest, ACutPairIsRebuiltOnceIntoTheCacheAndTheOriginalsS
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
     ASSERT_TRUE(touched.setFileTime(frontTime.addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
-    const PlaybackFiles changed =
-        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles changed = repairtest::Prepared(files[2], files[3]);
     ASSERT_EQ(changed.outcome, PlaybackFiles::Play);
     EXPECT_NE(changed.front, first.front);
     EXPECT_FALSE(QFile::exists(first.front));
@@ -91,14 +88,12 @@ TEST_F(PrepareForPlaybackTest, FinishedFilesComeBackAsTheyAre)
 {
     const QStringList files = MakeSample(dir.filePath("RECORD"), {"--seconds", "1", "--size", "160x120"});
     ASSERT_EQ(files.size(), 2);
-    const PlaybackFiles f =
-        recordings::PrepareForPlayback(files[0], files[1], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles f = repairtest::Prepared(files[0], files[1]);
     EXPECT_EQ(f.outcome, PlaybackFiles::Play);
     EXPECT_FALSE(f.rebuilt);
     EXPECT_EQ(f.front, files[0]);
     EXPECT_EQ(f.rear, files[1]);
-    const PlaybackFiles noRear = recordings::PrepareForPlayback(files[0], dir.filePath("missing_NR.MP4"),
-                                                                recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles noRear = repairtest::Prepared(files[0], dir.filePath("missing_NR.MP4"));
     EXPECT_EQ(noRear.outcome, PlaybackFiles::Play);
     EXPECT_EQ(noRear.rear, dir.filePath("missing_NR.MP4")); // the player copes with a missing rear
     EXPECT_TRUE(CacheFiles().isEmpty());
@@ -109,8 +104,7 @@ TEST_F(PrepareForPlaybackTest, WithoutAReferenceTheUserIsToldSo)
     const QStringList files =
         MakeSample(dir.filePath("RECORD"), {"--seconds", "2", "--size", "160x120", "--cut-at", "1"});
     ASSERT_EQ(files.size(), 2);
-    const PlaybackFiles f =
-        recordings::PrepareForPlayback(files[0], files[1], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles f = repairtest::Prepared(files[0], files[1]);
     EXPECT_EQ(f.outcome, PlaybackFiles::Failed);
     EXPECT_EQ(f.message,
               QFileInfo(files[0]).fileName() +
@@ -126,8 +120,7 @@ TEST_F(PrepareForPlaybackTest, ARearWithoutReferenceIsLeftOutAndTheFrontPlays)
         dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
     ASSERT_EQ(files.size(), 4);
     ASSERT_TRUE(QFile::remove(files[1])); // the earlier rear recording
-    const PlaybackFiles f =
-        recordings::PrepareForPlayback(files[2], files[3], recordings::DefaultRecordName(), nullptr);
+    const PlaybackFiles f = repairtest::Prepared(files[2], files[3]);
     ASSERT_EQ(f.outcome, PlaybackFiles::Play) << f.message.toStdString();
     EXPECT_TRUE(f.front.startsWith(cache.path()));
     EXPECT_TRUE(f.rear.isEmpty());
@@ -146,6 +139,36 @@ TEST_F(PrepareForPlaybackTest, ACancelledRebuildLeavesNothing)
     EXPECT_EQ(f.outcome, recordings::PlayableFile::Cancelled);
     EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
     EXPECT_TRUE(copies.NeedsRebuild(files[2]));
+}
+
+// A rebuild under way cancelled, or overtaken by the next recording opened,
+// answers once: cancelled, or not at all; it leaves nothing in the cache.
+TEST_F(PrepareForPlaybackTest, ARebuildCancelledOrOvertakenAnswersOnce)
+{
+    const QStringList files = MakeSample(
+        dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
+    ASSERT_EQ(files.size(), 4);
+    recordings::CPlaybackPreparation preparation(nullptr);
+    std::vector<PlaybackFiles> answers;
+    QObject::connect(&preparation, &recordings::CPlaybackPreparation::Ready,
+                     [&](const PlaybackFiles &f) { answers.push_back(f); });
+
+    preparation.Start(files[2], files[3], recordings::DefaultRecordName());
+    EXPECT_TRUE(preparation.IsBusy());
+    EXPECT_TRUE(answers.empty()) << "a rebuild answers when it ends";
+    preparation.Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 60000));
+    EXPECT_EQ(answers[0].outcome, PlaybackFiles::Cancelled);
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
+
+    preparation.Start(files[2], files[3], recordings::DefaultRecordName());
+    preparation.Start(files[0], files[1], recordings::DefaultRecordName());
+    ASSERT_EQ(answers.size(), 2u) << "finished files answer at once";
+    EXPECT_EQ(answers[1].front, files[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preparation.IsBusy(); }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 2u) << "the overtaken rebuild does not answer";
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
 }
 
 } // namespace

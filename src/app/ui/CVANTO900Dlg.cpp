@@ -27,13 +27,13 @@
 #include "platform/InstallPaths.h"
 #include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
-#include "recordings/FolderScan.h"
 #include "recordings/CTripCatalogue.h"
+#include "recordings/FolderScan.h"
 #include "recordings/NamePatternTexts.h"
 #include "recordings/RecordingRows.h"
 #include "recordings/dialogs/COpenDlg.h"
 #include "recordings/repair/CMp4TopLevel.h"
-#include "recordings/repair/widgets/PrepareForPlayback.h"
+#include "recordings/repair/widgets/CPlaybackPreparation.h"
 #include "reports/commands/CReportCommands.h"
 #include "sdcard/CVarokConfig.h"
 #include "sdcard/dialogs/CSetupDlg.h"
@@ -43,12 +43,12 @@
 #include "skin/model/CControlArray.h"
 #include "skin/model/CSkinText.h"
 
-#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -182,6 +182,8 @@ void CVANTO900Dlg::BuildWindow()
         m_stored.skins.map, GetControlAs<drivingdata::CMapCtrl>(kKindMap, QStringLiteral("trace_map")), this);
     connect(m_mapWindow.get(), &MapWindowHolder::Closed, this, &CVANTO900Dlg::OnMapWindowClosed);
     m_views = std::make_unique<PlaybackViews>(*this, *m_mapWindow);
+    m_preparation = std::make_unique<recordings::CPlaybackPreparation>(this);
+    connect(m_preparation.get(), &recordings::CPlaybackPreparation::Ready, this, &CVANTO900Dlg::OpenPrepared);
     m_export = std::make_unique<ExportCommand>(*this);
     WireControls();
     SetUpList();
@@ -532,14 +534,29 @@ bool CVANTO900Dlg::OpenRow(int row)
     m_namePattern.SetPath(m_recordings.Current());
     ResetViews();
     // A recording that power loss cut short plays from a rebuilt copy.
-    const recordings::PlaybackFiles files = recordings::PrepareForPlayback(
-        m_recordings.Current(), m_namePattern.GetRearPath(), m_namePattern, this, m_stored.repairCacheMB);
+    m_preparingRow = row;
+    m_preparingPath = m_recordings.Current();
+    m_preparation->Start(m_recordings.Current(), m_namePattern.GetRearPath(), m_namePattern,
+                         m_stored.repairCacheMB);
+    return true;
+}
+
+void CVANTO900Dlg::OpenPrepared(const recordings::PlaybackFiles &files)
+{
+    const RecordingList::Opening opening(m_recordings);
+    controls::CSkinListCtrl *list = List();
+    const int row = m_preparingRow;
+    // Another recording was opened or the list changed while the files were
+    // readied: this open is over.
+    if (!list || !m_player || m_recordings.Current() != m_preparingPath || row < 0 ||
+        row >= list->GetItemCount())
+        return;
     if (files.outcome != recordings::PlaybackFiles::Play) {
         m_recordings.EndRunThrough();
         ShowNothingPlaying();
         if (files.outcome == recordings::PlaybackFiles::Failed)
             MessageBox(files.message, QString::fromLatin1(kInvalidVideoCaption), kMbOk | kMbIconError);
-        return false;
+        return;
     }
     if (OpenPair(files.front, files.rear)) {
         m_player->Play();
@@ -555,7 +572,7 @@ bool CVANTO900Dlg::OpenRow(int row)
             const CSkinText *caption = Skin().GetText(QStringLiteral("app_title"));
             MessageBox(files.note, caption ? caption->text : QString(), kMbOk | kMbIconInformation);
         }
-        return true;
+        return;
     }
     // Whatever asked for it, nothing plays now, and the list does not play
     // on: one message, and the run-through of the list ends here.
@@ -564,7 +581,6 @@ bool CVANTO900Dlg::OpenRow(int row)
     // The reason the libraries gave goes under "Details".
     MessageBox(QString::fromLatin1(kInvalidVideoText), QString::fromLatin1(kInvalidVideoCaption),
                kMbOk | kMbIconError, m_player->OpenError());
-    return false;
 }
 
 bool CVANTO900Dlg::OpenPair(const QString &front, const QString &rear)
@@ -744,6 +760,8 @@ void CVANTO900Dlg::OnPause()
 void CVANTO900Dlg::OnStop()
 {
     m_recordings.EndRunThrough();
+    if (m_preparation)
+        m_preparation->Cancel(); // a rebuild under way opens nothing
     if (!m_player)
         return;
     m_player->Stop();

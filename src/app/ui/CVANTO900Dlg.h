@@ -27,6 +27,12 @@ class CBitmapSlider;
 class CSkinListCtrl;
 } // namespace controls
 
+namespace recordings
+{
+class CPlaybackPreparation;
+struct PlaybackFiles;
+} // namespace recordings
+
 namespace playback
 {
 class CQorPlayer;
@@ -215,8 +221,11 @@ private:
 
     void ResetViews();
     // Opens row `row` of the list and plays it. A row that does not open
-    // leaves nothing playing and ends the run-through of the list.
+    // leaves nothing playing and ends the run-through of the list. The open
+    // goes on in OpenPrepared once the files are ready (at once, unless a
+    // file cut short is rebuilt first).
     bool OpenRow(int row);
+    void OpenPrepared(const recordings::PlaybackFiles &files);
     bool OpenPair(const QString &front, const QString &rear);
     QStringList NeverWritten() const;
     void ShowChannelViews();
@@ -270,6 +279,9 @@ private:
 
     std::unique_ptr<MapWindowHolder> m_mapWindow;
     std::unique_ptr<PlaybackViews> m_views;
+    std::unique_ptr<recordings::CPlaybackPreparation> m_preparation;
+    int m_preparingRow = -1; // the row whose files m_preparation readies
+    QString m_preparingPath;
     std::unique_ptr<KeyRouter> m_keys;
     std::unique_ptr<ExportCommand> m_export;
     std::unique_ptr<WebViewStart> m_webViews;
