@@ -7,6 +7,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace playback
@@ -199,6 +200,19 @@ int CMediaEngine::GetState() const
 bool CMediaEngine::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const
 {
     return m_graph && m_graph->ShownFrame(timeMs, lengthMs);
+}
+
+bool CMediaEngine::ChainProgress(int k, int64_t &frames, int64_t &lengthMs, int64_t &lastFrameEndMs) const
+{
+    uint64_t rendered = 0, dropped = 0;
+    if (!m_graph || !m_graph->SinkStats(k, rendered, dropped))
+        return false;
+    frames = int64_t(rendered);
+    lengthMs = m_graph->ChainLengthMs(k);
+    int64_t timeMs = -1, durationMs = -1;
+    lastFrameEndMs =
+        m_graph->ChainFrame(k, timeMs, durationMs) ? timeMs + std::max<int64_t>(0, durationMs) : -1;
+    return true;
 }
 
 bool CMediaEngine::AtEnd() const

@@ -155,6 +155,9 @@ public:
     // The stream time and length (-1 unknown) in ms of the front picture
     // shown last; false without one.
     bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const;
+    // Pictures chain k (0 front, 1 rear) has had, and how long its file
+    // lasts in ms; false without that chain.
+    bool ChainProgress(int k, int64_t &frames, int64_t &lengthMs, int64_t &lastFrameEndMs) const;
     // Whether the open recording has played to its end (or stopped on an
     // error); false without one.
     bool AtEnd() const;

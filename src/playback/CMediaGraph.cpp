@@ -293,6 +293,7 @@ int CMediaGraph::StartBuild(const QString &path, const QString &rearPath, bool h
     m_adapter = std::make_unique<CGraphAdapter>(m_window1, twoWindows ? m_window2 : nullptr);
     m_adapter->SetHeld(holdPictures);
     m_probedDurationNs = layout.durationNs;
+    m_rearLengthNs = m_rearUsed ? rearLayout.durationNs : layout.durationNs;
     m_stepsAsked = 0;
     m_dropped.clear();
     BusRef bus(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())), RefMode::Adopt);
@@ -925,9 +926,9 @@ bool CMediaGraph::AtEnd() const
     return m_adapter && (m_adapter->EndOfStream() || m_adapter->HasError());
 }
 
-bool CMediaGraph::ShownFrame(int64_t &timeMs, int64_t &lengthMs) const
+bool CMediaGraph::ChainFrame(int k, int64_t &timeMs, int64_t &lengthMs) const
 {
-    return m_adapter && !m_adapter->LatestFrame(0, &timeMs, &lengthMs).isNull() && timeMs >= 0;
+    return m_adapter && !m_adapter->LatestFrame(k, &timeMs, &lengthMs).isNull() && timeMs >= 0;
 }
 
 void CMediaGraph::Repaint()

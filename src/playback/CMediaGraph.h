@@ -100,6 +100,11 @@ public:
     // Hands the pictures kept since StartBuild to the views, and every one
     // after.
     void ShowPictures();
+    // How long the file of picture chain k (0 front, 1 rear) lasts, in ms.
+    int64_t ChainLengthMs(int k) const
+    {
+        return k == 1 ? m_rearLengthNs / GST_MSECOND : m_durationNs / GST_MSECOND;
+    }
     // The end of stream came, or an error stopped the pipeline.
     bool AtEnd() const;
     // Whether the rear file plays in this graph.
@@ -165,7 +170,8 @@ public:
     void Repaint();
     // The stream time and length (-1 unknown) in ms of the front picture
     // shown last; false without one.
-    bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const;
+    bool ShownFrame(int64_t &timeMs, int64_t &lengthMs) const { return ChainFrame(0, timeMs, lengthMs); }
+    bool ChainFrame(int k, int64_t &timeMs, int64_t &lengthMs) const;
     // Brightness -255..255 of stream 1 or 2; 0 without a picture filter for it.
     int ApplyPictureValue(int stream, int32_t value);
     // Copy of the latest frame of stream which (0 or 1); 1, or 0 when none.
@@ -219,6 +225,7 @@ private:
     double m_appliedRate = 1.0; // rate the pipeline plays at
     int64_t m_durationNs = 0;
     int64_t m_probedDurationNs = 0; // from the front file's header
+    int64_t m_rearLengthNs = 0;     // of the rear chain's file
     bool m_soughtToEnd = false;     // the last flushing seek went to the duration
     int m_state = kNotBuilt;
     int m_videoStreamCount = 0;

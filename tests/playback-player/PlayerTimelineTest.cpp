@@ -5,8 +5,12 @@
 
 #include "drivingdata/CV900Parser.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QtEndian>
 
 using namespace playback;
 using mediatest::FrameAt;
@@ -198,6 +202,70 @@ TEST_F(PlayerTimelineTest, FrontAndRearStayTogetherThroughRandomSeeksWhilePlayin
             EXPECT_NEAR(s.front, s.rear, 1);
     }
     EXPECT_EQ(player.GetState(), CQorPlayer::kStatePlaying);
+}
+
+// The front file of a recording whose media data turns to noise after its
+// first 3 % (its header and index whole): it opens and plays, and then its
+// decoder gives no more pictures.
+QString DamagedPartWay(const QString &good)
+{
+    QFile in(good);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    qsizetype at = 0;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (bytes.mid(at + 4, 4) == "mdat") {
+            QRandomGenerator random(20261221);
+            const qsizetype begin = at + 8, end = std::min<qsizetype>(at + size, bytes.size());
+            for (qsizetype i = begin + (end - begin) * 3 / 100; i < end; ++i)
+                bytes[i] = char(random.generate());
+            break;
+        }
+        if (size < 8)
+            return {};
+        at += size;
+    }
+    const QString path = QFileInfo(good).dir().filePath("damaged-" + QFileInfo(good).fileName());
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// The front picture of the first recording stops a little way in: the rear
+// and the clock go on, the front view says from when, and the timeline goes
+// on to the next recording, whose pictures clear the notice.
+TEST_F(PlayerTimelineTest, APictureDamagedPartWayIsToldWhileTheRestPlaysOn)
+{
+    const QStringList files =
+        g_samples->Get("damaged", {"--layout", "separate", "--files", "2", "--size", "640x360"}, 3);
+    ASSERT_EQ(files.size(), 4);
+    const QString damaged = DamagedPartWay(files[0]);
+    ASSERT_FALSE(damaged.isEmpty());
+    QSignalSpy damage(&player, &CQorPlayer::StreamDamaged);
+    QSignalSpy changed(&player, &CQorPlayer::RecordingChanged);
+    ASSERT_GT(player.OpenTimeline({{damaged, files[1]}, {files[2], files[3]}}), 0);
+    player.Play();
+    ASSERT_TRUE(Watch([&] { return damage.count() > 0; }, 5000));
+    EXPECT_EQ(damage[0][0].toInt(), 0);
+    EXPECT_LT(damage[0][1].toLongLong(), 1000);
+    EXPECT_TRUE(player.View(0)->Notice().startsWith("Front picture damaged from 00:00."))
+        << player.View(0)->Notice().toStdString();
+    EXPECT_TRUE(player.View(1)->Notice().isEmpty());
+    // The rear goes on with the clock.
+    const int64_t at = player.GetPositionMs();
+    const int rear = ReadFrameCode(player.View(1)->LastFrame()).frame;
+    ASSERT_TRUE(Watch([&] { return player.GetPositionMs() > at + 300; }));
+    EXPECT_GT(ReadFrameCode(player.View(1)->LastFrame()).frame, rear + 5);
+    EXPECT_EQ(player.CurrentRecording(), 0);
+    // On to the next recording, which plays whole.
+    ASSERT_TRUE(Watch([&] { return changed.count() == 2; }, 6000));
+    ASSERT_TRUE(Watch([&] { return player.GetPositionMs() > player.RecordingStartMs(1) + 300; }));
+    EXPECT_TRUE(player.View(0)->Notice().isEmpty());
+    EXPECT_GT(ReadFrameCode(player.View(0)->LastFrame()).frame, 3);
+    EXPECT_EQ(damage.count(), 1);
 }
 
 } // namespace

@@ -21,6 +21,23 @@ namespace playback
 namespace
 {
 
+// A picture that stays while the clock goes on this long has stopped: its
+// stream is damaged from there (its decoder gives nothing for the data).
+constexpr int64_t kStalledPictureMs = 1000;
+// A seek whose pictures have not all come by then is taken as ended, so
+// that the requests after it are served (a damaged stream never gives one).
+constexpr qint64 kSeekGiveUpMs = 2000;
+
+// "mm:ss.t" of a moment in ms.
+QString NoticeTime(int64_t ms)
+{
+    const int64_t tenths = std::max<int64_t>(0, ms) / 100;
+    return QStringLiteral("%1:%2.%3")
+        .arg(tenths / 600, 2, 10, QLatin1Char('0'))
+        .arg(tenths / 10 % 60, 2, 10, QLatin1Char('0'))
+        .arg(tenths % 10);
+}
+
 // A step forward that leaves less than this before the end lands just before
 // it instead, so the end is found by the timer and not by the step.
 constexpr int64_t kStepEndMarginMs = 10;
@@ -317,6 +334,7 @@ int64_t CQorPlayer::OpenCurrent(drivingdata::CGpsArray *fixes)
 
 int64_t CQorPlayer::OpenedCurrent(drivingdata::CGpsArray *fixes)
 {
+    ClearNotices();
     m_streamCount = m_engine->HasRearFile() ? 2 : m_engine->GetVideoStreamCount();
     const int64_t duration = int64_t(m_engine->GetDurationMs());
     m_lengths[size_t(m_current)] = duration;
@@ -349,6 +367,7 @@ void CQorPlayer::Play()
 {
     m_timer.start(kTimerIntervalMs, this);
     m_state = kStatePlaying;
+    ForgetStreamWatch();
     if (m_engine)
         m_engine->RequestPlay();
     Send(kMsgPlaying, 0, 0);
@@ -379,6 +398,7 @@ void CQorPlayer::Stop()
     m_state = kStateStopped;
     ForgetSeeks();
     ClearTimeline();
+    ClearNotices();
     // Closing stops the graph and deletes it; nothing of its position or
     // picture survives, so neither is set first.
     if (m_engine)
@@ -470,6 +490,8 @@ void CQorPlayer::IssueSeek(const SeekRequest &request)
     const int32_t ms = int32_t(std::min<int64_t>(request.ms, INT32_MAX));
     const int started = request.scrub ? m_engine->StartScrubMs(ms) : m_engine->StartSeekMs(ms, false);
     m_seekUnderWay = started == 1 && !m_engine->SeekSettled();
+    m_seekStarted.start();
+    ForgetStreamWatch();
     if (!m_seekUnderWay)
         m_seekTargetMs = -1;
 }
@@ -492,8 +514,14 @@ void CQorPlayer::OnEngineChanged()
             },
             Qt::QueuedConnection);
     }
-    if (!m_seekUnderWay || !m_engine->SeekSettled())
+    if (!m_seekUnderWay)
         return;
+    if (!m_engine->SeekSettled()) {
+        if (m_seekStarted.elapsed() < kSeekGiveUpMs)
+            return;
+        qCWarning(lcPlayback) << "a seek to" << m_seekTargetMs << "ms gave no picture within" << kSeekGiveUpMs
+                              << "ms; the next request goes ahead";
+    }
     m_seekUnderWay = false;
     if (m_waitingSeek) {
         const SeekRequest next = *m_waitingSeek;
@@ -502,6 +530,54 @@ void CQorPlayer::OnEngineChanged()
         return;
     }
     m_seekTargetMs = -1;
+}
+
+void CQorPlayer::ForgetStreamWatch()
+{
+    for (StreamWatch &w : m_watch)
+        w.frames = -1;
+}
+
+// While playing: a picture chain that gets no new picture while the clock
+// goes on (and has not reached the end of its file) is damaged from its last
+// picture; its view says so until pictures come again. The other streams,
+// the sound and the data track play on on the same clock.
+void CQorPlayer::WatchStreams(int64_t recordingMs)
+{
+    for (int k = 0; k < std::min(m_streamCount, m_viewCount); ++k) {
+        int64_t frames = 0, lengthMs = 0, lastEndMs = -1;
+        if (!m_engine->ChainProgress(k, frames, lengthMs, lastEndMs))
+            continue;
+        StreamWatch &w = m_watch[size_t(k)];
+        if (frames != w.frames) {
+            w.frames = frames;
+            w.movedAtMs = recordingMs;
+            if (w.damaged) {
+                w.damaged = false;
+                m_views[size_t(k)]->SetNotice(QString());
+            }
+            continue;
+        }
+        const bool ended = lastEndMs >= 0 && lastEndMs >= lengthMs - kStalledPictureMs / 10;
+        if (w.damaged || ended || recordingMs - w.movedAtMs < kStalledPictureMs)
+            continue;
+        w.damaged = true;
+        const int64_t fromMs = RecordingStartMs(m_current) + (lastEndMs >= 0 ? lastEndMs : w.movedAtMs);
+        const QString notice = (k == 0 ? QStringLiteral("Front picture damaged from %1")
+                                       : QStringLiteral("Rear picture damaged from %1"))
+                                   .arg(NoticeTime(fromMs));
+        qCWarning(lcPlayback).noquote() << m_recordings.value(m_current).front << ":" << notice;
+        m_views[size_t(k)]->SetNotice(notice);
+        Q_EMIT StreamDamaged(k, qint64(fromMs));
+    }
+}
+
+void CQorPlayer::ClearNotices()
+{
+    for (StreamWatch &w : m_watch)
+        w = StreamWatch{};
+    for (int i = 0; i < m_viewCount; ++i)
+        m_views[size_t(i)]->SetNotice(QString());
 }
 
 void CQorPlayer::ForgetSeeks()
@@ -539,6 +615,8 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
     OnEngineChanged();
     const int graphState = m_engine->GetState();
     const int64_t recordingPosition = int64_t(m_engine->GetPositionMs());
+    if (m_seekTargetMs < 0)
+        WatchStreams(recordingPosition);
     const int64_t recordingDuration = int64_t(m_engine->GetDurationMs());
     QPointer<CQorPlayer> alive(this);
     // The end's position is the duration, told after the stop.

@@ -5,6 +5,7 @@
 #include "playback/player/Recording.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -234,6 +235,10 @@ Q_SIGNALS:
     void StateChanged(int state);
     void RecordingChanged(int index);
     void TimelineEnded();
+    // Picture chain stream (0 front, 1 rear) of the open recording gives no
+    // pictures from timeline time fromMs on while the rest plays; its view
+    // shows "Front picture damaged from mm:ss.t" until pictures come again.
+    void StreamDamaged(int stream, qint64 fromMs);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -251,6 +256,14 @@ private:
     void IssueSeek(const SeekRequest &request);
     void OnEngineChanged();
     void ForgetSeeks();
+    struct StreamWatch {
+        int64_t frames = -1;   // pictures of the chain when last looked at; -1: look again
+        int64_t movedAtMs = 0; // recording time at which they last changed
+        bool damaged = false;
+    };
+    void WatchStreams(int64_t recordingMs);
+    void ForgetStreamWatch();
+    void ClearNotices();
     void ReportPosition(int64_t ms);
     // The timeline's recording m_current: opened (the duration, or -1), and
     // what follows an open (stream count, length, data track).
@@ -290,6 +303,8 @@ private:
     bool m_swapped = false;
     QBasicTimer m_timer;
     bool m_seekUnderWay = false;
+    QElapsedTimer m_seekStarted;
+    std::array<StreamWatch, kMaxViews> m_watch;
     bool m_joinQueued = false;
     QList<Recording> m_recordings;
     std::vector<int64_t> m_lengths; // of each recording in ms; 0: skipped

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace playback
 {
 
@@ -63,6 +65,32 @@ void CQorViewer::paintEvent(QPaintEvent *event)
     // one made before a resize is stretched until the next arrives.
     painter.drawImage(rect(), m_frame);
     ++m_framesPainted;
+    if (!m_notice.isEmpty())
+        PaintNotice(painter);
+}
+
+void CQorViewer::SetNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    update();
+}
+
+// A band across the lower third, so the notice reads over any picture and
+// leaves most of the frozen picture in view.
+void CQorViewer::PaintNotice(QPainter &painter)
+{
+    QFont font = painter.font();
+    font.setPixelSize(std::clamp(height() / 14, 11, 28));
+    font.setBold(true);
+    painter.setFont(font);
+    const int bandHeight = painter.fontMetrics().height() * 2;
+    const QRect band(0, height() * 2 / 3 - bandHeight / 2, width(), bandHeight);
+    painter.fillRect(band, QColor(0, 0, 0, 170));
+    painter.setPen(QColor(255, 210, 80));
+    painter.drawText(band, Qt::AlignCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(m_notice, Qt::ElideRight, width() - 16));
 }
 
 } // namespace playback

@@ -36,6 +36,10 @@ public:
     // Pictures received since construction, and paints that drew one.
     qint64 FramesReceived() const { return m_framesReceived; }
     qint64 FramesPainted() const { return m_framesPainted; }
+    // A line drawn over the picture (what is wrong with it), until set
+    // empty.
+    void SetNotice(const QString &notice);
+    const QString &Notice() const { return m_notice; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,7 +49,10 @@ protected:
 private:
     void NoteSize();
 
+    void PaintNotice(QPainter &painter);
+
     QImage m_frame;
+    QString m_notice;
     // Written on the UI thread, read by streaming threads.
     std::atomic<int> m_pictureWidth{0};
     std::atomic<int> m_pictureHeight{0};
