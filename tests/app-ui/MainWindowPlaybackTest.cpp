@@ -424,6 +424,38 @@ TEST_F(MainWindowPlayback, ListAndMapViews)
     EXPECT_FALSE(mapTab->GetCheck());
 }
 
+// The samples' three normal recordings follow each other: one drive.
+TEST_F(MainWindowPlayback, TripsTabListsTheDrivesAndPlaysOne)
+{
+    ListOnly(RecordFolder());
+    ASSERT_TRUE(Click(*m_window, "list_trips"));
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "trip_list"));
+    EXPECT_FALSE(IsShown(*m_window, skin::kKindListCtrl, "file_list"));
+    EXPECT_FALSE(IsShown(*m_window, skin::kKindMap, "trace_map"));
+    EXPECT_FALSE(IsShown(*m_window, kKindImgButton, "del_file"));
+    auto *trips = m_window->GetControlAs<controls::CSkinListCtrl>(skin::kKindListCtrl, u"trip_list"_qs);
+    ASSERT_NE(trips, nullptr);
+    ASSERT_EQ(trips->GetItemCount(), 1); // the event and the parking recording stand apart
+    EXPECT_EQ(trips->GetItemText(0, 2), u"00:00:09"_qs);
+    EXPECT_TRUE(trips->GetItemText(0, 3).endsWith(u" km"_qs)) << trips->GetItemText(0, 3).toStdString();
+    EXPECT_NE(trips->GetItemText(0, 3), u"0.0 km"_qs);
+    EXPECT_TRUE(trips->GetItemText(0, 4).endsWith(u" km/h"_qs));
+    EXPECT_EQ(trips->GetItemText(0, 6), u"0"_qs);
+
+    const QPoint at = trips->visualRect(trips->model()->index(0, 1)).center();
+    QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    EXPECT_EQ(m_window->CurrentFile(), SampleFronts()[0]);
+    // The drive plays on into its next recording.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->CurrentFile() == SampleFronts()[1]; }, 10000));
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "trip_list"));
+
+    ASSERT_TRUE(Click(*m_window, "list_file"));
+    EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "file_list"));
+    EXPECT_FALSE(IsShown(*m_window, skin::kKindListCtrl, "trip_list"));
+}
+
 TEST_F(MainWindowPlayback, EscapeAndEnterDoNotCloseTheWindow)
 {
     ListOnly(RecordFolder());

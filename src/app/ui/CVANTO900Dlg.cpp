@@ -9,9 +9,11 @@
 #include "app/TimeText.h"
 #include "app/ui/ExportCommand.h"
 #include "app/ui/KeyRouter.h"
+#include "app/ui/ListLooks.h"
 #include "app/ui/MapWindowHolder.h"
 #include "app/ui/PlaybackViews.h"
 #include "app/ui/SkinPasswordPrompts.h"
+#include "app/ui/TripsPanel.h"
 #include "app/ui/WebViewStart.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CImgButton.h"
@@ -75,8 +77,6 @@ void ApplyTileSettings(const TileSourceSettings &stored)
     drivingdata::SetTileSettings(tiles);
 }
 
-const QColor kListBackground(72, 72, 72);
-const QColor kListHighlight(182, 203, 234);
 const QColor kEventLetter(255, 255, 0);
 const QColor kParkingLetter(0, 255, 0);
 // How long after the window is up the map's web views come at the latest
@@ -87,8 +87,6 @@ constexpr int kWebViewsAtLatestMs = 1500;
 // built, unless a password is confirmed before: the dialog first takes the
 // keys without a pause.
 constexpr int kBuildWhileTypingMs = 300;
-// How much smaller the list's text is than the skin's.
-constexpr int kListFontStep = 2;
 // The list's columns after the hidden one.
 constexpr int kKindColumn = 1;
 // After the kind of a recording that was cut short.
@@ -184,6 +182,7 @@ void CVANTO900Dlg::BuildWindow()
     m_views = std::make_unique<PlaybackViews>(*this, *m_mapWindow);
     m_preparation = std::make_unique<recordings::CPlaybackPreparation>(this);
     connect(m_preparation.get(), &recordings::CPlaybackPreparation::Ready, this, &CVANTO900Dlg::OpenPrepared);
+    m_tripsPanel = std::make_unique<TripsPanel>(*this);
     m_export = std::make_unique<ExportCommand>(*this);
     WireControls();
     SetUpList();
@@ -319,6 +318,10 @@ void CVANTO900Dlg::WireControls()
               MakeDelegate(this, &CVANTO900Dlg::OnListFile));
     BindEvent(QStringLiteral("list_map"), kKindImgCheckBox, kEventClick,
               MakeDelegate(this, &CVANTO900Dlg::OnListMap));
+    BindEvent(QStringLiteral("list_trips"), kKindImgCheckBox, kEventClick,
+              MakeDelegate(this, &CVANTO900Dlg::OnListTrips));
+    BindEvent(QStringLiteral("trip_list"), kKindListCtrl, kEventDoubleClick,
+              MakeDelegate(this, &CVANTO900Dlg::OnTripItem));
 
     const struct {
         const char *name;
@@ -340,19 +343,9 @@ void CVANTO900Dlg::SetUpList()
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
-    list->SetSingleSelection(true);
-    list->Header()->SetTextColor(Qt::white);
-    list->SetBackgroundColor(kListBackground);
-    list->SetHighlightColor(kListHighlight);
-    list->SetSelectedTextColor(Qt::black);
-    list->SetTextColor(Qt::white);
-    // A size smaller than the skin's text: the kind, the date with its time
-    // and the whole file name fit the list's width.
-    QFont font = list->font();
-    if (font.pixelSize() > kListFontStep + 8) {
-        font.setPixelSize(font.pixelSize() - kListFontStep);
-        list->setFont(font);
-    }
+    // The kind, the date with its time and the whole file name fit the
+    // list's width.
+    ApplyListLooks(*list);
     // The playing row keeps its kind colour and reads in every state: a play
     // glyph before its kind and bold texts mark it.
     list->SetMarkGlyph(QStringLiteral("\u25B6"), kKindColumn);
@@ -633,6 +626,8 @@ void CVANTO900Dlg::ShowTitle(const QString &recording)
 
 void CVANTO900Dlg::FillList()
 {
+    if (m_tripsPanel)
+        m_tripsPanel->Invalidate();
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
@@ -965,16 +960,42 @@ void CVANTO900Dlg::OnDeleteFile()
         SkinMessageBox(QStringLiteral("del_fail_msg"), QStringLiteral("del_title"), kMbOk | kMbIconError);
 }
 
-void CVANTO900Dlg::ShowCheckedView(bool listView)
+void CVANTO900Dlg::ShowSidePage(SidePage page)
 {
-    if (auto *file = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QStringLiteral("list_file")))
-        file->SetCheck(listView);
-    if (auto *map = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QStringLiteral("list_map")))
-        map->SetCheck(!listView);
-    ShowControl(QStringLiteral("trace_map"), kKindMap, !listView);
-    ShowControl(QStringLiteral("map_zoom"), kKindImgButton, !listView);
-    ShowControl(QStringLiteral("file_list"), kKindListCtrl, listView);
-    ShowControl(QStringLiteral("del_file"), kKindImgButton, listView);
+    const struct {
+        const char *tab;
+        SidePage page;
+    } tabs[] = {{"list_file", SidePage::List}, {"list_map", SidePage::Map}, {"list_trips", SidePage::Trips}};
+    for (const auto &t : tabs)
+        if (auto *tab = GetControlAs<controls::CImgButton>(kKindImgCheckBox, QString::fromLatin1(t.tab)))
+            tab->SetCheck(t.page == page);
+    if (page == SidePage::Trips && m_tripsPanel)
+        m_tripsPanel->Fill(m_recordings.Catalogue(), m_namePattern, int(m_stored.tripGapSeconds),
+                           m_stored.speedUnit != 0);
+    ShowControl(QStringLiteral("trace_map"), kKindMap, page == SidePage::Map);
+    ShowControl(QStringLiteral("map_zoom"), kKindImgButton, page == SidePage::Map);
+    ShowControl(QStringLiteral("file_list"), kKindListCtrl, page == SidePage::List);
+    ShowControl(QStringLiteral("del_file"), kKindImgButton, page == SidePage::List);
+    ShowControl(QStringLiteral("trip_list"), kKindListCtrl, page == SidePage::Trips);
+}
+
+void CVANTO900Dlg::OnListTrips()
+{
+    ShowSidePage(SidePage::Trips);
+}
+
+// A trip plays as its recordings one after another: from its first, the
+// list plays on.
+void CVANTO900Dlg::OnTripItem(int row, int)
+{
+    if (!m_tripsPanel)
+        return;
+    const QStringList recordings = m_tripsPanel->RecordingsOfRow(row);
+    if (recordings.isEmpty())
+        return;
+    const int fileRow = m_recordings.RowShowing(recordings.front(), RowEntries());
+    if (fileRow >= 0)
+        OnFileItem(fileRow, 0);
 }
 
 void CVANTO900Dlg::OnListFile()

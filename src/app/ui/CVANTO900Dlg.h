@@ -45,6 +45,7 @@ class ExportCommand;
 class KeyRouter;
 class MapWindowHolder;
 class PasswordPrompts;
+class TripsPanel;
 class WebViewStart;
 class PlaybackViews;
 enum class KeyCommand;
@@ -143,6 +144,8 @@ public:
     void OnDeleteFile();
     void OnListFile();
     void OnListMap();
+    void OnListTrips();
+    void OnTripItem(int row, int column);
     void OnMapZoom();
     void OnMinimize();
     void OnClose();
@@ -248,7 +251,10 @@ private:
     bool HasOpenRecording() const;
     bool RunKeyCommand(KeyCommand command);
 
-    void ShowCheckedView(bool list);
+    // The side panel's page: the list of recordings, the map or the trips.
+    enum class SidePage { List, Map, Trips };
+    void ShowCheckedView(bool list) { ShowSidePage(list ? SidePage::List : SidePage::Map); }
+    void ShowSidePage(SidePage page);
     void UpdateSlider(const QString &name);
 
     controls::CSkinListCtrl *List() const;
@@ -282,6 +288,7 @@ private:
     std::unique_ptr<recordings::CPlaybackPreparation> m_preparation;
     int m_preparingRow = -1; // the row whose files m_preparation readies
     QString m_preparingPath;
+    std::unique_ptr<TripsPanel> m_tripsPanel;
     std::unique_ptr<KeyRouter> m_keys;
     std::unique_ptr<ExportCommand> m_export;
     std::unique_ptr<WebViewStart> m_webViews;

@@ -1,0 +1,32 @@
+#include "app/ui/ListLooks.h"
+
+#include "controls/CSkinHeaderCtrl.h"
+#include "controls/CSkinListCtrl.h"
+
+namespace app
+{
+
+namespace
+{
+const QColor kListBackground(72, 72, 72);
+const QColor kListHighlight(182, 203, 234);
+// How much smaller the list's text is than the skin's.
+constexpr int kListFontStep = 2;
+} // namespace
+
+void ApplyListLooks(controls::CSkinListCtrl &list)
+{
+    list.SetSingleSelection(true);
+    list.Header()->SetTextColor(Qt::white);
+    list.SetBackgroundColor(kListBackground);
+    list.SetHighlightColor(kListHighlight);
+    list.SetSelectedTextColor(Qt::black);
+    list.SetTextColor(Qt::white);
+    QFont font = list.font();
+    if (font.pixelSize() > kListFontStep + 8) {
+        font.setPixelSize(font.pixelSize() - kListFontStep);
+        list.setFont(font);
+    }
+}
+
+} // namespace app
