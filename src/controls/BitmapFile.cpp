@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace controls
@@ -57,7 +59,13 @@ QImage::Format SixteenBitFormat(const QByteArray &data)
 
 } // namespace
 
-QImage LoadBitmapFile(const QString &path, QString *error)
+qint64 DecodedBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+}
+
+QImage LoadBitmapFile(const QString &path, QString *error, qint64 maxDecodedBytes)
 {
     const auto refuse = [&](const QString &why) {
         if (error)
@@ -99,6 +107,19 @@ QImage LoadBitmapFile(const QString &path, QString *error)
                           .arg(size.width())
                           .arg(size.height())
                           .arg(kMaxBitmapSide));
+    const qint64 decoded = DecodedBytes(size, reader.imageFormat());
+    if (decoded > maxDecodedBytes)
+        return refuse(QStringLiteral("%1 is a picture of %2 x %3 pixels, %4 MB decoded; at most %5 MB may be "
+                                     "decoded")
+                          .arg(resolved)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(decoded >> 20)
+                          .arg(maxDecodedBytes >> 20));
+    // Qt's own limit (256 MB a picture) would refuse a real 8000 x 8000
+    // picture that the bounds above allow.
+    QImageReader::setAllocationLimit(
+        int(std::min<qint64>(maxDecodedBytes >> 20, kMaxBitmapDecodedBytes >> 20)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         return refuse(QStringLiteral("%1 is no picture: %2").arg(resolved, reader.errorString()));

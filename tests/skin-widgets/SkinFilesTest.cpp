@@ -4,6 +4,7 @@
 #include "SkinTestSupport.h"
 
 #include "PipeAndSocketFiles.h"
+#include "controls/BitmapFile.h"
 #include "skin/loader/CSkinLint.h"
 #include "skin/loader/CSkinLoader.h"
 #include "skin/model/CSkin.h"
@@ -121,6 +122,43 @@ TEST_F(SkinFiles, PicturesComeOnlyFromRegularFilesInsideTheSkinFolder)
         EXPECT_EQ(dialog.Skin().Model().Images().Find(QStringLiteral("i")) != nullptr, c.reason == nullptr)
             << c.source.toStdString();
     }
+}
+
+// The pictures of a skin are bounded together, not only one by one: the
+// same picture named by many controls is decoded for each of them.
+TEST_F(SkinFiles, ASkinsPicturesTogetherAreBounded)
+{
+    folder.Solid(QStringLiteral("big.png"), QSize(400, 400), 0xFF3D9BFF); // 625 KB decoded
+    QString xml = QStringLiteral("<skin width=\"100\" height=\"100\">");
+    for (int i = 0; i < 4; ++i)
+        xml += QStringLiteral(
+                   R"(<control name="b%1" x="0" y="0" visible="true"><state src="big.png"/></control>)")
+                   .arg(i);
+    xml += QStringLiteral("</skin>");
+    CSkinLoader::SetPictureBudget(qint64(1) << 20);
+    const QString reasons = Reasons(xml);
+    CSkinLoader::SetPictureBudget(0);
+    EXPECT_EQ(
+        reasons.count(QStringLiteral("bitmap \"big.png\" cannot be loaded: the skin's pictures would take "
+                                     "more than the 1 MB a skin may hold decoded (0 MB before this one)")),
+        3)
+        << reasons.toStdString();
+    EXPECT_TRUE(Reasons(xml).isEmpty()) << "within the usual bound";
+}
+
+// Qt refuses pictures over 256 MB decoded by itself; a real one of 8200 x
+// 8200 pixels (a big map or a photo) is within the skin's bounds.
+TEST_F(SkinFiles, ALargeRealPictureWithinTheBoundsLoads)
+{
+    folder.Solid(QStringLiteral("large.png"), QSize(8200, 8200), 0xFF203040);
+    QString why;
+    const QImage picture = controls::LoadBitmapFile(folder.Path(QStringLiteral("large.png")), &why);
+    EXPECT_EQ(picture.size(), QSize(8200, 8200)) << why.toStdString();
+    EXPECT_TRUE(controls::LoadBitmapFile(folder.Path(QStringLiteral("large.png")), &why, 100 << 20).isNull());
+    EXPECT_TRUE(why.endsWith(
+        QStringLiteral("is a picture of 8200 x 8200 pixels, 256 MB decoded; at most 100 MB may be "
+                       "decoded")))
+        << why.toStdString();
 }
 
 TEST_F(SkinFiles, LinkAreasOpenWebAddressesAndFilesOfTheFolderOnly)

@@ -260,10 +260,20 @@ QImage CSkinLoader::LoadBitmap(const CXmlNode &node, const QString &attribute, c
     const QString file = PictureFile(node, attribute, path);
     if (file.isEmpty())
         return QImage();
+    // All the skin's pictures together are bounded: one picture named by
+    // thousands of controls must not take the machine's memory.
+    const qint64 left = std::max<qint64>(0, s_pictureBudget - m_pictureBytes);
     QString why;
-    QImage bitmap = controls::LoadBitmapFile(file, &why);
-    if (bitmap.isNull())
+    QImage bitmap = controls::LoadBitmapFile(file, &why, left);
+    if (bitmap.isNull()) {
+        if (why.endsWith(QStringLiteral(" may be decoded")))
+            why = QStringLiteral("the skin's pictures would take more than the %1 MB a skin may hold decoded "
+                                 "(%2 MB before this one)")
+                      .arg(s_pictureBudget >> 20)
+                      .arg(m_pictureBytes >> 20);
         Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, why));
+    }
+    m_pictureBytes += bitmap.sizeInBytes();
     return bitmap;
 }
 

@@ -28,6 +28,11 @@ class CSkinLoader
 public:
     CSkinLoader(CSkin &skin, CSkinDialog &window, SkinWindowInfo &info);
 
+    // What all the pictures of one skin may take decoded, together.
+    static constexpr qint64 kPictureBudget = qint64(512) << 20;
+    // Another bound than kPictureBudget (tests, tools); 0 restores it.
+    static void SetPictureBudget(qint64 bytes) { s_pictureBudget = bytes > 0 ? bytes : kPictureBudget; }
+
     // Parses `text` and loads what the parser made of it; false when it made
     // no element.
     bool Load(QStringView text);
@@ -70,6 +75,8 @@ private:
     CSkinDialog &m_window;
     SkinWindowInfo &m_info;
     CSkinDiagnostics *m_diagnostics;
+    qint64 m_pictureBytes = 0; // decoded so far
+    static inline qint64 s_pictureBudget = kPictureBudget;
 };
 
 } // namespace skin
