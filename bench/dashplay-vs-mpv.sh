@@ -82,8 +82,8 @@ for ((i = 0; i < runs; i++)); do
   "$probe" cpu player 5 "$cpu_seconds" --password "$password" --click-map "$skin" -- "${player_pair[@]}" \
     >>"$bench_home/cpu-player.txt"
 done
-demo_fronts=$(ls "$build"/demo/*F.MP4 | tr '\n' ' ')
-demo_rears=$(ls "$build"/demo/*R.MP4 | tr '\n' ' ')
+demo_fronts=$(find "$build/demo" -name '*F.MP4' | sort | tr '\n' ' ')
+demo_rears=$(find "$build/demo" -name '*R.MP4' | sort | tr '\n' ' ')
 # shellcheck disable=SC2207,SC2086
 demo_peer=($(mpv_pair "$demo_fronts" "$demo_rears"))
 for ((i = 0; i < (runs < 3 ? runs : 3); i++)); do
