@@ -58,10 +58,10 @@ peer_pair=($(mpv_pair "$front" "$rear"))
 peer_paused=($(mpv_pair "$front" "$rear" --pause))
 player_pair=("${pin[@]}" "$player" "$front")
 
-range() { # FILE COLUMN: "median (min-max)"
+range() { # FILE COLUMN [DECIMALS]: "median (min-max)"
   awk -v n="$2" '{ print $n }' "$1" | sort -n |
-    awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-      printf "%.1f (%.1f-%.1f)", m, v[1], v[NR] }'
+    awk -v d="${3:-1}" '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+      f = "%." d "f"; printf f " (" f "-" f ")", m, v[1], v[NR] }'
 }
 median_of() { awk -v n="$2" '{ print $n }' "$1" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -106,8 +106,8 @@ k_m=$(median_of "$bench_home/seek-mpv.txt" 1) k_p=$(median_of "$bench_home/seek-
 printf '   %-40s %-22s %-22s %s\n' "exact seek, median of $seeks, ms" "$(range "$bench_home/seek-mpv.txt" 1)" \
   "$(range "$bench_home/seek-player.txt" 1)" "$(ratio "$k_p" "$k_m")"
 c_m=$(median_of "$bench_home/cpu-mpv.txt" 1) c_p=$(median_of "$bench_home/cpu-player.txt" 1)
-printf '   %-40s %-22s %-22s %s\n' "CPU playing at 1x, CPU s/s" "$(range "$bench_home/cpu-mpv.txt" 1)" \
-  "$(range "$bench_home/cpu-player.txt" 1)" "$(ratio "$c_p" "$c_m")"
+printf '   %-40s %-22s %-22s %s\n' "CPU playing at 1x, CPU s/s" "$(range "$bench_home/cpu-mpv.txt" 1 3)" \
+  "$(range "$bench_home/cpu-player.txt" 1 3)" "$(ratio "$c_p" "$c_m")"
 awk '{ print $1 / 1024 }' "$bench_home/memory-mpv.txt" >"$bench_home/pss-mpv.txt"
 awk '{ print $4 / 1024 }' "$bench_home/memory-player.txt" >"$bench_home/pss-player.txt"
 m_m=$(median_of "$bench_home/pss-mpv.txt" 1) m_p=$(median_of "$bench_home/pss-player.txt" 1)
