@@ -321,11 +321,42 @@ TEST_F(GraphTest, TimeLabelsSitInTheRowTheStyleNames)
         ASSERT_FALSE(rows.empty()) << std::hex << c.row;
         EXPECT_GE(rows.front(), c.from) << std::hex << c.row;
         EXPECT_LE(rows.back(), c.to) << std::hex << c.row;
-        // One label right of each grid line.
-        EXPECT_GT(CountOf(image, kText, QRect(35, c.from, 20, c.to - c.from + 1)), 0);
+        // One label right of each grid line: 10 s apart for a minute, 50 px.
+        EXPECT_GT(CountOf(image, kText, QRect(55, c.from, 20, c.to - c.from + 1)), 0);
     }
     graph->SetStyle(graph->GetStyle() & ~CGSensorGraph::kStyleTimeRowMask);
     EXPECT_EQ(CountOf(Grab(QStringLiteral("notimerow")), kText, QRect(0, 0, 300, 130)), 0);
+}
+
+// The time grid takes round steps, at most ten of them.
+TEST(GSensorGraphGrid, StepsAreRoundAndAtMostTen)
+{
+    const struct {
+        std::int32_t duration;
+        std::int32_t step;
+    } cases[] = {{3000, 1000},    {10000, 1000},   {10001, 2000},     {20000, 2000},
+                 {45000, 5000},   {60000, 10000},  {120000, 15000},   {180000, 30000},
+                 {300000, 30000}, {600000, 60000}, {3600000, 600000}, {1, 1000}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CGSensorGraph::GridStepMs(c.duration), c.step) << c.duration;
+    EXPECT_EQ(CGSensorGraph::TimeLabel(5000), QStringLiteral("5"));
+    EXPECT_EQ(CGSensorGraph::TimeLabel(90000), QStringLiteral("1:30"));
+}
+
+// A one-band graph with samples gets its g scale: dotted lines at +1 g and
+// -1 g where the range leaves room for them, none of the curves' colours.
+TEST_F(GraphTest, OneBandShowsAGScale)
+{
+    graph->SetRange(300); // 1.5 g either way of the middle
+    Fill(60000, 0, 0, 0);
+    const QImage image = Grab(QStringLiteral("gscale"));
+    const int height = graph->PlotBottom() - graph->PlotTop();
+    const int middle = graph->PlotTop() + height / 6 * 3;
+    const double perG = 100.0 * height / 300;
+    for (const int g : {-1, 1}) {
+        const int y = int(std::lround(middle - g * perG));
+        EXPECT_GT(CountOf(image, kGrid, QRect(0, y - 1, 200, 3)), 40) << g;
+    }
 }
 
 TEST_F(GraphTest, AxisLabelsInTheirColoursInsideTheLabelBox)

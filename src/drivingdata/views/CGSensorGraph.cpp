@@ -331,17 +331,24 @@ void CGSensorGraph::PaintBase(QPainter &painter) const
     const int rowY = timeRow == kStyleTimeRowTop      ? m_plotTop
                      : timeRow == kStyleTimeRowMiddle ? m_plotTop + height / 2
                                                       : m_plotBottom - 10;
-    const float secondsPerDivision = static_cast<float>(m_duration) / 10000.0f;
-    const int division = (m_plotRight - m_plotLeft) / 10;
-    for (int i = 0; i <= 10; ++i) {
-        const int x = m_plotLeft + i * division;
-        if (timeLabels) {
-            painter.setPen(m_colours[kColourText]);
-            const auto seconds = static_cast<int>(static_cast<float>(i) * secondsPerDivision);
-            DrawTextAt(painter, x + 5, rowY, QString::asprintf("%2d", seconds));
-            painter.setPen(m_pens[kColourGrid]);
+    if (m_samples.empty() || m_duration <= 0 || m_timeScale <= 0) {
+        // Nothing to measure: ten even divisions.
+        const int division = (m_plotRight - m_plotLeft) / 10;
+        for (int i = 0; i <= 10; ++i)
+            painter.drawLine(m_plotLeft + i * division, m_plotTop, m_plotLeft + i * division,
+                             m_plotBottom - 1);
+    } else {
+        // A line at every whole step of time, labelled with its time.
+        const std::int32_t step = GridStepMs(m_duration);
+        for (std::int64_t t = 0; t <= m_duration; t += step) {
+            const int x = ToPixel(m_plotLeft + m_timeScale * double(t));
+            if (timeLabels) {
+                painter.setPen(m_colours[kColourText]);
+                DrawTextAt(painter, x + 5, rowY, TimeLabel(t));
+                painter.setPen(m_pens[kColourGrid]);
+            }
+            painter.drawLine(x, m_plotTop, x, m_plotBottom - 1);
         }
-        painter.drawLine(x, m_plotTop, x, m_plotBottom - 1);
     }
 
     if (m_style & kStyleThreeBands) {
@@ -350,7 +357,58 @@ void CGSensorGraph::PaintBase(QPainter &painter) const
         for (int k = 1; k <= 5; k += 2)
             DrawTextAt(painter, m_plotRight + 3, m_plotTop + k * band - m_fontHeight / 2,
                        QStringLiteral("0"));
+    } else if (!m_samples.empty()) {
+        PaintGScale(painter);
     }
+}
+
+void CGSensorGraph::PaintGScale(QPainter &painter) const
+{
+    // The samples count 1/100 g: dotted lines at each whole g the plot
+    // holds, labelled at the plot's right end in the grid's colour.
+    if (m_range <= 0)
+        return;
+    const double perG = 100.0 * (m_plotBottom - m_plotTop) / m_range;
+    const int zero = m_plotTop + (m_plotBottom - m_plotTop) / 6 * 3;
+    QPen dotted = m_pens[kColourGrid];
+    dotted.setStyle(Qt::DotLine);
+    const QFontMetrics metrics(m_font);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    for (int g = -4; g <= 4; ++g) {
+        const int y = ToPixel(zero - g * perG);
+        if (y - metrics.ascent() / 2 < m_plotTop || y + metrics.ascent() / 2 > m_plotBottom)
+            continue;
+        if (g != 0) {
+            painter.setPen(dotted);
+            painter.drawLine(m_plotLeft, y, m_plotRight - 1, y);
+        }
+        const QString text = g == 0 ? QStringLiteral("0 g")
+                                    : QString(g > 0 ? QChar(u'+') : QChar(0x2212)) +
+                                          QString::number(std::abs(g)) + QStringLiteral(" g");
+        painter.setPen(m_pens[kColourGrid].color());
+        painter.drawText(
+            QPoint(m_plotRight - 3 - metrics.horizontalAdvance(text), y + metrics.ascent() / 2 - 1), text);
+    }
+    painter.setBackgroundMode(Qt::OpaqueMode);
+}
+
+std::int32_t CGSensorGraph::GridStepMs(std::int32_t durationMs)
+{
+    // Round steps a reader adds up at a glance, the smallest that keeps the
+    // grid to ten lines.
+    static constexpr std::int32_t kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+    for (const std::int32_t seconds : kSteps)
+        if (std::int64_t(durationMs) <= std::int64_t(seconds) * 1000 * 10)
+            return seconds * 1000;
+    return 7200 * 1000;
+}
+
+QString CGSensorGraph::TimeLabel(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    if (seconds < 60)
+        return QString::number(seconds);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void CGSensorGraph::PaintLabels(QPainter &painter) const

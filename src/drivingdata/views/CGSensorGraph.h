@@ -118,6 +118,12 @@ public:
     const std::vector<CGSensorItem> &GetSamples() const { return m_samples; }
     int GetCount() const { return static_cast<int>(m_samples.size()); }
 
+    // The time grid's step for a recording of `durationMs`: 1, 2, 5, 10, 15,
+    // 30 or 60 s (then whole minutes), the smallest with at most ten steps.
+    static std::int32_t GridStepMs(std::int32_t durationMs);
+    // A grid line's label: whole seconds, or m:ss from a minute on.
+    static QString TimeLabel(std::int64_t ms);
+
     // With samples: current index := the sample at ms, and repaint.
     void SetPosition(std::uint32_t ms);
     int GetCurrentIndex() const { return m_current; }
@@ -157,6 +163,7 @@ private:
     void UpdateFont();
     void InvalidateLayers();
     void PaintBase(QPainter &painter) const;
+    void PaintGScale(QPainter &painter) const;
     void PaintLabels(QPainter &painter) const;
     void PaintCurves(QPainter &painter) const;
     void PaintPositionLine(QPainter &painter) const;
