@@ -23,10 +23,12 @@
 #include "reports/CReportWorkbook.h"
 #include "reports/ReportCells.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +70,16 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QString ignored;
     return platform::WriteFileSafely(path, bytes, platform::CSafeOutputFile::Existing::Refuse, {}, ignored);
+}
+
+// A picture as a JPEG file, through the same safe output as every file.
+bool WriteJpegFile(const QString &path, const QImage &image, int quality)
+{
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "jpeg");
+    writer.setQuality(quality);
+    return !image.isNull() && writer.write(image) && WriteFile(path, encoded.data());
 }
 
 // What the recording's data track holds, as the player collects it.
@@ -386,7 +398,7 @@ bool JobRun::WriteStills(const QString &folder, QImage &frontMoment, QImage &rea
                 std::clamp<std::int64_t>(m_outcome.momentMs + offset, m_outcome.startMs, end);
             const QImage still = decoder.FrameAt(at);
             const QString name = QStringLiteral("%1_%2s.jpg").arg(camera.name, SecondsText(at));
-            if (still.isNull() || !still.save(QDir(folder).filePath(name), "JPG", 92))
+            if (!WriteJpegFile(QDir(folder).filePath(name), still, 92))
                 return Fail(
                     QStringLiteral("cannot save the %1 picture at %2 s").arg(camera.name, SecondsText(at)));
             if (offset == 0)
@@ -415,7 +427,7 @@ QImage ReportPicture(const QImage &front, const QImage &rear)
 bool JobRun::WriteReport(const QString &folder, const QImage &front, const QImage &rear)
 {
     const QString picture = m_staging->filePath(QStringLiteral("report-picture.jpg")); // outside the package
-    if (!ReportPicture(front, rear).save(picture, "JPG", 90))
+    if (!WriteJpegFile(picture, ReportPicture(front, rear), 90))
         return Fail(QStringLiteral("cannot save the report's picture"));
     reports::CReportWorkbook book;
     const QString templatePath = m_request.reportTemplate.isEmpty()
