@@ -34,16 +34,16 @@ QByteArray FileSha256(const QString &path, const std::function<bool()> &keepGoin
 QByteArray Sha256SumsLine(const QByteArray &hexHash, const QString &name)
 {
     QByteArray file = QFile::encodeName(name);
-    const bool escaped = file.contains('\\') || file.contains('\n');
+    const bool escaped = file.contains('\\') || file.contains('\n') || file.contains('\r');
     if (escaped)
-        file.replace("\\", "\\\\").replace("\n", "\\n");
+        file.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
     return (escaped ? "\\" : "") + hexHash + "  " + file + '\n';
 }
 
 namespace
 {
 
-// Undoes coreutils' escapes of a name: "\\" and "\n"; false for any other.
+// Undoes coreutils' escapes of a name: "\\", "\n" and "\r"; false for any other.
 bool Unescape(const QByteArray &escaped, QByteArray &name)
 {
     name.clear();
@@ -58,6 +58,8 @@ bool Unescape(const QByteArray &escaped, QByteArray &name)
             name += '\\';
         else if (escaped[i] == 'n')
             name += '\n';
+        else if (escaped[i] == 'r')
+            name += '\r';
         else
             return false;
     }

@@ -19,8 +19,10 @@ QByteArray FileSha256(const QString &path, const std::function<bool()> &keepGoin
                       platform::Links links = platform::Links::Follow);
 
 // One line of a SHA256SUMS file as sha256sum -c reads it: hash, two blanks
-// (text mode) and the name. A name holding a backslash or a line break is
-// escaped and the line starts with a backslash, as coreutils writes it.
+// (text mode) and the name. A name holding a backslash, a line break or a
+// carriage return is escaped and the line starts with a backslash, as
+// coreutils writes it (a list read back drops one carriage return at the end
+// of a line, as lists edited elsewhere end lines with CR LF).
 QByteArray Sha256SumsLine(const QByteArray &hexHash, const QString &name);
 
 // One checksum line read back.
