@@ -102,6 +102,18 @@ TEST(CliTiles, ClearRemovesTheCachedTilesAndNothingElse)
     EXPECT_TRUE(QFile::exists(mine.fileName()));
 }
 
+TEST(CliTiles, TheCacheIsThePlayersByDefault)
+{
+    QTemporaryDir home;
+    const QByteArray before = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", home.path().toUtf8());
+    const auto info = RunCli({"tiles", "info"});
+    qputenv("XDG_CACHE_HOME", before);
+    EXPECT_EQ(info.status, 0) << info.err.constData();
+    EXPECT_TRUE(info.out.startsWith(("cache: " + home.path() + "/dashplay/tiles\n").toUtf8()))
+        << info.out.constData();
+}
+
 TEST(CliTiles, WrongZoomsAndMissingRoutesAreUsageErrors)
 {
     for (const QStringList &args :

@@ -8,8 +8,9 @@ namespace drivingdata
 
 QString DefaultTileCacheFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("tiles"));
+    // The player's and dashplay-cli's alike, whatever the program's name.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("dashplay/tiles"));
 }
 
 } // namespace drivingdata

@@ -25,7 +25,7 @@ struct TileSettings {
     qint64 cacheBytes = 500LL * 1024 * 1024;
 };
 
-// The user's tile cache: "tiles" in the user's cache folder.
+// The user's tile cache: "dashplay/tiles" in the user's cache folder.
 QString DefaultTileCacheFolder();
 
 } // namespace drivingdata
