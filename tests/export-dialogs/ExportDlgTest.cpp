@@ -180,6 +180,40 @@ TEST_F(ExportDlgTest, ExportsThePackageFromItsButtonWithProgress)
     EXPECT_EQ(manifest.value("notes").toString(), "Hit from behind");
 }
 
+// Playing a recording of a trip, the range may run on into the next one.
+TEST_F(ExportDlgTest, ARangePastTheEndRunsIntoTheNextRecordingOfTheTrip)
+{
+    QTemporaryDir card;
+    const QStringList files = testsupport::MakeSampleFiles(
+        {card.filePath("RECORD"), "--seconds", "5", "--files", "2", "--size", "160x120", "--audio", "none"});
+    ASSERT_EQ(files.size(), 4);
+    CExportDlg::Recording r;
+    r.front = files[0];
+    r.rear = files[1];
+    r.durationMs = 5000;
+    r.following = {files[2]};
+    m_dialog = std::make_unique<CExportDlg>(QStringLiteral("export.xml"));
+    m_dialog->SetRecording(r);
+    m_dialog->SetOutFolder(m_out.path());
+    m_dialog->SetNotice([this](const QString &text, const QString &, unsigned) { m_notices << text; });
+    m_dialog->show();
+    QApplication::processEvents();
+    SetBox("ex_from", "3");
+    SetBox("ex_to", "8");
+    Check("ex_package", false);
+    Check("ex_video", false);
+    m_dialog->OnStart();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->IsExporting(), 60000);
+    ASSERT_EQ(m_notices.size(), 1);
+    EXPECT_TRUE(m_notices[0].startsWith("The export is complete:")) << m_notices[0].toStdString();
+    const QStringList written = Written();
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    for (const QString &clip : written)
+        EXPECT_NEAR(double(exporting::RecordingDurationMs(QDir(m_out.path()).filePath(clip))), 8000 - 3000,
+                    1100)
+            << clip.toStdString(); // from the key frame at or before 3 s to 8 s
+}
+
 TEST_F(ExportDlgTest, CancelStopsTheExportAndLeavesNothing)
 {
     CExportDlg &dialog = Open(5000, true);

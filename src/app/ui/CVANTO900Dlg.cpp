@@ -907,8 +907,13 @@ void CVANTO900Dlg::OnExport()
     }
     if (m_player->GetState() == playback::CQorPlayer::kStatePlaying)
         OnPause();
+    // The range may run on into the recordings after this one in its trip.
+    const QStringList following =
+        m_tripsPanel ? m_tripsPanel->FollowingInTrip(m_recordings.Current(), m_recordings.Catalogue(),
+                                                     m_namePattern, int(m_stored.tripGapSeconds))
+                     : QStringList();
     m_export->Run(m_player->GetPositionMs(), m_stored.speedUnit != 0, m_stored.addressUrl.trimmed(),
-                  m_stored.tsaUrl.trimmed());
+                  m_stored.tsaUrl.trimmed(), following);
 }
 
 // The card is copied off before anything else happens to it: from the

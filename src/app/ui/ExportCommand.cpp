@@ -53,7 +53,8 @@ std::int64_t ExportCommand::PreviousJolt(std::int64_t positionMs) const
     return exporting::PreviousJoltBefore(m_jolts, positionMs);
 }
 
-int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl)
+int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl,
+                       const QStringList &following)
 {
     if (m_front.isEmpty())
         return 0;
@@ -67,6 +68,7 @@ int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &address
     recording.mph = mph;
     recording.addressUrl = addressUrl;
     recording.tsaUrl = tsaUrl;
+    recording.following = following;
     if (addressUrl.isEmpty())
         if (const skin::CSkinText *url = m_window.Skin().GetText(QStringLiteral("address_url")))
             recording.addressUrl = url->text;

@@ -3,6 +3,7 @@
 #include "export/JoltFinder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -42,8 +43,11 @@ public:
 
     // Runs the export dialog for the open recording at positionMs; mph is
     // the speed unit the skin shows, addressUrl the report's address service
-    // (empty: the skin's "address_url"). Returns the dialog's result (1 exported).
-    int Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl = {});
+    // (empty: the skin's "address_url"); following the recordings after the
+    // open one in its trip, which a range may run on into. Returns the
+    // dialog's result (1 exported).
+    int Run(std::int64_t positionMs, bool mph, const QString &addressUrl, const QString &tsaUrl = {},
+            const QStringList &following = {});
 
 private:
     controls::CBitmapSlider *Slider() const;

@@ -31,7 +31,7 @@ void TripsPanel::Fill(const QStringList &catalogue, const CRecordName &pattern, 
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     list->DeleteAllRows();
-    m_trips.Build(catalogue, pattern, datatrack::IndexDurationMs, gapSeconds);
+    Build(catalogue, pattern, gapSeconds);
     for (int i = 0; i < m_trips.Trips().size(); ++i) {
         const Trip &trip = m_trips.Trips().at(i);
         if (trip.kind != RecordingKind::Normal)
@@ -50,6 +50,31 @@ void TripsPanel::Fill(const QStringList &catalogue, const CRecordName &pattern, 
     }
     m_made = true;
     QGuiApplication::restoreOverrideCursor();
+}
+
+void TripsPanel::Build(const QStringList &catalogue, const CRecordName &pattern, int gapSeconds)
+{
+    if (m_built)
+        return;
+    m_trips.Build(catalogue, pattern, datatrack::IndexDurationMs, gapSeconds);
+    m_built = true;
+}
+
+QStringList TripsPanel::FollowingInTrip(const QString &path, const QStringList &catalogue,
+                                        const CRecordName &pattern, int gapSeconds)
+{
+    Build(catalogue, pattern, gapSeconds);
+    const int trip = m_trips.TripOf(path);
+    if (trip < 0)
+        return {};
+    QStringList following;
+    bool after = false;
+    for (const TripRecording &r : m_trips.Trips().at(trip).recordings) {
+        if (after)
+            following << r.path;
+        after = after || r.path == path;
+    }
+    return following;
 }
 
 QStringList TripsPanel::RecordingsOfRow(int row) const

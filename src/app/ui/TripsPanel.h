@@ -29,9 +29,14 @@ public:
     explicit TripsPanel(skin::CSkinDialog &window);
 
     // The listed recordings changed: the trips are made anew when next shown.
-    void Invalidate() { m_made = false; }
+    void Invalidate() { m_built = m_made = false; }
     // Makes and lists the trips of `catalogue` unless they are made already.
     void Fill(const QStringList &catalogue, const CRecordName &pattern, int gapSeconds, bool mph);
+
+    // The front files of the recordings after `path` in its trip, in order
+    // (the trips made first when they are not); none when it is the last.
+    QStringList FollowingInTrip(const QString &path, const QStringList &catalogue, const CRecordName &pattern,
+                                int gapSeconds);
 
     // The front files of the trip a row shows, in order; none for no row.
     QStringList RecordingsOfRow(int row) const;
@@ -41,8 +46,12 @@ private:
     controls::CSkinListCtrl *List() const;
 
     skin::CSkinDialog &m_window;
+    // Makes the trips (their durations read) unless they are made already.
+    void Build(const QStringList &catalogue, const CRecordName &pattern, int gapSeconds);
+
     CTripCatalogue m_trips;
-    bool m_made = false;
+    bool m_built = false; // the trips are made
+    bool m_made = false;  // and listed
     bool m_setUp = false;
 };
 

@@ -246,17 +246,18 @@ void CExportDlg::OnStart()
     m_outcome = {};
     m_progress->SetPos(0);
     SetIdle(false);
-    m_job.Start([this, request](platform::CBackgroundJob::Control &control) {
-        CExportJob job;
-        m_ok = job.Run(
-            request,
-            [&control](int permille, const QString &) {
-                control.Progress(permille);
-                return !control.Cancelled();
-            },
-            m_outcome, m_error);
-        m_cancelled = job.Cancelled();
-    });
+    m_job.Start(
+        [this, request, following = m_recording.following](platform::CBackgroundJob::Control &control) {
+            CJoinedExport job;
+            m_ok = job.Run(
+                request, following,
+                [&control](int permille, const QString &) {
+                    control.Progress(permille);
+                    return !control.Cancelled();
+                },
+                m_outcome, m_error);
+            m_cancelled = job.Cancelled();
+        });
 }
 
 void CExportDlg::OnCancel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/CExportJob.h"
+#include "export/CJoinedExport.h"
 #include "export/JoltFinder.h"
 #include "platform/CBackgroundJob.h"
 #include "skin/dialogs/CSkinDialog.h"
@@ -46,6 +47,9 @@ public:
         QString addressUrl;     // the report's address lookup
         QString tsaUrl;         // the time-stamping authority proposed for a package
         QString reportTemplate; // empty: beside the program
+        // The front files of the recordings after this one in its trip: a
+        // range past its end runs on into them.
+        QStringList following;
     };
 
     explicit CExportDlg(const QString &layoutName, QWidget *parent = nullptr);
