@@ -183,9 +183,14 @@ QString FindOriginal(const QString &folder, const QString &name)
     const QString direct = QDir(folder).filePath(name);
     if (QFileInfo(direct).isFile())
         return direct;
-    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
+    // Compared by name, not as a pattern: a listed name may hold '*' or '['.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName() == name)
+            return path;
+    }
+    return {};
 }
 
 void Verification::CheckOriginals()

@@ -151,6 +151,14 @@ TEST_F(CliVerify, OriginalsThatChangedAfterTheExportAreNamed)
     EXPECT_EQ(r.out, (m_files[0] + ": changed (its SHA-256 is not the one in ORIGINALS.sha256)\n").toUtf8());
     // The package itself still holds.
     EXPECT_EQ(RunCli({"verify", package}).status, 0);
+    // A listed name is a name, not a pattern that other files match.
+    QByteArray list = testsupport::ReadAll(package + "/ORIGINALS.sha256");
+    list.replace(QFileInfo(m_files[0]).fileName().toUtf8(), "*.MP4");
+    ASSERT_TRUE(testsupport::WriteAll(m_root.filePath("wild.sha256"), list));
+    const QString wild = m_root.filePath("wild");
+    ASSERT_EQ(testsupport::Run("cp", {"-r", package, wild}).status, 0);
+    ASSERT_TRUE(testsupport::WriteAll(wild + "/ORIGINALS.sha256", list));
+    EXPECT_TRUE(RunCli({"verify", wild, "--originals", card}).out.contains("*.MP4: missing from "));
     const auto elsewhere = RunCli({"verify", package, "--originals", m_root.filePath("sender-data")});
     EXPECT_EQ(elsewhere.status, 1);
     EXPECT_TRUE(elsewhere.out.startsWith(QFileInfo(m_files[0]).fileName().toUtf8() + ": missing from "))
