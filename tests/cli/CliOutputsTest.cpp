@@ -172,3 +172,38 @@ TEST_F(CliOutputs, NoCommandWritesOverWhatItMustNot)
 }
 
 } // namespace
+
+namespace
+{
+
+// What a path is, said in the refusal: a pipe is no missing file, a file no
+// card folder, and an existing recording is not replaced unasked.
+TEST_F(CliOutputs, RefusalsSayWhatThePathIs)
+{
+    const QString fifo = home.filePath("route.gpx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray before = ReadAll(healthy);
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{"make-sample", home.filePath("more"), "--route", fifo},
+         "make-sample: " + fifo + " is a named pipe, not a file"},
+        {{"make-sample", home.filePath("card"), "--seconds", "3", "--files", "2", "--layout", "single",
+          "--size", "320x180"},
+         "make-sample: " + healthy + " already exists; give --force to replace it"},
+        {{"card", "show", healthy}, "card: " + healthy + " is a file, not a folder; name the card's folder"},
+        {{"card", "set", home.filePath("none"), "sensitivity=1"},
+         "card: " + home.filePath("none") + " does not exist"},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = Run(c.args);
+        EXPECT_GT(run.status, 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.says.toUtf8())) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+    EXPECT_EQ(ReadAll(healthy), before);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("more")));
+}
+
+} // namespace
