@@ -130,7 +130,6 @@ bool ImportRun::ListCard()
                     QDirIterator::Subdirectories); // a link to a folder is not descended into
     while (it.hasNext()) {
         const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
         const QString relative = QDir(m_card).relativeFilePath(path);
         struct stat st {
         };
@@ -148,7 +147,6 @@ bool ImportRun::ListCard()
                                                                            : platform::KindOf(st.st_mode)));
             continue;
         }
-        (void)info;
         m_files.push_back({relative, qint64(st.st_size)});
         m_total += st.st_size;
     }
@@ -311,6 +309,13 @@ bool ImportRun::Run()
     const QDateTime started = QDateTime::currentDateTimeUtc();
     if (!QFileInfo(m_archive).isDir())
         return Fail(QStringLiteral("the archive folder %1 does not exist").arg(m_archive));
+    // The card is only read: an archive on it would be written to it, and
+    // copied into itself the next time.
+    const QString card = QFileInfo(m_card).canonicalFilePath();
+    const QString archive = QFileInfo(m_archive).canonicalFilePath();
+    if (!card.isEmpty() && (archive == card || archive.startsWith(card + QLatin1Char('/'))))
+        return Fail(
+            QStringLiteral("the archive folder %1 lies on the card; choose one elsewhere").arg(m_archive));
     if (!ListCard())
         return false;
     m_folder = QDir(QDir(m_archive).filePath(FolderName()));

@@ -108,6 +108,12 @@ TEST(CardImportTest, CopiesTheCardByteForByteAndASecondRunAddsNothing)
               2);
     EXPECT_EQ(Tree(card), before);
 
+    // An archive on the card itself is refused before anything is written.
+    ImportOutcome onCard;
+    EXPECT_FALSE(import.Run(card, card + "/RECORD", {}, onCard, error));
+    EXPECT_EQ(error, "the archive folder " + card + "/RECORD lies on the card; choose one elsewhere");
+    EXPECT_EQ(Tree(card), before);
+
     // A new recording on the card: only it is copied.
     ASSERT_TRUE(testsupport::WriteAll(card + "/RECORD/99999999_999999_NF.MP4", "new"));
     ImportOutcome third;
