@@ -142,7 +142,7 @@ TEST_F(PrepareForPlaybackTest, ACancelledRebuildLeavesNothing)
 }
 
 // A rebuild under way cancelled, or overtaken by the next recording opened,
-// answers once: cancelled, or not at all; it leaves nothing in the cache.
+// answers once: cancelled, or not at all (leaving nothing in the cache).
 TEST_F(PrepareForPlaybackTest, ARebuildCancelledOrOvertakenAnswersOnce)
 {
     const QStringList files = MakeSample(
@@ -169,6 +169,17 @@ TEST_F(PrepareForPlaybackTest, ARebuildCancelledOrOvertakenAnswersOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(answers.size(), 2u) << "the overtaken rebuild does not answer";
     EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
+
+    // A rebuild overtaken by another starts once the first has ended; only
+    // the second answers.
+    preparation.Start(files[2], files[3], recordings::DefaultRecordName());
+    preparation.Start(files[2], files[3], recordings::DefaultRecordName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() > 2; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preparation.IsBusy(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2].outcome, PlaybackFiles::Play) << answers[2].message.toStdString();
+    EXPECT_TRUE(answers[2].rebuilt);
 }
 
 } // namespace

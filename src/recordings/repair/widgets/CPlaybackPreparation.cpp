@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace recordings
 {
@@ -83,6 +84,7 @@ void CPlaybackPreparation::Start(const QString &front, const QString &rear, cons
     const CPlayableCopy copies(pattern);
     const bool frontCut = copies.NeedsRebuild(front);
     const bool rearCut = !rear.isEmpty() && QFileInfo(rear).isFile() && copies.NeedsRebuild(rear);
+    m_waiting.reset();
     if (m_job.IsRunning()) {
         m_superseded = true;
         m_job.Cancel();
@@ -92,10 +94,9 @@ void CPlaybackPreparation::Start(const QString &front, const QString &rear, cons
         return;
     }
     if (m_job.IsRunning()) {
-        // The earlier rebuild ends first; this one starts after it.
-        QMetaObject::invokeMethod(
-            this, [this, front, rear, pattern, cacheLimitMB] { Start(front, rear, pattern, cacheLimitMB); },
-            Qt::QueuedConnection);
+        // The earlier rebuild ends first (it removes what it made); this one
+        // starts after it, unless a newer one comes meanwhile.
+        m_waiting = Request{front, rear, pattern, cacheLimitMB};
         return;
     }
     m_superseded = false;
@@ -146,9 +147,13 @@ void CPlaybackPreparation::ShowProgress(int value)
 void CPlaybackPreparation::OnFinished()
 {
     m_dialog.reset();
-    if (m_superseded)
-        return; // a newer preparation follows
-    emit Ready(m_result);
+    if (!m_superseded) {
+        emit Ready(m_result);
+        return;
+    }
+    // A newer preparation took this one's place.
+    if (const std::optional<Request> next = std::exchange(m_waiting, std::nullopt))
+        Start(next->front, next->rear, next->pattern, next->cacheLimitMB);
 }
 
 } // namespace recordings

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QProgressDialog;
 class QWidget;
@@ -69,7 +70,14 @@ private:
     std::array<QString, 2> m_names; // the front and rear file names, for the dialog
     int m_shownFile = -1;
     bool m_superseded = false; // a newer Start cancelled the running job
-    PlaybackFiles m_result;    // the job's, read after it finished
+    // A rebuild asked for while the superseded one still ends.
+    struct Request {
+        QString front, rear;
+        CRecordName pattern;
+        quint32 cacheLimitMB;
+    };
+    std::optional<Request> m_waiting;
+    PlaybackFiles m_result; // the job's, read after it finished
 };
 
 } // namespace recordings
