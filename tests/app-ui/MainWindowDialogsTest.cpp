@@ -8,6 +8,7 @@
 #include "drivingdata/map/CMapCtrl.h"
 #include "recordings/dialogs/BrowseForFolder.h"
 #include "recordings/dialogs/COpenDlg.h"
+#include "reports/commands/CommandUi.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -207,6 +208,30 @@ TEST_F(MainWindowDialogs, PhotoAndReportNeedARecordingOnScreen)
         EXPECT_EQ(m_boxes.shown[0].text, u"Play or pause a recording first."_qs) << button;
         EXPECT_EQ(m_boxes.shown[0].caption, u"dashplay"_qs) << button;
     }
+}
+
+// The save dialog's name is the user's choice, and the user may agree to
+// replace what is there; still the open recording is never replaced by a
+// picture.
+TEST_F(MainWindowDialogs, PhotoNeverReplacesTheOpenRecording)
+{
+    struct ChooseRecording : reports::ICommandUi {
+        QString path;
+        QString GetSaveFileName(QWidget *, const QString &, const QString &) override { return path; }
+        bool OpenFile(const QString &) override { return true; }
+    } ui;
+    ui.path = SampleFronts()[0];
+    const reports::ScopedCommandUi scope(&ui);
+    const QByteArray before = testsupport::ReadAll(ui.path);
+    m_window->ListAndPlay(SampleFronts());
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    m_boxes.shown.clear();
+    m_boxes.answers = {skin::kIdYes}; // "... already exists. Do you want to replace it?"
+    ASSERT_TRUE(Click(*m_window, "photo"));
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_TRUE(m_boxes.shown[1].text.contains(u"is the same file as"_qs))
+        << m_boxes.shown[1].text.toStdString();
+    EXPECT_EQ(testsupport::ReadAll(ui.path), before);
 }
 
 } // namespace
