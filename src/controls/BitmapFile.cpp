@@ -117,9 +117,9 @@ QImage LoadBitmapFile(const QString &path, QString *error, qint64 maxDecodedByte
                           .arg(decoded >> 20)
                           .arg(maxDecodedBytes >> 20));
     // Qt's own limit (256 MB a picture) would refuse a real 8000 x 8000
-    // picture that the bounds above allow.
-    QImageReader::setAllocationLimit(
-        int(std::min<qint64>(maxDecodedBytes >> 20, kMaxBitmapDecodedBytes >> 20)) + 1);
+    // picture that the bounds above allow. It holds for the whole process,
+    // so it is set to the widest bound, never to what one call has left.
+    QImageReader::setAllocationLimit(int(kMaxBitmapDecodedBytes >> 20) + 1);
     QImage image = reader.read();
     if (image.isNull())
         return refuse(QStringLiteral("%1 is no picture: %2").arg(resolved, reader.errorString()));
