@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace repairtest;
 using recordings::PlaybackFiles;
 
@@ -128,6 +131,31 @@ TEST_F(PrepareForPlaybackTest, ARearWithoutReferenceIsLeftOutAndTheFrontPlays)
 }
 
 // A cancelled rebuild leaves nothing behind: no copy, no unfinished file.
+// A rebuild killed halfway leaves its hidden part file in the cache; the
+// next rebuild there sweeps it once its process is gone.
+TEST_F(PrepareForPlaybackTest, WhatAKilledRebuildLeftIsSweptByTheNext)
+{
+    const QStringList files = MakeSample(
+        dir.filePath("RECORD"), {"--seconds", "3", "--size", "160x120", "--files", "2", "--cut-at", "2"});
+    ASSERT_EQ(files.size(), 4);
+    const recordings::CPlayableCopy copies(recordings::DefaultRecordName());
+    const recordings::PlayableFile front = copies.Prepare(files[2], {});
+    ASSERT_EQ(front.outcome, recordings::PlayableFile::Rebuilt) << front.message.toStdString();
+    const QString folder = QFileInfo(front.path).path();
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const QString left =
+        QStringLiteral("%1/.%2.dashplay-%3-x1.part").arg(folder, QFileInfo(front.path).fileName()).arg(gone);
+    ASSERT_TRUE(WriteAll(left, QByteArray(4096, 'h')));
+
+    const recordings::PlayableFile rear = copies.Prepare(files[3], {});
+    ASSERT_EQ(rear.outcome, recordings::PlayableFile::Rebuilt) << rear.message.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(PrepareForPlaybackTest, ACancelledRebuildLeavesNothing)
 {
     const QStringList files = MakeSample(
