@@ -328,11 +328,22 @@ bool CSkinListCtrl::IsHighlighted(int row) const
     return hasFocus() || m_showSelectionAlways;
 }
 
+void CSkinListCtrl::SetEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
 void CSkinListCtrl::paintEvent(QPaintEvent *event)
 {
     {
         QPainter painter(viewport());
         painter.fillRect(event->rect(), m_background);
+        if (m_model->rowCount() == 0 && !m_emptyText.isEmpty()) {
+            painter.setPen(m_textColour);
+            painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                             m_emptyText);
+        }
     }
     QTreeView::paintEvent(event);
 }

@@ -79,6 +79,9 @@ public:
     QColor HighlightColor() const { return m_highlight; }
     QColor MarkedTextColor() const { return m_markedText; }
     QColor BackgroundColor() const { return m_background; }
+    // Words shown in the middle of a list without rows (none by default).
+    void SetEmptyText(const QString &text);
+    QString EmptyText() const { return m_emptyText; }
     // How the marked row shows. By default its texts take the marked text
     // colour. With a glyph, the marked row keeps the colours of its cells
     // (and the selected text colour while highlighted), so it reads wherever
@@ -133,6 +136,7 @@ private:
     // Until a dialog sets its own, a list looks like the player's: grey rows
     // with white text, which fits the dark skin where black did not.
     QColor m_background{72, 72, 72};
+    QString m_emptyText;
     QColor m_textColour{255, 255, 255};
     bool m_fitLastColumn = false;
     bool m_sortingEnabled = false;

@@ -101,10 +101,46 @@ TEST_F(MainWindowPlayback, ListShowsKindsDatesAndColours)
         EXPECT_EQ(list.GetItemText(r, 3), QFileInfo(fronts[r]).fileName()) << r;
         EXPECT_EQ(m_window->Catalogue().at(list.GetRowValue(r)), fronts[r]) << r;
     }
-    EXPECT_EQ(list.BackgroundColor(), QColor(72, 72, 72));
+    EXPECT_EQ(list.BackgroundColor(), QColor(38, 42, 49)); // the skin's panels
     EXPECT_EQ(list.HighlightColor(), QColor(182, 203, 234));
     EXPECT_EQ(list.GetMarkedRow(), -1); // stopped: nothing marked
     EXPECT_FALSE(m_window->Player()->isVisible());
+}
+
+// The selection follows what plays, so one row is highlighted: the one
+// that plays, after a double-click on another or the list playing on.
+TEST_F(MainWindowPlayback, TheSelectionFollowsWhatPlays)
+{
+    ListOnly(RecordFolder());
+    controls::CSkinListCtrl &list = *List(*m_window);
+    list.SetRowSelected(0, true);
+    DoubleClickRow(*m_window, 2);
+    ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
+    ASSERT_TRUE(Click(*m_window, "next_file"));
+    ASSERT_EQ(list.GetMarkedRow(), 3);
+    QList<int> selected;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.selectionModel()->isRowSelected(r, QModelIndex()))
+            selected << r;
+    EXPECT_EQ(selected, QList<int>{3});
+    EXPECT_EQ(list.GetFocusRow(), 3);
+}
+
+// A folder without recordings says so in the list itself.
+TEST_F(MainWindowPlayback, AnEmptyFolderSaysSo)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    m_window->ListFolderAndPlay(empty.path());
+    controls::CSkinListCtrl &list = *List(*m_window);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.EmptyText(), u"No recordings in this folder"_qs);
+    const QImage shot = list.viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ink += qGray(shot.pixel(x, y)) > 160;
+    EXPECT_GT(ink, 30) << "the words are drawn";
 }
 
 TEST_F(MainWindowPlayback, EveryViewFollowsPlayback)

@@ -43,7 +43,7 @@ const QRect kSlider(108, 626, 1064, 16);      // "play_slider"
 const QSize kRecordingSize(320, 180);
 const int kFps = 30;
 const int kSeconds = 4;
-const QRgb kListBackground = qRgb(72, 72, 72);
+const QRgb kListBackground = qRgb(38, 42, 49);
 const QRgb kHighlight = qRgb(182, 203, 234);
 const QRgb kEventYellow = qRgb(255, 255, 0);
 

@@ -558,6 +558,10 @@ void CVANTO900Dlg::OpenPrepared(const recordings::PlaybackFiles &files)
             m_pictureApplied = m_stored.brightness;
         }
         list->SetMarkedRow(row);
+        // The selection follows what plays: one highlighted row, never two.
+        list->clearSelection();
+        list->SetRowSelected(row, true);
+        list->SetFocusRow(row);
         ShowTitle(m_namePattern.GetFileName());
         if (files.rebuilt)
             ShowCutShort(row, files.front != m_recordings.Current() ? files.front : files.rear);
@@ -632,6 +636,7 @@ void CVANTO900Dlg::FillList()
     if (!list)
         return;
     list->DeleteAllRows();
+    list->SetEmptyText(QStringLiteral("No recordings in this folder"));
     m_recordings.Sort();
     for (int i = 0; i < m_recordings.Count();) {
         if (AddRowFor(i))

@@ -8,7 +8,8 @@ namespace app
 
 namespace
 {
-const QColor kListBackground(72, 72, 72);
+// The skin's panel colour, as the other panels of the window.
+const QColor kListBackground(38, 42, 49);
 const QColor kListHighlight(182, 203, 234);
 // How much smaller the list's text is than the skin's.
 constexpr int kListFontStep = 2;
