@@ -123,6 +123,10 @@ TEST_F(CliOutputs, NoCommandWritesOverWhatItMustNot)
          [&](const QString &out) {
              return QStringList{"pack", "build", home.filePath("skin/src"), out};
          }},
+        {"tiles mbtiles", healthy,
+         [&](const QString &out) {
+             return QStringList{"tiles", "mbtiles", out, "--route", healthy, "--zoom", "1-1"};
+         }},
         {"repair", cut,
          [&](const QString &out) {
              return QStringList{"repair", cut, out, "--reference", healthy};

@@ -81,7 +81,7 @@ TEST(CliTiles, AnMbTilesFileOfTheRouteComesFromTheCacheAlone)
     // An existing file is kept unless --force.
     const auto again = RunCli(make);
     EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(again.err.contains("exists; --force replaces a file")) << again.err.constData();
+    EXPECT_TRUE(again.err.contains("already exists; give --force to replace it")) << again.err.constData();
     EXPECT_EQ(RunCli(make + QStringList{"--force"}).status, 0);
 }
 

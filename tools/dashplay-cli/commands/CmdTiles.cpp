@@ -4,8 +4,10 @@
 #include "drivingdata/tiles/TileDiskCache.h"
 #include "drivingdata/tiles/TileFetcher.h"
 #include "drivingdata/tiles/TileSettings.h"
+#include "platform/TemporaryFiles.h"
 #include "support/Cli.h"
 #include "support/CommandLine.h"
+#include "support/OutputRules.h"
 #include "support/TrackSource.h"
 
 #include <QCoreApplication>
@@ -173,10 +175,11 @@ int WriteMbTiles(const CommandLine &line, const QStringList &args)
         return line.UsageError(QStringLiteral("--zoom takes A-B, zoom levels 0 to 19"));
     const QString target = args[0];
     const QFileInfo info(target);
-    if (info.exists() || info.isSymLink()) {
-        if (!line.IsSet(QStringLiteral("force")) || !info.isFile() || info.isSymLink())
-            return fail(QStringLiteral("tiles mbtiles: %1 exists; --force replaces a file").arg(target));
-    }
+    // The output's rules, the routes its inputs: a recording is never
+    // replaced by a tile file, whatever --force says.
+    const bool force = line.IsSet(QStringLiteral("force"));
+    if (platform::CSafeOutputFile check(target, Replacing(force), routes); !check.Acceptable())
+        return fail(QStringLiteral("tiles mbtiles: %1").arg(WithForceHint(check.Error(), force)));
     std::set<std::tuple<int, int, int>> keys;
     if (const QString problem = RouteTiles(routes, from, to, keys); !problem.isEmpty())
         return fail(QStringLiteral("tiles mbtiles: %1").arg(problem));
@@ -185,10 +188,15 @@ int WriteMbTiles(const CommandLine &line, const QStringList &args)
     drivingdata::TileFetcher addresses(settings);
     drivingdata::TileDiskCache cache;
     cache.setCacheDirectory(settings.cacheFolder);
-    const QString part = QFileInfo(info.dir(), QStringLiteral(".%1.dashplay-%2.part")
-                                                   .arg(info.fileName())
-                                                   .arg(QCoreApplication::applicationPid()))
-                             .filePath();
+    // Named as every temporary file: removed on SIGINT, SIGTERM and SIGHUP,
+    // and swept by a later run once its process is gone.
+    platform::SweepDeadTemporaries(info.path(), QStringLiteral("."),
+                                   platform::CSafeOutputFile::kTemporaryMarker);
+    const QString part =
+        QFileInfo(info.dir(),
+                  QStringLiteral(".%1.%2-mbtiles.part").arg(info.fileName(), platform::TemporaryTag()))
+            .filePath();
+    const int slot = platform::RegisterTemporary(part);
     drivingdata::MbTilesFile file;
     QString error;
     if (!file.Create(part, QStringLiteral("dashplay routes"), error))
@@ -207,7 +215,11 @@ int WriteMbTiles(const CommandLine &line, const QStringList &args)
     }
     const bool committed = error.isEmpty() && file.Commit(error);
     file.Close();
-    if (!committed ||
+    platform::CSafeOutputFile check(target, Replacing(force), routes);
+    if (committed && !check.Acceptable())
+        error = check.Error();
+    platform::ForgetTemporary(slot);
+    if (!committed || !error.isEmpty() ||
         ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(part);
         return fail(QStringLiteral("tiles mbtiles: cannot write %1: %2")
