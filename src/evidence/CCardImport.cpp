@@ -3,6 +3,7 @@
 #include "evidence/Sha256Sums.h"
 #include "platform/CSafeOutputFile.h"
 #include "platform/UserFile.h"
+#include "sdcard/CVarokConfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -108,6 +109,7 @@ private:
     bool CopyFile(const CardFile &file);
     bool CopyContent(int from, int to, const QString &relative, QByteArray &sha256, qint64 &bytes);
     bool WriteRecord(const QDateTime &started);
+    QJsonValue CardSettings() const;
 
     QString m_card, m_archive;
     const CCardImport::Progress &m_progress;
@@ -267,6 +269,23 @@ bool ImportRun::CopyFile(const CardFile &file)
     return true;
 }
 
+// The recorder's settings as its settings dialog shows them, read from the
+// copy (the card's file is read once, by the copy); null without a settings file.
+QJsonValue ImportRun::CardSettings() const
+{
+    CVarokConfig config;
+    if (!config.Read(m_folder.path()))
+        return QJsonValue();
+    return QJsonObject{
+        {QStringLiteral("vehicle_number"), config.VehicleNumber()},
+        {QStringLiteral("sensitivity"), double(config.Sensitivity())},
+        {QStringLiteral("audio_recording"), double(config.AudioRecording())},
+        {QStringLiteral("speaker_volume"), double(config.SpeakerVolume())},
+        {QStringLiteral("video_quality"), double(config.VideoQuality())},
+        {QStringLiteral("speed_flag"), double(config.SpeedFlag())},
+        {QStringLiteral("checksum_holds"), config.StoredChecksum() == config.ComputeChecksum()}};
+}
+
 bool ImportRun::WriteRecord(const QDateTime &started)
 {
     QByteArray sums;
@@ -278,7 +297,8 @@ bool ImportRun::WriteRecord(const QDateTime &started)
                                  {QStringLiteral("size"), double(f.size)},
                                  {QStringLiteral("modified"), f.modified},
                                  {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
-        if (name.startsWith(QLatin1String("SETTING/"), Qt::CaseInsensitive))
+        if (name.startsWith(QLatin1String("SETTING/"), Qt::CaseInsensitive) ||
+            name.compare(QLatin1String("speed_cancel.txt"), Qt::CaseInsensitive) == 0)
             settings.append(name);
     }
     QString label = CCardImport::VolumeLabel(m_card);
@@ -293,6 +313,7 @@ bool ImportRun::WriteRecord(const QDateTime &started)
                              {QStringLiteral("version"), QStringLiteral(DASHPLAY_VERSION)},
                              {QStringLiteral("imports"), m_runs},
                              {QStringLiteral("settings_files"), settings},
+                             {QStringLiteral("card_settings"), CardSettings()},
                              {QStringLiteral("files"), files}};
     QString problem;
     using platform::CSafeOutputFile;

@@ -6,6 +6,7 @@
 #include "SampleFiles.h"
 #include "TestSupport.h"
 #include "evidence/CCardImport.h"
+#include "sdcard/CVarokConfig.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -47,7 +48,10 @@ QString MakeCard(const QString &root)
     const QString card = QDir(root).filePath(QStringLiteral("card"));
     EXPECT_EQ(testsupport::MakeSampleFiles({card + "/RECORD", "--seconds", "2", "--files", "2"}).size(), 4);
     QDir().mkpath(card + "/SETTING");
-    EXPECT_TRUE(testsupport::WriteAll(card + "/SETTING/config.cfg", QByteArray(512, '\x5a')));
+    CVarokConfig settings;
+    settings.SetVehicleNumber(QStringLiteral("12GA3456"));
+    settings.SetSensitivity(4);
+    EXPECT_TRUE(settings.Write(card));
     return card;
 }
 
@@ -90,6 +94,10 @@ TEST(CardImportTest, CopiesTheCardByteForByteAndASecondRunAddsNothing)
         QJsonDocument::fromJson(testsupport::ReadAll(outcome.folder + "/import.json")).object();
     EXPECT_EQ(record.value("files").toArray().size(), 5);
     EXPECT_EQ(record.value("settings_files").toArray(), QJsonArray{"SETTING/config.cfg"});
+    const QJsonObject settings = record.value("card_settings").toObject();
+    EXPECT_EQ(settings.value("vehicle_number").toString(), "12GA3456");
+    EXPECT_EQ(settings.value("sensitivity").toInt(), 4);
+    EXPECT_TRUE(settings.value("checksum_holds").toBool());
     EXPECT_EQ(record.value("imports").toArray().at(0).toObject().value("from").toString(), card);
 
     // Again: nothing copied, nothing changed, and a record of the second run.
