@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -234,6 +235,29 @@ TEST(SafeOutputFile, ASignalRemovesTheTemporaryFile)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " status " << status;
         EXPECT_EQ(Names(dir), QStringList()) << signal;
     }
+}
+
+// A full disk is said in the error, and what was there stays whole with
+// nothing half-written beside it.
+TEST(SafeOutputFile, AFullDiskIsReportedAndLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs mounts here";
+    const struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{QFile::encodeName(small)};
+    const QString path = small + "/report.xlsx";
+    ASSERT_TRUE(WriteAll(path, "old report"));
+    QString error;
+    EXPECT_FALSE(platform::WriteFileSafely(path, QByteArray(1 << 20, 'x'), Existing::Replace, {}, error));
+    EXPECT_EQ(error, path + " cannot be written: No space left on device");
+    EXPECT_EQ(ReadAll(path), "old report");
+    EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"report.xlsx"});
 }
 
 TEST(SafeOutputFile, TemporaryOwnerReadsOnlyAWholeProcessId)
