@@ -482,10 +482,27 @@ TEST_F(MainWindowPlayback, TripsTabListsTheDrivesAndPlaysOne)
     QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(WaitForState(*m_window, CQorPlayer::kStatePlaying));
-    EXPECT_EQ(m_window->CurrentFile(), SampleFronts()[0]);
-    // The drive plays on into its next recording.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->CurrentFile() == SampleFronts()[1]; }, 10000));
+    // One timeline: the slider and the graph span the drive, whose joins the
+    // slider marks; the title names the recording that plays.
+    EXPECT_EQ(m_window->Player()->RecordingCount(), 3);
+    EXPECT_NEAR(Slider(*m_window, "play_slider")->GetMaximum(), 9000, 100);
+    EXPECT_NEAR(Graph(*m_window)->GetDuration(), 9000, 100);
+    const QList<int> marks = Slider(*m_window, "play_slider")->Marks();
+    for (const qint64 join : m_window->Player()->JoinPositions())
+        EXPECT_TRUE(marks.contains(int(join))) << join;
+    const auto title = [&](int i) {
+        return u"dashplay \u2013 "_qs + QFileInfo(SampleFronts()[i]).fileName();
+    };
+    EXPECT_EQ(m_window->windowTitle(), title(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->windowTitle() == title(1); }, 10000));
+    EXPECT_GE(Slider(*m_window, "play_slider")->GetValue(), 2900);
     EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "trip_list"));
+    // Next and previous move between the drive's recordings.
+    ASSERT_TRUE(Click(*m_window, "next_file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->windowTitle() == title(2); }, 5000));
+    EXPECT_EQ(m_window->Player()->RecordingCount(), 3);
+    ASSERT_TRUE(Click(*m_window, "prev_file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->windowTitle() == title(1); }, 5000));
 
     ASSERT_TRUE(Click(*m_window, "list_file"));
     EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "file_list"));

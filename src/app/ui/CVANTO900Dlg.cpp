@@ -25,6 +25,8 @@
 #include "drivingdata/map/MapTiles.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "evidence/dialogs/CCopyCardDlg.h"
+#include "export/JoltFinder.h"
+#include "export/TripMeasure.h"
 #include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
 #include "platform/MessageEvent.h"
@@ -389,6 +391,7 @@ void CVANTO900Dlg::HookUpPlayer()
     m_player->SetVolume(int(m_stored.volume));
     m_player->SetApplyPictureAtOpen(true);
     m_channelCount = m_player->GetViewCount();
+    connect(m_player, &playback::CQorPlayer::RecordingChanged, this, &CVANTO900Dlg::OnRecordingChanged);
 }
 
 // --- Messages of the player control and the seek request ---
@@ -523,6 +526,7 @@ bool CVANTO900Dlg::OpenRow(int row)
     const int entry = list->GetRowValue(row);
     if (!m_recordings.HasEntry(entry))
         return false;
+    m_tripFronts.clear();
     m_recordings.SetCurrent(m_recordings.PathOf(entry));
     m_namePattern.SetPath(m_recordings.Current());
     ResetViews();
@@ -796,8 +800,21 @@ void CVANTO900Dlg::OnForw10()
         m_player->StepForward(10);
 }
 
+// While a trip plays, previous and next move between its recordings.
+bool CVANTO900Dlg::StepInTrip(int step)
+{
+    if (m_tripFronts.isEmpty() || !m_player || m_player->CurrentRecording() < 0)
+        return false;
+    const int to = m_player->CurrentRecording() + step;
+    if (to >= 0 && to < m_player->RecordingCount())
+        m_player->SeekMs(std::int32_t(m_player->RecordingStartMs(to)), true);
+    return true;
+}
+
 void CVANTO900Dlg::OnPrevFile()
 {
+    if (StepInTrip(-1))
+        return;
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
@@ -810,6 +827,8 @@ void CVANTO900Dlg::OnPrevFile()
 
 void CVANTO900Dlg::OnNextFile()
 {
+    if (StepInTrip(+1))
+        return;
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
@@ -994,18 +1013,68 @@ void CVANTO900Dlg::OnListTrips()
     ShowSidePage(SidePage::Trips);
 }
 
-// A trip plays as its recordings one after another: from its first, the
-// list plays on.
 void CVANTO900Dlg::OnTripItem(int row, int)
 {
-    if (!m_tripsPanel)
+    if (m_tripsPanel)
+        PlayTrip(m_tripsPanel->RecordingsOfRow(row));
+}
+
+// The player plays the recordings one after another on one clock; the views
+// take the whole trip's track on that clock, the slider spans the trip and
+// marks its joins and jolts.
+void CVANTO900Dlg::PlayTrip(const QStringList &fronts)
+{
+    if (fronts.isEmpty() || !m_player)
         return;
-    const QStringList recordings = m_tripsPanel->RecordingsOfRow(row);
-    if (recordings.isEmpty())
+    m_recordings.EndRunThrough();
+    if (HasOpenRecording())
+        m_player->Stop();
+    ResetViews();
+    QList<playback::Recording> timeline;
+    for (const QString &front : fronts) {
+        CRecordName pattern = m_namePattern;
+        pattern.SetPath(front);
+        const QString rear = pattern.GetRearPath();
+        timeline.append({front, QFileInfo(rear).isFile() ? rear : QString()});
+    }
+    const std::int64_t duration = m_player->OpenTimeline(timeline);
+    if (duration <= 0) {
+        ShowNothingPlaying();
+        MessageBox(QString::fromLatin1(kInvalidVideoText), QString::fromLatin1(kInvalidVideoCaption),
+                   kMbOk | kMbIconError, m_player->OpenError());
         return;
-    const int fileRow = m_recordings.RowShowing(recordings.front(), RowEntries());
-    if (fileRow >= 0)
-        OnFileItem(fileRow, 0);
+    }
+    m_tripFronts = fronts;
+    m_recordings.SetCurrent(fronts.front());
+    m_openFiles = {timeline.front().front, timeline.front().rear};
+    m_player->SetRate(PlayerRate(m_rate));
+    m_player->TakeTrack(); // the first recording's alone: the trip's whole track replaces it
+    QList<std::int64_t> starts, joins;
+    for (int i = 0; i < m_player->RecordingCount(); ++i)
+        starts << m_player->RecordingStartMs(i);
+    joins = m_player->JoinPositions();
+    m_fixes.clear();
+    datatrack::CCollectedTrack track =
+        exporting::CollectTripTrack(fronts, starts, m_stored.usePulse != 0, &m_fixes);
+    std::vector<exporting::Jolt> jolts = exporting::FindJolts(track.samples);
+    m_views->ShowTrack(std::move(track));
+    m_views->ShowOpened(duration, m_rate);
+    CRecordName first = m_namePattern;
+    first.SetPath(fronts.front());
+    m_views->ShowClock(RecorderClock(first), m_fixes);
+    if (m_export)
+        m_export->OpenedTrip(timeline.front().front, timeline.front().rear, duration, std::move(jolts),
+                             joins);
+    if (controls::CSkinListCtrl *list = List())
+        list->SetMarkedRow(-1);
+    m_player->Play();
+    OnRecordingChanged(m_player->CurrentRecording());
+}
+
+void CVANTO900Dlg::OnRecordingChanged(int index)
+{
+    if (index >= 0 && index < m_tripFronts.size())
+        ShowTitle(QFileInfo(m_tripFronts.at(index)).fileName());
 }
 
 void CVANTO900Dlg::OnListFile()

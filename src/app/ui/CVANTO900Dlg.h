@@ -146,6 +146,12 @@ public:
     void OnListMap();
     void OnListTrips();
     void OnTripItem(int row, int column);
+    // Plays a trip's recordings as one timeline.
+    void PlayTrip(const QStringList &fronts);
+    void OnRecordingChanged(int index);
+    // Seeks to the start of the trip's recording `step` away from the one
+    // playing; false when no trip plays.
+    bool StepInTrip(int step);
     void OnMapZoom();
     void OnMinimize();
     void OnClose();
@@ -289,6 +295,7 @@ private:
     int m_preparingRow = -1; // the row whose files m_preparation readies
     QString m_preparingPath;
     std::unique_ptr<TripsPanel> m_tripsPanel;
+    QStringList m_tripFronts; // the trip playing as one timeline; empty while a recording of the list plays
     std::unique_ptr<KeyRouter> m_keys;
     std::unique_ptr<ExportCommand> m_export;
     std::unique_ptr<WebViewStart> m_webViews;

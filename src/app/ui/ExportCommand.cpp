@@ -7,6 +7,7 @@
 #include "skin/model/ControlKind.h"
 
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace app
 {
@@ -27,6 +28,23 @@ void ExportCommand::Opened(const QString &front, const QString &rear, std::int64
     QList<int> marks;
     for (const exporting::Jolt &j : m_jolts)
         marks.append(j.timeMs);
+    if (controls::CBitmapSlider *slider = Slider())
+        slider->SetMarks(marks);
+}
+
+void ExportCommand::OpenedTrip(const QString &front, const QString &rear, std::int64_t durationMs,
+                               std::vector<exporting::Jolt> jolts, const QList<std::int64_t> &joins)
+{
+    m_front = front;
+    m_rear = rear;
+    m_durationMs = durationMs;
+    m_jolts = std::move(jolts);
+    QList<int> marks;
+    for (const exporting::Jolt &j : m_jolts)
+        marks.append(j.timeMs);
+    for (const std::int64_t join : joins)
+        marks.append(int(join));
+    std::sort(marks.begin(), marks.end());
     if (controls::CBitmapSlider *slider = Slider())
         slider->SetMarks(marks);
 }

@@ -41,6 +41,12 @@ public:
     std::int64_t NextJolt(std::int64_t positionMs) const;
     std::int64_t PreviousJolt(std::int64_t positionMs) const;
 
+    // A trip opened as one timeline from its first recording (front, rear):
+    // its length, its jolts and joins on the timeline's clock; the slider
+    // marks both.
+    void OpenedTrip(const QString &front, const QString &rear, std::int64_t durationMs,
+                    std::vector<exporting::Jolt> jolts, const QList<std::int64_t> &joins);
+
     // Runs the export dialog for the open recording at positionMs; mph is
     // the speed unit the skin shows, addressUrl the report's address service
     // (empty: the skin's "address_url"); following the recordings after the
