@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -20,6 +21,26 @@ namespace
 {
 
 using namespace x11test;
+
+// The command names of the processes whose parent is `pid`.
+QStringList ChildNames(qint64 pid)
+{
+    QStringList names;
+    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/%1/stat"_qs.arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces, the rest not.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == pid)
+            names << QString::fromUtf8(line.mid(open + 1, close - open - 1));
+    }
+    return names;
+}
 
 TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
 {
@@ -56,6 +77,9 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     // The first start asks for a password (the shipped skin's set.xml).
     const QString set = WaitForWindow(u"^Set a password – dashplay$"_qs);
     ASSERT_FALSE(set.isEmpty()) << player.readAll().toStdString();
+    // The web engine waits for the first picture: none of its processes yet.
+    EXPECT_FALSE(ChildNames(player.processId()).join(u' ').contains(u"QtWebEngine"_qs))
+        << ChildNames(player.processId()).join(u' ').toStdString();
     ClickAt(set, 180, 134); // "n_pw"
     Xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, u"open sesame"_qs});
     ClickAt(set, 180, 196); // "c_pw"
@@ -67,6 +91,9 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     ASSERT_FALSE(main.isEmpty()) << player.readAll().toStdString();
     QThread::msleep(1500);
     EXPECT_EQ(player.state(), QProcess::Running);
+    // Playing, the map's web engine has started.
+    EXPECT_TRUE(ChildNames(player.processId()).join(u' ').contains(u"QtWebEngine"_qs))
+        << ChildNames(player.processId()).join(u' ').toStdString();
     // Escape does not close it.
     Xdotool({u"key"_qs, u"--window"_qs, main, u"Escape"_qs});
     QThread::msleep(300);

@@ -28,8 +28,10 @@ const TileSettings &CurrentTileSettings()
 void SetTileSettings(const TileSettings &settings)
 {
     Current() = settings;
-    // The maps of the default profile take them at once.
-    if (QCoreApplication::instance()) {
+    // The maps of the default profile take them at once. Before the first
+    // web view the web engine is not asked (that would start it): its
+    // handlers read the settings when they are made.
+    if (QCoreApplication::instance() && WebSchemesInstalled()) {
         if (QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
             profile && profile->urlSchemeHandler(kTileScheme))
             TileSchemeHandler::Of(profile).Configure(settings);

@@ -37,8 +37,23 @@ void RegisterWebSchemes()
 // to forget in one of the programs.
 Q_CONSTRUCTOR_FUNCTION(RegisterWebSchemes)
 
+namespace
+{
+
+// Whether any profile has the handlers. Asking a profile for them would
+// start the web engine.
+bool g_installed = false;
+
+} // namespace
+
+bool WebSchemesInstalled()
+{
+    return g_installed;
+}
+
 void InstallWebSchemes(QWebEngineProfile *profile)
 {
+    g_installed = true;
     if (!profile->urlSchemeHandler(kPageScheme))
         profile->installUrlSchemeHandler(kPageScheme, new WrittenPages(profile));
     if (!profile->urlSchemeHandler(kTileScheme))

@@ -23,4 +23,8 @@ void RegisterWebSchemes();
 // Installs the handlers of both schemes on `profile` unless it has them.
 void InstallWebSchemes(QWebEngineProfile *profile);
 
+// Whether InstallWebSchemes was called in this program (a web view exists or
+// existed), without asking the web engine, which would start it.
+bool WebSchemesInstalled();
+
 } // namespace drivingdata
