@@ -34,6 +34,9 @@ void BindMainWindowSettings(CAppRegistry &registry, MainWindowSettings &settings
     registry.BindValue(QStringLiteral("\\Config\\Volume"), &settings.volume);
     registry.BindValue(QStringLiteral("\\Config\\Brightness"), &settings.brightness);
     registry.BindValue(QStringLiteral("\\Config\\SpeedUnit"), &settings.speedUnit);
+    registry.BindValue(QStringLiteral("\\Window\\Geometry"), &settings.windowGeometry);
+    registry.BindValue(QStringLiteral("\\Window\\FullScreen"), &settings.fullScreen);
+    registry.BindValue(QStringLiteral("\\Window\\Maximized"), &settings.maximized);
     settings.volume = qMin(settings.volume, 100u);
 }
 

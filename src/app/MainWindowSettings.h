@@ -56,6 +56,13 @@ struct MainWindowSettings {
     quint32 volume = 100;  // "\Config\Volume", 0 to 100
     qint32 brightness = 0; // "\Config\Brightness", -255 to +255
     quint32 speedUnit = 0; // "\Config\SpeedUnit": 0 km/h, nonzero mph
+    // The main window as it was left: "\Window\Geometry" its place and
+    // size out of full screen and maximised ("X Y WIDTH HEIGHT"; empty at
+    // first), "\Window\FullScreen" and "\Window\Maximized" nonzero when it
+    // was so.
+    QString windowGeometry;
+    quint32 fullScreen = 0;
+    quint32 maximized = 0;
 };
 
 // Binds every field of `settings` to its value in `registry`, in the order

@@ -14,6 +14,12 @@ RateChoice RateForSliderPosition(int position)
     return {rate, (rate - 5) * 2 + 1};
 }
 
+int SliderPositionForRate(int rateTenths)
+{
+    const int rate = qBound(5, rateTenths, 20);
+    return rate >= kNormalRate ? rate + 1 : (rate - 5) * 2 + 1;
+}
+
 float PlayerRate(int rateTenths)
 {
     return float(rateTenths) / 10.0f;

@@ -23,6 +23,10 @@ struct RateChoice {
 // nearest end).
 RateChoice RateForSliderPosition(int position);
 
+// The slider position of a rate in tenths (rates outside 5 to 20 count as
+// the nearest end): the inverse of RateForSliderPosition.
+int SliderPositionForRate(int rateTenths);
+
 // The rate handed to the player: tenths as a 32-bit float.
 float PlayerRate(int rateTenths);
 

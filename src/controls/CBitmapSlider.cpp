@@ -1,6 +1,7 @@
 #include "controls/CBitmapSlider.h"
 
 #include "controls/BitmapFile.h"
+#include "controls/StretchBitmap.h"
 
 #include "platform/MessageEvent.h"
 
@@ -176,9 +177,9 @@ bool CBitmapSlider::SetChannelImages(const QImage &channel, const QImage &active
         update();
         return true;
     }
-    m_channel = MaskedImage(channel, transparent, colour, at);
+    m_channelSource = m_channel = MaskedImage(channel, transparent, colour, at);
     if (!active.isNull()) {
-        m_active = MaskedImage(active, transparent, colour, at);
+        m_activeSource = m_active = MaskedImage(active, transparent, colour, at);
         m_hasActive = true;
     }
     m_channelSize = m_channel.size();
@@ -210,6 +211,8 @@ void CBitmapSlider::ReleaseChannel()
 {
     m_channel = QImage();
     m_active = QImage();
+    m_channelSource = QImage();
+    m_activeSource = QImage();
     m_hasActive = false;
     m_channelLoaded = false;
     m_channelTransparent = false;
@@ -419,7 +422,34 @@ void CBitmapSlider::resizeEvent(QResizeEvent *event)
     // Without a channel picture the whole client area is the channel.
     if (!m_channelLoaded && m_thumbLoaded)
         m_channelSize = size();
+    if (m_channelLoaded)
+        FitChannel();
     QWidget::resizeEvent(event);
+}
+
+void CBitmapSlider::FitChannel()
+{
+    // A slider longer than its channel picture stretches the picture's
+    // middle; its rounded ends (as long as the channel is thick) keep their
+    // shape.
+    const QSize source = m_channelSource.size();
+    const int thickness = m_vertical ? source.width() : source.height();
+    const int length = m_vertical ? source.height() : source.width();
+    const int wanted = m_vertical ? height() : width();
+    QSize fitted = source;
+    QRect band;
+    if (wanted > length && length > 2 * thickness) {
+        fitted = m_vertical ? QSize(source.width(), wanted) : QSize(wanted, source.height());
+        band = m_vertical ? QRect(0, thickness, thickness, length - 2 * thickness)
+                          : QRect(thickness, 0, length - 2 * thickness, thickness);
+    }
+    if (fitted == m_channel.size())
+        return;
+    m_channel = StretchBitmap(m_channelSource, band, fitted);
+    if (m_hasActive)
+        m_active = StretchBitmap(m_activeSource, band, fitted);
+    m_channelSize = m_channel.size();
+    update();
 }
 
 void CBitmapSlider::SetMarks(const QList<int> &values)

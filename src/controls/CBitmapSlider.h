@@ -133,6 +133,7 @@ private:
     void PaintMarks(QPainter &painter) const;
     void Post(int message, int position);
     void ReleaseChannel();
+    void FitChannel();
     void ReleaseThumb();
 
     int m_maximum = 100;
@@ -161,6 +162,10 @@ private:
     // the alpha channel.
     QImage m_channel;
     QImage m_active;
+    // The channel pictures as the skin gave them; m_channel and m_active are
+    // them stretched along the slider when the skin makes it longer.
+    QImage m_channelSource;
+    QImage m_activeSource;
     QImage m_thumb;
     QList<int> m_marks;
     int m_highlightFrom = 0;

@@ -7,6 +7,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -59,6 +61,20 @@ QImage MakePicture(QSize size)
     return QImage(bytes, size.width(), size.height(), stride, QImage::Format_RGB32, &std::free, bytes);
 }
 
+// The pixels of a frame that `source` (fractions of it) covers, on even
+// coordinates and sizes of at least 2 x 2, inside the frame.
+QRect FramePart(const QRectF &source, int width, int height)
+{
+    if (source == CGraphAdapter::kWholeFrame || width < 2 || height < 2)
+        return QRect(0, 0, width, height);
+    const auto even = [](double v) { return int(std::floor(v / 2.0)) * 2; };
+    const int x = std::clamp(even(source.x() * width), 0, width - 2);
+    const int y = std::clamp(even(source.y() * height), 0, height - 2);
+    const int w = std::clamp(even(source.width() * width + 1.0), 2, (width - x) & ~1);
+    const int h = std::clamp(even(source.height() * height + 1.0), 2, (height - y) & ~1);
+    return QRect(x, y, w, h);
+}
+
 } // namespace
 
 // A picture of the size to write into: one of the recent ones that nobody
@@ -80,7 +96,8 @@ QImage &CGraphAdapter::Canvas(Stream &s, int width, int height)
 // Format_RGB32 picture, scaled to `size` on the way, honouring both sides'
 // strides. Scaling here, in the thread that converts anyway, costs a
 // fraction of converting the whole frame and scaling it when painting.
-QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas)
+QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas,
+                             const QRectF &source)
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstCaps *caps = gst_sample_get_caps(sample);
@@ -93,10 +110,15 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
     mapping.mapped = gst_video_frame_map(&mapping.frame, &info, buffer, GST_MAP_READ);
     if (!mapping.mapped)
         return {};
-    const int width = GST_VIDEO_FRAME_WIDTH(&mapping.frame);
-    const int height = GST_VIDEO_FRAME_HEIGHT(&mapping.frame);
-    if (width <= 0 || height <= 0)
+    const int frameWidth = GST_VIDEO_FRAME_WIDTH(&mapping.frame);
+    const int frameHeight = GST_VIDEO_FRAME_HEIGHT(&mapping.frame);
+    if (frameWidth <= 0 || frameHeight <= 0)
         return {};
+    // The part shown, on even pixels (the chroma planes have one sample for
+    // each 2 x 2).
+    const QRect part = FramePart(source, frameWidth, frameHeight);
+    const int width = part.width();
+    const int height = part.height();
     if (size.width() <= 0 || size.height() <= 0)
         size = QSize(width, height);
     // The rows converted to RGB: libswscale converts with its vector code
@@ -109,8 +131,10 @@ QImage CGraphAdapter::Render(Scaler &scaler, GstSample *sample, QSize size, Stre
     const uint8_t *planes[3];
     int strides[3];
     for (int p = 0; p < 3; ++p) {
-        planes[p] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&mapping.frame, p));
         strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&mapping.frame, p);
+        const int shift = p == 0 ? 0 : 1;
+        planes[p] = static_cast<const uint8_t *>(GST_VIDEO_FRAME_PLANE_DATA(&mapping.frame, p)) +
+                    size_t(part.y() >> shift) * size_t(strides[p]) + size_t(part.x() >> shift);
     }
     // A picture made smaller is made smaller in YUV first (bilinear, on
     // planes of a byte a sample) and then converted at its new size:
@@ -287,22 +311,28 @@ void CGraphAdapter::Repaint()
             continue;
         QImage frame;
         SampleRef sample;
+        QRectF shown;
         {
             std::lock_guard lock(m_mutex);
             frame = s.latest;
             sample = s.lastSample;
+            shown = s.latestSource;
         }
-        // A paused picture made before the view changed size is made again
-        // at the new size.
+        // A paused picture made before the view changed size, or zoomed, is
+        // made again for what the view now shows.
         const QSize size = s.target->PictureSize();
-        if (sample && !frame.isNull() && size.isValid() && !size.isEmpty() && frame.size() != size) {
+        const QRectF source = s.target->SourceRect();
+        if (sample && !frame.isNull() && size.isValid() && !size.isEmpty() &&
+            (frame.size() != size || source != shown)) {
             Scaler scaler;
-            const QImage again = Render(scaler, sample.get(), size, nullptr);
+            const QImage again = Render(scaler, sample.get(), size, nullptr, source);
             if (!again.isNull()) {
                 frame = again;
                 std::lock_guard lock(m_mutex);
-                if (s.lastSample.get() == sample.get())
+                if (s.lastSample.get() == sample.get()) {
                     s.latest = again;
+                    s.latestSource = source;
+                }
             }
         }
         if (!frame.isNull())
@@ -352,7 +382,8 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
     int64_t timeMs = -1;
     int64_t durationMs = -1;
     FrameTimes(sample.get(), timeMs, durationMs);
-    QImage image = Render(s.scaler, sample.get(), s.target ? s.target->PictureSize() : QSize(), &s);
+    const QRectF source = s.target ? s.target->SourceRect() : kWholeFrame;
+    QImage image = Render(s.scaler, sample.get(), s.target ? s.target->PictureSize() : QSize(), &s, source);
     if (image.isNull())
         return GST_FLOW_OK;
     bool post = false;
@@ -360,6 +391,7 @@ GstFlowReturn CGraphAdapter::TakeSample(GstAppSink *sink, bool preroll)
         std::lock_guard lock(m_mutex);
         s.lastSample = std::move(sample);
         s.latest = std::move(image);
+        s.latestSource = source;
         s.latestTimeMs = timeMs;
         s.latestDurationMs = durationMs;
         if (s.target && !s.deliveryPending && !m_held) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 
 #include <atomic>
@@ -37,6 +38,9 @@ class IRenderTarget;
 class CGraphAdapter : public QObject
 {
 public:
+    // IRenderTarget::SourceRect of a target that shows the whole picture.
+    static constexpr QRectF kWholeFrame{0.0, 0.0, 1.0, 1.0};
+
     // The targets are borrowed; either may be null.
     CGraphAdapter(IRenderTarget *target1, IRenderTarget *target2);
     ~CGraphAdapter() override;
@@ -100,6 +104,7 @@ private:
         int nextRecent = 0;
         SampleRef lastSample; // the decoded frame of `latest`
         QImage latest;
+        QRectF latestSource = kWholeFrame; // the part of the frame `latest` shows
         int64_t latestTimeMs = -1;
         int64_t latestDurationMs = -1;
         bool deliveryPending = false;
@@ -112,9 +117,12 @@ private:
     static GstBusSyncReply OnBusMessage(GstBus *bus, GstMessage *message, gpointer self);
     void ReadBus();
     GstFlowReturn TakeSample(GstAppSink *sink, bool preroll);
-    // The sample's frame as a picture of `size` (empty: its own size), into
-    // `canvas` when given (a picture of that size only this thread holds).
-    static QImage Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas);
+    // The part `source` (fractions of the frame, IRenderTarget::SourceRect)
+    // of the sample's frame as a picture of `size` (empty: the part's own
+    // size), into `canvas` when given (a picture of that size only this
+    // thread holds).
+    static QImage Render(Scaler &scaler, GstSample *sample, QSize size, Stream *canvas,
+                         const QRectF &source = kWholeFrame);
     static void FrameTimes(GstSample *sample, int64_t &timeMs, int64_t &durationMs);
     static QImage &Canvas(Stream &s, int width, int height);
     void Deliver(int stream);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 
 namespace playback
 {
@@ -35,6 +36,12 @@ public:
     // size. The one call that comes from streaming threads: implementations
     // must answer from any thread.
     virtual QSize PictureSize() const { return {}; }
+
+    // The part of the stream's picture the target shows, in fractions of its
+    // width and height: pictures are made from that part of the decoded
+    // frame, at its full resolution, so that a zoomed view stays sharp. The
+    // whole picture by default. Asked from streaming threads as PictureSize.
+    virtual QRectF SourceRect() const { return QRectF(0.0, 0.0, 1.0, 1.0); }
 };
 
 } // namespace playback

@@ -122,8 +122,25 @@ TEST(KeyCommands, KeysAndModifiers)
         {Qt::Key_J, Qt::ControlModifier, KeyCommand::None},
         {Qt::Key_X, Qt::NoModifier, KeyCommand::Export},
         {Qt::Key_X, Qt::ShiftModifier, KeyCommand::None},
-        {Qt::Key_Up, Qt::NoModifier, KeyCommand::None},
-        {Qt::Key_Escape, Qt::NoModifier, KeyCommand::None},
+        {Qt::Key_Period, Qt::NoModifier, KeyCommand::FrameForward},
+        {Qt::Key_Comma, Qt::NoModifier, KeyCommand::FrameBack},
+        {Qt::Key_Up, Qt::NoModifier, KeyCommand::VolumeUp},
+        {Qt::Key_Down, Qt::KeypadModifier, KeyCommand::VolumeDown},
+        {Qt::Key_Up, Qt::ShiftModifier, KeyCommand::None},
+        {Qt::Key_M, Qt::NoModifier, KeyCommand::Mute},
+        {Qt::Key_BracketLeft, Qt::NoModifier, KeyCommand::RateDown},
+        // Typed characters count whatever the keyboard needs to type them.
+        {Qt::Key_BracketRight, Qt::ShiftModifier, KeyCommand::RateUp},
+        {Qt::Key_Question, Qt::ShiftModifier, KeyCommand::KeyList},
+        {Qt::Key_F1, Qt::NoModifier, KeyCommand::KeyList},
+        {Qt::Key_Backspace, Qt::NoModifier, KeyCommand::RateNormal},
+        {Qt::Key_O, Qt::ControlModifier, KeyCommand::OpenFolder},
+        {Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, KeyCommand::None},
+        {Qt::Key_O, Qt::NoModifier, KeyCommand::None},
+        {Qt::Key_F11, Qt::NoModifier, KeyCommand::FullScreen},
+        {Qt::Key_Escape, Qt::NoModifier, KeyCommand::LeaveFullScreen},
+        {Qt::Key_0, Qt::NoModifier, KeyCommand::ZoomReset},
+        {Qt::Key_Period, Qt::ControlModifier, KeyCommand::None},
     };
     for (const auto &c : cases)
         EXPECT_EQ(app::CommandForKey(c.key, c.modifiers), c.command) << "key " << c.key;

@@ -14,6 +14,8 @@
 #include "skin/model/ControlKind.h"
 #include "skin/xml/CXmlNode.h"
 
+#include <QPointer>
+
 namespace app
 {
 
@@ -161,9 +163,17 @@ QWidget *MakePlayer(CControlRequest &r)
     for (const CXmlNode *viewNode : e.Children(u"view")) {
         const CSkinElement view(*viewNode, r.Diagnostics());
         const QString viewName = view.Text(u"name");
-        if (!player->AddView(viewName, view.Place(alignment, parent), view.Boolean(u"visible")))
+        const QRect viewRect = view.Place(alignment, parent);
+        if (!player->AddView(viewName, viewRect, view.Boolean(u"visible"))) {
             r.Report(*viewNode, QString(),
                      QStringLiteral("the player has room for two views; \"%1\" is not made").arg(viewName));
+            continue;
+        }
+        r.Follow(view, viewRect,
+                 [player = QPointer<playback::CQorPlayer>(player), viewName](const QRect &to) {
+                     if (player)
+                         player->MoveView(viewName, to);
+                 });
     }
     return player;
 }

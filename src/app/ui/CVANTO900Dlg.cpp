@@ -15,6 +15,7 @@
 #include "app/ui/SkinPasswordPrompts.h"
 #include "app/ui/TripsPanel.h"
 #include "app/ui/WebViewStart.h"
+#include "app/ui/WindowPlacement.h"
 #include "controls/CBitmapSlider.h"
 #include "controls/CImgButton.h"
 #include "controls/CSkinHeaderCtrl.h"
@@ -31,6 +32,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
+#include "playback/player/CQorViewer.h"
 #include "recordings/CTripCatalogue.h"
 #include "recordings/FolderScan.h"
 #include "recordings/NamePatternTexts.h"
@@ -48,9 +50,12 @@
 #include "skin/model/CSkinText.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QTimer>
@@ -94,6 +99,9 @@ constexpr int kKindColumn = 1;
 // After the kind of a recording that was cut short.
 constexpr QChar kCutShortMark(0x26A0);
 
+// How far Up and Down move the volume.
+constexpr int kVolumeStep = 5;
+
 // A slider position as an int within [low, high].
 int Bounded(std::intptr_t position, int low, int high)
 {
@@ -115,6 +123,8 @@ CVANTO900Dlg::~CVANTO900Dlg()
 {
     m_closing = true;
     m_keys->Stop();
+    if (m_placement)
+        m_placement->Keep();
     if (m_player && HasOpenRecording())
         m_player->Stop();
     m_mapWindow.reset();
@@ -142,6 +152,9 @@ bool CVANTO900Dlg::OnInitDialog()
         m_outcome = StartupOutcome::SkinMissing;
         return false;
     }
+    m_placement = std::make_unique<WindowPlacement>(*this, m_stored.windowGeometry, m_stored.fullScreen,
+                                                    m_stored.maximized);
+    m_placement->Restore();
     WhitenStaticTexts();
     m_title = windowTitle();
     if (controls::CXInfoTip *tip = Skin().ToolTip())
@@ -159,6 +172,9 @@ bool CVANTO900Dlg::OnInitDialog()
         }
     }
     BuildWindow();
+    if (m_player)
+        for (int i = 0; i < m_player->GetViewCount(); ++i)
+            m_placement->WatchPicture(m_player->View(i));
     m_keys->Start();
     m_outcome = StartupOutcome::Running;
     m_webViews->ReleaseWithin(m_options.startFolder.isEmpty() ? 0 : kWebViewsAtLatestMs);
@@ -167,7 +183,12 @@ bool CVANTO900Dlg::OnInitDialog()
         QMetaObject::invokeMethod(
             this, [this] { ListFolderAndPlay(m_options.startFolder, m_options.startFile); },
             Qt::QueuedConnection);
+    } else if (!m_stored.lastFolder.isEmpty() && QFileInfo(m_stored.lastFolder).isDir()) {
+        // The folder of the last run, listed again; nothing plays by itself.
+        QMetaObject::invokeMethod(
+            this, [this] { ListFolderAndPlay(m_stored.lastFolder, {}, false); }, Qt::QueuedConnection);
     }
+    setAcceptDrops(true);
     return true;
 }
 
@@ -685,11 +706,11 @@ QList<int> CVANTO900Dlg::RowEntries() const
     return entries;
 }
 
-void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open)
+void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open, bool play)
 {
     m_recordings.Replace(paths);
     FillList();
-    if (m_recordings.IsEmpty())
+    if (m_recordings.IsEmpty() || !play)
         return;
     int row = std::max(0, m_recordings.RowShowing(open, RowEntries()));
     if (controls::CSkinListCtrl *list = List(); list && row != 0) {
@@ -701,7 +722,7 @@ void CVANTO900Dlg::ListAndPlay(const QStringList &paths, const QString &open)
     OpenRow(row);
 }
 
-bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder, const QString &open)
+bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder, const QString &open, bool andPlay)
 {
     m_stored.lastFolder = folder;
     QString extension;
@@ -722,7 +743,7 @@ bool CVANTO900Dlg::ListFolderAndPlay(const QString &folder, const QString &open)
         else
             found.append(open);
     }
-    ListAndPlay(found, play);
+    ListAndPlay(found, play, andPlay);
     return !found.isEmpty();
 }
 
@@ -1117,6 +1138,8 @@ void CVANTO900Dlg::OnClose()
         list->SetMarkedRow(-1);
     m_closing = true;
     m_keys->Stop();
+    if (m_placement)
+        m_placement->Keep();
     m_mapWindow->Destroy();
     done(kIdOk);
 }
@@ -1181,12 +1204,88 @@ void CVANTO900Dlg::OnPlaySlider(std::intptr_t position)
     SeekTo(Bounded(position, 0, std::numeric_limits<std::int32_t>::max()), slider && slider->IsDragging());
 }
 
+// --- Dropped folders and recordings ---
+
+void CVANTO900Dlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CVANTO900Dlg::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    const QFileInfo info(path);
+    // After the drop has ended: opening may show a message box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, info] {
+            if (info.isDir())
+                ListFolderAndPlay(info.absoluteFilePath());
+            else
+                ListFolderAndPlay(info.absolutePath(), info.absoluteFilePath());
+        },
+        Qt::QueuedConnection);
+}
+
+QString CVANTO900Dlg::DroppedPath(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QFileInfo info(data->urls().front().toLocalFile());
+    if (info.isDir() || (info.isFile() && info.isReadable()))
+        return info.absoluteFilePath();
+    return {};
+}
+
 // --- Keys ---
 
 void CVANTO900Dlg::keyPressEvent(QKeyEvent *event)
 {
     if (!m_keys->HandleKeyPress(event))
         CSkinDialog::keyPressEvent(event);
+}
+
+void CVANTO900Dlg::MoveSlider(const QString &name, int position)
+{
+    controls::CBitmapSlider *slider = m_views->Slider(name);
+    if (!slider)
+        return;
+    slider->SetValue(position);
+    // As the user's drag would: through the slider's own handler.
+    if (name == u"vol_slider")
+        OnVolumeSlider(slider->GetValue());
+    else if (name == u"spd_slider")
+        OnSpeedSlider(slider->GetValue());
+    else if (name == u"brt_slider")
+        OnBrightSlider(slider->GetValue());
+}
+
+void CVANTO900Dlg::ToggleMute()
+{
+    if (m_stored.volume > 0) {
+        m_volumeBeforeMute = m_stored.volume;
+        MoveSlider(QStringLiteral("vol_slider"), 0);
+    } else {
+        MoveSlider(QStringLiteral("vol_slider"), int(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 100));
+    }
+}
+
+void CVANTO900Dlg::ShowKeyList()
+{
+    QString rows;
+    for (const QString &line : KeyListLines()) {
+        const QString keys = line.section(u'\t', 0, 0);
+        const QString what = line.section(u'\t', 1);
+        rows += QStringLiteral("<tr><td><b>%1</b>&nbsp;&nbsp;&nbsp;</td><td>%2</td></tr>")
+                    .arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+    }
+    const CSkinText *caption = Skin().GetText(QStringLiteral("keys_title"));
+    MessageBox(QStringLiteral("<table>%1</table>").arg(rows),
+               caption ? caption->text : QStringLiteral("Keys"), kMbOk | kMbIconInformation);
 }
 
 bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)
@@ -1233,6 +1332,47 @@ bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)
     }
     case KeyCommand::Export:
         OnExport();
+        return true;
+    case KeyCommand::FrameForward:
+    case KeyCommand::FrameBack:
+        if (m_player)
+            m_player->StepFrame(command == KeyCommand::FrameForward ? 1 : -1);
+        return true;
+    case KeyCommand::VolumeUp:
+    case KeyCommand::VolumeDown:
+        MoveSlider(
+            QStringLiteral("vol_slider"),
+            Bounded(int(m_stored.volume) + (command == KeyCommand::VolumeUp ? kVolumeStep : -kVolumeStep), 0,
+                    100));
+        return true;
+    case KeyCommand::Mute:
+        ToggleMute();
+        return true;
+    case KeyCommand::RateDown:
+    case KeyCommand::RateUp:
+        MoveSlider(QStringLiteral("spd_slider"),
+                   SliderPositionForRate(m_rate + (command == KeyCommand::RateUp ? 1 : -1)));
+        return true;
+    case KeyCommand::RateNormal:
+        MoveSlider(QStringLiteral("spd_slider"), kRateSliderNormal);
+        return true;
+    case KeyCommand::KeyList:
+        ShowKeyList();
+        return true;
+    case KeyCommand::OpenFolder:
+        OnOpen();
+        return true;
+    case KeyCommand::FullScreen:
+        if (m_placement)
+            m_placement->ToggleFullScreen();
+        return true;
+    case KeyCommand::LeaveFullScreen:
+        return m_placement && m_placement->LeaveFullScreen();
+    case KeyCommand::ZoomReset:
+        if (m_player)
+            for (int i = 0; i < m_player->GetViewCount(); ++i)
+                if (playback::CQorViewer *view = m_player->View(i))
+                    view->ResetZoom();
         return true;
     case KeyCommand::None:
         return false;

@@ -20,6 +20,7 @@
 
 class CVarokConfig;
 class QKeyEvent;
+class QMimeData;
 
 namespace controls
 {
@@ -48,6 +49,7 @@ class PasswordPrompts;
 class TripsPanel;
 class WebViewStart;
 class PlaybackViews;
+class WindowPlacement;
 enum class KeyCommand;
 
 // Where the main window finds what it needs, and what it skips. Empty paths
@@ -113,13 +115,14 @@ public:
     // Replaces the catalogue with `paths`, fills the list and opens its first
     // row, as a confirmed folder dialog does; or, when `open` is one of the
     // paths, the row that shows it, as a double-click would.
-    void ListAndPlay(const QStringList &paths, const QString &open = {});
+    // With `play` false the list is only filled.
+    void ListAndPlay(const QStringList &paths, const QString &open = {}, bool play = true);
     // Lists the recordings below `folder` (as the folder dialog would find
     // them) and opens the first, or `open`; the last folder becomes
     // `folder`. A recording `open` that the folder's list lacks (a name the
     // pattern does not know, a rear file without its front) is listed too.
     // False when nothing is listed.
-    bool ListFolderAndPlay(const QString &folder, const QString &open = {});
+    bool ListFolderAndPlay(const QString &folder, const QString &open = {}, bool play = true);
 
     // Commands, as the skin's buttons run them.
     void OnPlay();
@@ -199,6 +202,10 @@ protected:
     bool OnInitDialog() override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A folder or a recording dropped on the window opens as the folder
+    // dialog's choice would (a recording: its folder, that one playing).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void reject() override;
 
 private:
@@ -256,6 +263,12 @@ private:
     // True while the player is playing or paused.
     bool HasOpenRecording() const;
     bool RunKeyCommand(KeyCommand command);
+    // Moves a value slider as a drag would, its handler run.
+    void MoveSlider(const QString &name, int position);
+    void ToggleMute();
+    void ShowKeyList();
+    // The one local folder or readable file dropped; empty for anything else.
+    static QString DroppedPath(const QMimeData *data);
 
     // The side panel's page: the list of recordings, the map or the trips.
     enum class SidePage { List, Map, Trips };
@@ -297,6 +310,8 @@ private:
     std::unique_ptr<TripsPanel> m_tripsPanel;
     QStringList m_tripFronts; // the trip playing as one timeline; empty while a recording of the list plays
     std::unique_ptr<KeyRouter> m_keys;
+    std::unique_ptr<WindowPlacement> m_placement;
+    quint32 m_volumeBeforeMute = 0; // the volume "m" gives back
     std::unique_ptr<ExportCommand> m_export;
     std::unique_ptr<WebViewStart> m_webViews;
     playback::CQorPlayer *m_player = nullptr; // owned by the skin

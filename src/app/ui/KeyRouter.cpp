@@ -1,13 +1,16 @@
 #include "app/ui/KeyRouter.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace app
 {
@@ -65,6 +68,10 @@ void KeyRouter::Start()
         return;
     m_started = true;
     qApp->installEventFilter(this);
+    // Space and the arrows are the player's: a button that had the keyboard
+    // would press itself on Space.
+    for (QAbstractButton *button : m_window.findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 void KeyRouter::Stop()
@@ -85,16 +92,52 @@ const QWidget *KeyRouter::OurWindow(const QWidget *widget) const
     return window->isActiveWindow() ? window : nullptr;
 }
 
+void KeyRouter::ReturnKeyboardSoon()
+{
+    if (m_returnPending)
+        return;
+    m_returnPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_returnPending = false;
+        ReturnKeyboard();
+    });
+}
+
+void KeyRouter::ReturnKeyboard()
+{
+    if (!m_started || !m_window.isVisible() || m_window.isMinimized() || QApplication::activeModalWidget())
+        return;
+    const QWidget *active = QApplication::activeWindow();
+    if (active && active != &m_window && active->isVisible())
+        return; // the user went to another window of ours (the map window)
+    m_window.activateWindow();
+    m_window.raise();
+    if (!m_window.focusWidget())
+        m_window.setFocus(Qt::OtherFocusReason);
+}
+
 bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Hide) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget && widget->isWindow() && widget != &m_window && qobject_cast<const QDialog *>(widget))
+            ReturnKeyboardSoon();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const QWidget *window = OurWindow(qobject_cast<const QWidget *>(watched));
     if (!window)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (IsEscapeOrEnter(key->key()))
-        return window == &m_window; // neither closes the main window nor presses a button
+    if (IsEscapeOrEnter(key->key())) {
+        if (window != &m_window)
+            return false;
+        // Neither closes the main window nor presses a button.
+        if (key->key() == Qt::Key_Escape)
+            m_run(KeyCommand::LeaveFullScreen);
+        return true;
+    }
     const QWidget *focus = QApplication::focusWidget();
     if (TakesText(focus))
         return false;
@@ -106,6 +149,8 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
 bool KeyRouter::HandleKeyPress(QKeyEvent *event)
 {
     if (IsEscapeOrEnter(event->key())) {
+        if (event->key() == Qt::Key_Escape)
+            m_run(KeyCommand::LeaveFullScreen);
         event->accept();
         return true;
     }

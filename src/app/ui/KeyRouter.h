@@ -20,7 +20,10 @@ namespace app
 // and Page Down open recordings even there). Escape and Enter do nothing in
 // the main window (neither closes it nor presses a button). The commands
 // also run while a companion window (the map window) has the keyboard; its
-// Escape and Enter stay its own.
+// Escape and Enter stay its own; Escape in the main window leaves full
+// screen. The buttons of the main window never take the keyboard, and when a
+// dialog closes the keyboard comes back to the main window, with or without a
+// window manager to give it back.
 class KeyRouter : public QObject
 {
     Q_OBJECT
@@ -47,11 +50,16 @@ private:
     // The active window `widget` lies in, when that is the main window or
     // its companion; else null.
     const QWidget *OurWindow(const QWidget *widget) const;
+    // After a dialog closed: the main window takes the keyboard again, unless
+    // another dialog is still open.
+    void ReturnKeyboardSoon();
+    void ReturnKeyboard();
 
     QWidget &m_window;
     Runner m_run;
     QPointer<QWidget> m_companion;
     bool m_started = false;
+    bool m_returnPending = false;
 };
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -103,12 +104,39 @@ CQorViewer *CQorPlayer::AddView(const QString &name, const QRect &rect, bool vis
     const int i = m_viewCount++;
     auto *view = new CQorViewer(this);
     view->setObjectName(name);
+    // A zoom made while paused shows at once: the paused picture is made again.
+    connect(view, &CQorViewer::ZoomChanged, this, &CQorPlayer::RepaintSoon);
     m_views[size_t(i)] = view;
     m_viewRects[size_t(i)] = rect;
     m_viewNames[size_t(i)] = name;
     view->setGeometry(RectOf(i));
     view->setVisible(visible);
     return view;
+}
+
+void CQorPlayer::MoveView(const QString &name, const QRect &rect)
+{
+    for (int i = 0; i < m_viewCount; ++i) {
+        if (m_viewNames[size_t(i)] != name)
+            continue;
+        m_viewRects[size_t(i)] = rect;
+        // Swapped views occupy each other's rectangles: place both.
+        for (int k = 0; k < m_viewCount; ++k)
+            PlaceView(k);
+        RepaintSoon();
+        return;
+    }
+}
+
+void CQorPlayer::RepaintSoon()
+{
+    if (m_repaintPending)
+        return;
+    m_repaintPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_repaintPending = false;
+        Repaint();
+    });
 }
 
 int CQorPlayer::Initialize(drivingdata::CTextParser *parser)
@@ -699,11 +727,18 @@ QImage CQorPlayer::Snapshot(int which, QImage bitmap) const
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QImage picture;
+    // A zoomed view's snapshot holds what the view shows: that part of the
+    // full picture.
+    const auto shown = [&](int view) {
+        const QRectF part = m_views[size_t(view)] ? m_views[size_t(view)]->SourceRect() : QRectF(0, 0, 1, 1);
+        return QRectF(part.x() * picture.width(), part.y() * picture.height(), part.width() * picture.width(),
+                      part.height() * picture.height());
+    };
     if ((which == 0 || which == -1) && m_engine->GrabFrame(0, picture) == 1)
-        painter.drawImage(RectOf(0), picture);
+        painter.drawImage(QRectF(RectOf(0)), picture, shown(0));
     if (m_streamCount > 1 && m_viewCount > 1 && (which == 1 || which == -1) &&
         m_engine->GrabFrame(1, picture) == 1)
-        painter.drawImage(RectOf(1), picture);
+        painter.drawImage(QRectF(RectOf(1)), picture, shown(1));
     return bitmap;
 }
 

@@ -90,6 +90,9 @@ public:
     // rectangle (player's client coordinates) and is shown or hidden; a new
     // name adds a view while there are fewer than two. Null for a third name.
     CQorViewer *AddView(const QString &name, const QRect &rect, bool visible);
+    // Moves the view named name to a new rectangle (the window grew), its
+    // visibility as it is; the pictures are made again at the new size.
+    void MoveView(const QString &name, const QRect &rect);
 
     // --- Calls of the main window ---
 
@@ -277,6 +280,8 @@ private:
     bool MoveToRecording(int index);
     void CollectDataTrack(int64_t durationMs, drivingdata::CGpsArray *fixes);
     void PlaceView(int index);
+    // One Repaint from the event loop, however many views moved before it.
+    void RepaintSoon();
     QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
 
     static uint32_t LowBits(int64_t ms) { return uint32_t(uint64_t(ms)); }
@@ -284,6 +289,7 @@ private:
     std::array<CQorViewer *, kMaxViews> m_views{}; // children, owned through Qt's tree
     std::array<QRect, kMaxViews> m_viewRects;
     std::array<QString, kMaxViews> m_viewNames;
+    bool m_repaintPending = false;
     int m_viewCount = 0;
     std::unique_ptr<CMediaEngine> m_engine;
     bool m_separate = false;

@@ -1,7 +1,11 @@
 #include "playback/player/CQorViewer.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -38,6 +42,111 @@ void CQorViewer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     NoteSize();
+}
+
+QRectF CQorViewer::SourceRect() const
+{
+    std::lock_guard lock(m_zoomMutex);
+    return m_zoom.Source();
+}
+
+bool CQorViewer::IsZoomed() const
+{
+    std::lock_guard lock(m_zoomMutex);
+    return m_zoom.IsZoomed();
+}
+
+void CQorViewer::ResetZoom()
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_zoomMutex);
+        changed = m_zoom.Reset();
+    }
+    if (changed)
+        ZoomMoved();
+}
+
+void CQorViewer::ZoomMoved()
+{
+    setCursor(IsZoomed() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    emit ZoomChanged();
+}
+
+QPointF CQorViewer::Fraction(const QPointF &point) const
+{
+    return QPointF(width() > 0 ? point.x() / width() : 0.0, height() > 0 ? point.y() / height() : 0.0);
+}
+
+void CQorViewer::wheelEvent(QWheelEvent *event)
+{
+    // One notch of a wheel (120) magnifies by a quarter; a touchpad's small
+    // steps add up to the same.
+    constexpr double kNotchFactor = 1.25;
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    bool changed = false;
+    {
+        std::lock_guard lock(m_zoomMutex);
+        changed = m_zoom.ZoomAt(Fraction(event->position()), std::pow(kNotchFactor, notches));
+    }
+    event->accept();
+    if (changed)
+        ZoomMoved();
+}
+
+void CQorViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && IsZoomed()) {
+        m_panning = true;
+        m_panFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CQorViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_panning) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF delta = Fraction(event->position()) - Fraction(m_panFrom);
+    m_panFrom = event->position();
+    bool changed = false;
+    {
+        std::lock_guard lock(m_zoomMutex);
+        changed = m_zoom.Pan(delta);
+    }
+    if (changed)
+        emit ZoomChanged();
+    event->accept();
+}
+
+void CQorViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_panning && event->button() == Qt::LeftButton) {
+        m_panning = false;
+        setCursor(IsZoomed() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CQorViewer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        ResetZoom();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void CQorViewer::SetFit(Fit fit)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "playback/IRenderTarget.h"
+#include "playback/player/CViewZoom.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
 namespace playback
 {
@@ -30,6 +32,13 @@ public:
     void ShowFrame(const QImage &frame) override;
     // The view's size in device pixels.
     QSize PictureSize() const override;
+    QRectF SourceRect() const override;
+
+    // The zoom: the wheel magnifies at the pointer, a drag moves the
+    // magnified picture, a double-click with Ctrl (or ResetZoom) shows the
+    // whole picture again.
+    bool IsZoomed() const;
+    void ResetZoom();
 
     // The picture shown last (null before the first one).
     const QImage &LastFrame() const { return m_frame; }
@@ -41,13 +50,25 @@ public:
     void SetNotice(const QString &notice);
     const QString &Notice() const { return m_notice; }
 
+signals:
+    // The part of the picture shown changed: pictures must be made again.
+    void ZoomChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void NoteSize();
+    // Applies a change of the zoom made under the lock.
+    void ZoomMoved();
+    QPointF Fraction(const QPointF &point) const;
 
     void PaintNotice(QPainter &painter);
 
@@ -57,6 +78,10 @@ private:
     std::atomic<int> m_pictureWidth{0};
     std::atomic<int> m_pictureHeight{0};
     Fit m_fit = Fit::Stretch;
+    mutable std::mutex m_zoomMutex; // guards m_zoom: streaming threads read it
+    CViewZoom m_zoom;
+    bool m_panning = false;
+    QPointF m_panFrom;
     qint64 m_framesReceived = 0;
     qint64 m_framesPainted = 0;
 };

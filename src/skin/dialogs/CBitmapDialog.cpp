@@ -2,6 +2,7 @@
 
 #include "controls/BitmapFile.h"
 #include "controls/RegionFromBitmap.h"
+#include "controls/StretchBitmap.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -27,19 +28,40 @@ bool CBitmapDialog::SetBackground(const QString &path)
 
 bool CBitmapDialog::SetBackground(const QImage &bitmap)
 {
-    m_background = bitmap;
-    if (m_shaped)
-        ApplyShape();
-    update();
-    return !m_background.isNull();
+    m_source = bitmap;
+    FitBackground();
+    return !m_source.isNull();
 }
 
 void CBitmapDialog::ClearBackground()
 {
-    m_background = QImage();
+    SetBackground(QImage());
+}
+
+void CBitmapDialog::SetBackgroundStretch(const QRect &band)
+{
+    if (band == m_stretch)
+        return;
+    m_stretch = band;
+    FitBackground();
+}
+
+void CBitmapDialog::FitBackground()
+{
+    const QImage fitted = controls::StretchBitmap(m_source, m_stretch, size());
+    if (fitted.size() == m_background.size() && fitted.cacheKey() == m_background.cacheKey())
+        return;
+    m_background = fitted;
     if (m_shaped)
         ApplyShape();
     update();
+}
+
+void CBitmapDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_stretch.isEmpty())
+        FitBackground();
 }
 
 void CBitmapDialog::SetTransparentColor(unsigned colour)

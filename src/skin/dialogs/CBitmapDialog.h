@@ -33,7 +33,14 @@ public:
     // The same with a decoded bitmap (a null image: none).
     bool SetBackground(const QImage &bitmap);
     void ClearBackground();
-    const QImage &Background() const { return m_background; }
+    // The bitmap as loaded.
+    const QImage &Background() const { return m_source; }
+    // The columns and rows of the bitmap that grow with the window
+    // (StretchBitmap); empty: the bitmap keeps its size.
+    void SetBackgroundStretch(const QRect &band);
+    // What is painted and shapes the window: the bitmap stretched to the
+    // window's size.
+    const QImage &PaintedBackground() const { return m_background; }
 
     // Makes the background bitmap's pixels that are not of `colour`
     // (0xRRGGBB) the window's shape, and repaints.
@@ -63,15 +70,20 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ApplyShape();
+    // The painted background made again for the window's size.
+    void FitBackground();
 
     bool m_dragPending = false;
     bool m_placed = false;     // shown once: where it opens is settled
     bool m_manualDrag = false; // the window system could not move it: we do
     QPoint m_dragOffset;       // pointer minus window position at the press
+    QImage m_source;
     QImage m_background;
+    QRect m_stretch;
     QRegion m_shape;
     bool m_shaped = false;
     unsigned m_shapeColour = 0;

@@ -203,6 +203,8 @@ void CSkinDialog::ApplyWindowInfo(const SkinWindowInfo &info)
 {
     if (&info != &m_windowInfo)
         m_windowInfo = info;
+    // Stretched only once the window has its size.
+    SetBackgroundStretch(QRect());
     if (info.backgroundSource.isEmpty()) {
         ClearBackground();
     } else {
@@ -218,13 +220,46 @@ void CSkinDialog::ApplyWindowInfo(const SkinWindowInfo &info)
         SetTransparentColor(info.transparentColour);
     else
         ClearTransparentColor();
-    const CSkinArea *drag = m_skin->Model().GetArea(QStringLiteral("drag"));
-    SetDragRect(drag && drag->active ? drag->rect : info.rect);
     if (const CSkinText *title = m_skin->GetText(QStringLiteral("title")))
         setWindowTitle(title->text);
-    resize(std::max(0, info.rect.width()), std::max(0, info.rect.height()));
+    const QSize design(std::max(0, info.rect.width()), std::max(0, info.rect.height()));
+    if (info.resizable && isWindow()) {
+        // Never smaller than the skin draws it; as large as the user makes it.
+        setMinimumSize(design);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(isVisible() ? size().expandedTo(design) : design);
+        SetBackgroundStretch(info.stretch);
+        FollowSize();
+    } else {
+        resize(design);
+        SetFollowedDragRect();
+    }
     UpdateTextPalette(info);
     update();
+}
+
+void CSkinDialog::SetFollowedDragRect()
+{
+    const CSkinArea *drag = m_skin->Model().GetArea(QStringLiteral("drag"));
+    if (drag && drag->active)
+        SetDragRect(drag->rect);
+    else
+        SetDragRect(m_windowInfo.resizable ? rect() : m_windowInfo.rect);
+}
+
+void CSkinDialog::FollowSize()
+{
+    if (m_ownsSkin)
+        m_skin->Model().Layout().LayOut(size());
+    SetFollowedDragRect();
+    update();
+}
+
+void CSkinDialog::resizeEvent(QResizeEvent *event)
+{
+    CBitmapDialog::resizeEvent(event);
+    if (m_windowInfo.resizable)
+        FollowSize();
 }
 
 void CSkinDialog::UpdateTextPalette(const SkinWindowInfo &info)

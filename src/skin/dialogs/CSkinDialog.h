@@ -126,6 +126,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     // Paints steps 2 to 4 over the background: the skin's background colour,
     // the groups, then the valid and visible images, of the skin loads of
@@ -135,6 +136,10 @@ protected:
 
 private:
     void ApplyWindowInfo(const SkinWindowInfo &info);
+    // A resizable skin's elements placed for the window's size.
+    void FollowSize();
+    // The drag rectangle: the area "drag" where it now is, else the window.
+    void SetFollowedDragRect();
     void UpdateTextPalette(const SkinWindowInfo &info);
     bool OverLink(const QPoint &point) const;
 

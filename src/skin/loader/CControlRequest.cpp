@@ -47,6 +47,12 @@ QString CControlRequest::PictureFile(const CXmlNode &node, const QString &attrib
     return m_loader.PictureFile(node, attribute, path);
 }
 
+void CControlRequest::Follow(const CSkinElement &element, const QRect &design,
+                             std::function<void(const QRect &)> apply) const
+{
+    m_loader.Follow(element, design, std::move(apply));
+}
+
 void CControlRequest::Report(const CXmlNode &node, const QString &attribute, const QString &reason) const
 {
     m_loader.Report(node, attribute, reason);

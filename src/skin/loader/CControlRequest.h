@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class CXmlNode;
 class QWidget;
 
@@ -54,6 +56,10 @@ public:
     // the skin may not use is reported on `node` and gives an empty string,
     // as an empty path does.
     QString PictureFile(const CXmlNode &node, const QString &attribute, const QString &path) const;
+    // Lets a part of the control that the skin places itself (`element`, at
+    // `design`) follow the window's size as the element's anchors say.
+    void Follow(const CSkinElement &element, const QRect &design,
+                std::function<void(const QRect &)> apply) const;
     void Report(const CXmlNode &node, const QString &attribute, const QString &reason) const;
     // Loads a sheet page element into the page of that name of `sheet`.
     void LoadPage(const CXmlNode &page, QWidget *sheet) const;

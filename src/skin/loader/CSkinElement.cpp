@@ -71,6 +71,14 @@ Alignment CSkinElement::Align(QStringView name) const
     return value;
 }
 
+Anchors CSkinElement::Anchor() const
+{
+    QString problem;
+    const Anchors value = ParseAnchors(Raw(u"anchor"), Problem(problem));
+    Note(u"anchor", problem);
+    return value;
+}
+
 QRect CSkinElement::Place(const Alignment &alignment, const QRect &parent) const
 {
     const int width = Size(u"width", parent.width());

@@ -36,6 +36,8 @@ public:
     unsigned Colour(QStringView name, unsigned fallback) const;
     bool Boolean(QStringView name) const;
     Alignment Align(QStringView name) const;
+    // The edges the element keeps to ("anchor").
+    Anchors Anchor() const;
 
     // The element's rectangle against `parent` from "x", "y", "width" and
     // "height", aligned as `alignment` says, or as its own "align" says.

@@ -17,6 +17,7 @@
 #include "skin/xml/CXmlNode.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 
 #include <optional>
@@ -84,8 +85,19 @@ private:
 } // namespace
 
 CSkinLoader::CSkinLoader(CSkin &skin, CSkinDialog &window, SkinWindowInfo &info)
-    : m_skin(skin), m_window(window), m_info(info), m_diagnostics(skin.Diagnostics())
+    : m_skin(skin), m_window(window), m_info(info), m_diagnostics(skin.Diagnostics()),
+      m_follows(dynamic_cast<CSkinPropPage *>(&window) == nullptr)
 {
+}
+
+int CSkinLoader::Follow(const CSkinElement &element, const QRect &design,
+                        std::function<void(const QRect &)> apply)
+{
+    // Read for lint's sake on pages too, which do not follow.
+    const Anchors anchors = element.Anchor();
+    if (!m_follows)
+        return CSkinLayout::kWindowFrame;
+    return m_skin.Model().Layout().Add(m_frame, design, anchors, std::move(apply));
 }
 
 bool CSkinLoader::Load(QStringView text)
@@ -100,6 +112,9 @@ bool CSkinLoader::Load(QStringView text)
     if (root.Name().isEmpty())
         return false;
     LoadRoot(root);
+    if (m_follows)
+        m_skin.Model().Layout().SetDesignSize(m_info.rect.size());
+    m_frame = CSkinLayout::kWindowFrame;
     Walk(root, CMonitor::MonitorRect(&m_window));
     LoadFont(root);
     if (m_diagnostics)
@@ -132,6 +147,31 @@ void CSkinLoader::LoadRoot(const CXmlNode &root)
     m_info.transparentColour = e.Colour(u"transcolor", kDefaultTransparent);
     m_info.hasBackgroundColour = e.Has(u"backcolor");
     m_info.backgroundColour = e.Colour(u"backcolor", 0x000000);
+    m_info.resizable = e.Boolean(u"resizable");
+    m_info.stretch = Stretch(e);
+}
+
+QRect CSkinLoader::Stretch(const CSkinElement &root)
+{
+    const QString *value = root.Raw(u"stretch");
+    if (!value || value->isEmpty())
+        return QRect();
+    const QStringList parts = value->split(u' ', Qt::SkipEmptyParts);
+    QList<int> numbers;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (ok && n >= 0)
+            numbers.append(n);
+    }
+    if (numbers.size() != 4 || numbers[2] <= numbers[0] || numbers[3] <= numbers[1]) {
+        Report(root.Node(), QStringLiteral("stretch"),
+               QStringLiteral("\"%1\" is not \"LEFT TOP RIGHT BOTTOM\" with RIGHT > LEFT and BOTTOM > TOP; "
+                              "the background keeps its size")
+                   .arg(*value));
+        return QRect();
+    }
+    return QRect(QPoint(numbers[0], numbers[1]), QPoint(numbers[2] - 1, numbers[3] - 1));
 }
 
 void CSkinLoader::Walk(const CXmlNode &element, const QRect &parent)
@@ -156,6 +196,7 @@ void CSkinLoader::LoadArea(const CXmlNode &node, const QRect &parent)
     const QRect rect = e.Place(parent);
     CSkinArea *area = m_skin.Model().Areas().Obtain(name);
     area->rect = rect;
+    Follow(e, rect, [area](const QRect &to) { area->rect = to; });
     area->window = &m_window;
     area->active = true;
     area->link.clear();
@@ -200,6 +241,7 @@ void CSkinLoader::LoadImage(const CXmlNode &node, const QRect &parent)
     if (image->autoSize || rect.width() == 0 || rect.height() == 0)
         rect.setSize(bitmap.size());
     image->rect = rect;
+    Follow(e, rect, [image](const QRect &to) { image->rect = to; });
     image->transparent = e.Has(u"transcolor");
     image->transparentColour = e.Colour(u"transcolor", kDefaultTransparent);
     image->visible = e.Boolean(u"visible");
@@ -218,9 +260,16 @@ void CSkinLoader::LoadText(const CXmlNode &node, const QRect &parent)
 void CSkinLoader::LoadGroup(const CXmlNode &node, const QRect &parent)
 {
     QRect rect;
+    int frame = CSkinLayout::kWindowFrame;
     {
         const CSkinElement e(node, m_diagnostics);
         rect = e.Place(parent);
+        CGroupArray &groups = m_skin.Model().Groups();
+        const size_t index = groups.size();
+        frame = Follow(e, rect, [&groups, index](const QRect &to) {
+            if (index < groups.size())
+                groups[index].rect = to;
+        });
         CSkinGroup group;
         group.rect = rect;
         group.window = &m_window;
@@ -231,9 +280,12 @@ void CSkinLoader::LoadGroup(const CXmlNode &node, const QRect &parent)
         group.hasSource = !group.source.isEmpty();
         if (group.hasSource)
             group.bitmap = LoadBitmap(node, QStringLiteral("src"), group.source);
-        m_skin.Model().Groups().push_back(std::move(group));
+        groups.push_back(std::move(group));
     }
+    const int outer = m_frame;
+    m_frame = frame;
     Walk(node, rect);
+    m_frame = outer;
 }
 
 void CSkinLoader::LoadFont(const CXmlNode &root)
@@ -360,6 +412,10 @@ void CSkinLoader::LoadControl(const CXmlNode &node, const QRect &parent)
             window->move(rect.topLeft());
         else if (entry->placement != ControlPlacement::Maker)
             window->setGeometry(rect);
+        Follow(e, window->geometry(), [window = QPointer<QWidget>(window)](const QRect &to) {
+            if (window)
+                window->setGeometry(to);
+        });
         if (!tip.isEmpty())
             if (controls::CXInfoTip *toolTip = m_skin.ToolTip())
                 toolTip->RegisterTip(window, tip);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class CXmlNode;
 class QWidget;
 
@@ -46,6 +48,8 @@ public:
 
 private:
     void LoadRoot(const CXmlNode &root);
+    // The root's "stretch" band; empty when absent or unusable (reported).
+    QRect Stretch(const CSkinElement &root);
     void Walk(const CXmlNode &element, const QRect &parent);
     void LoadArea(const CXmlNode &node, const QRect &parent);
     void LoadImage(const CXmlNode &node, const QRect &parent);
@@ -53,6 +57,10 @@ private:
     void LoadGroup(const CXmlNode &node, const QRect &parent);
     void LoadControl(const CXmlNode &node, const QRect &parent);
     void LoadFont(const CXmlNode &root);
+    // Lets the element follow the window's size from `design` (its
+    // rectangle at the skin's size) as its anchors say, inside the current
+    // frame; returns its index as a frame.
+    int Follow(const CSkinElement &element, const QRect &design, std::function<void(const QRect &)> apply);
 
     // A skin bitmap by the path the skin gives; a path that does not load is
     // reported on `node` (attribute `attribute`). Null when it does not load.
@@ -77,6 +85,10 @@ private:
     CSkinDiagnostics *m_diagnostics;
     qint64 m_pictureBytes = 0; // decoded so far
     static inline qint64 s_pictureBudget = kPictureBudget;
+    // The group whose elements load now, in the skin's layout.
+    int m_frame = CSkinLayout::kWindowFrame;
+    // Whether what loads follows the window (a sheet page does not).
+    bool m_follows = true;
 };
 
 } // namespace skin

@@ -169,6 +169,35 @@ QRect PlaceRect(const Alignment &alignment, int x, int y, int width, int height,
     return QRect(left, top, width, height);
 }
 
+Anchors ParseAnchors(const QString *value, QString *problem)
+{
+    if (problem)
+        problem->clear();
+    Anchors anchors;
+    if (IsEmpty(value))
+        return anchors;
+    anchors.left = false;
+    anchors.top = false;
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    for (const QString &word : value->split(separators, Qt::SkipEmptyParts)) {
+        if (word == u"left")
+            anchors.left = true;
+        else if (word == u"right")
+            anchors.right = true;
+        else if (word == u"top")
+            anchors.top = true;
+        else if (word == u"bottom")
+            anchors.bottom = true;
+        else
+            Note(problem, QStringLiteral("\"%1\" is not an edge (left, right, top, bottom)").arg(word));
+    }
+    if (!anchors.right)
+        anchors.left = true;
+    if (!anchors.bottom)
+        anchors.top = true;
+    return anchors;
+}
+
 bool IsUrl(QStringView value)
 {
     // scheme ":" with a scheme of a letter followed by letters, digits, '+',

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "skin/model/CSkinLayout.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringView>
@@ -44,6 +46,12 @@ Alignment ParseAlignment(const QString *value, QString *problem = nullptr);
 // The rectangle of an element: w x h at (x, y) from the parent's left, centre
 // or right and top, middle or bottom edge. Halving truncates toward zero.
 QRect PlaceRect(const Alignment &alignment, int x, int y, int width, int height, const QRect &parent);
+
+// "anchor": the edges an element keeps its distance to, as words among
+// "left", "right", "top" and "bottom" separated by spaces or commas. Without
+// "right" an element keeps to the left, without "bottom" to the top; absent
+// or empty: left and top.
+Anchors ParseAnchors(const QString *value, QString *problem = nullptr);
 
 // True when `value` is a URL with a scheme of two or more characters
 // ("http://...", "mailto:..."), not a file path ("C:\\x", "pages/a.html").

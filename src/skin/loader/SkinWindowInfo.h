@@ -16,6 +16,14 @@ struct SkinWindowInfo {
     bool hasBackgroundColour = false;
     QRect rect; // window rectangle against the monitor; its size sizes the window
     bool border = false;
+    // "resizable": the window may grow beyond its rectangle's size; its
+    // elements follow it as their anchors say.
+    bool resizable = false;
+    // "stretch": the columns and rows of the background bitmap that grow
+    // with the window (left, top, right, bottom, in bitmap pixels); the
+    // parts before and after them keep their size. Empty: the bitmap is
+    // drawn at its own size.
+    QRect stretch;
 };
 
 } // namespace skin

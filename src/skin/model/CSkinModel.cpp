@@ -66,6 +66,7 @@ void CSkinModel::ResetForReload()
     for (int i = 0; i < m_images.Count(); ++i)
         m_images.At(i)->valid = false;
     m_groups.clear();
+    m_layout.Clear();
 }
 
 std::optional<ControlRef> CSkinModel::FindWindow(const QObject *window) const

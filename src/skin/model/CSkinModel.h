@@ -5,6 +5,7 @@
 #include "skin/model/CSkinGroup.h"
 #include "skin/model/CSkinImage.h"
 #include "skin/model/CSkinItemArray.h"
+#include "skin/model/CSkinLayout.h"
 #include "skin/model/CSkinText.h"
 #include "skin/model/ControlKind.h"
 
@@ -60,7 +61,8 @@ public:
     CSkinItem *NextItem(int type);
 
     // Before a window loads its skin again: every control hidden, every area
-    // inactive, every image invalid (bitmaps kept), texts kept, groups gone.
+    // inactive, every image invalid (bitmaps kept), texts kept, groups and
+    // the layout gone.
     void ResetForReload();
 
     // The container and number of a control window of this model.
@@ -74,6 +76,8 @@ public:
     CImageArray &Images() { return m_images; }
     CTextArray &Texts() { return m_texts; }
     CGroupArray &Groups() { return m_groups; }
+    // How the loaded elements follow the window's size.
+    CSkinLayout &Layout() { return m_layout; }
     const CGroupArray &Groups() const { return m_groups; }
 
 private:
@@ -89,6 +93,7 @@ private:
     CImageArray m_images;
     CTextArray m_texts;
     CGroupArray m_groups;
+    CSkinLayout m_layout;
     std::array<std::unique_ptr<CControlArray>, kContainerCount> m_controls;
 };
 
