@@ -31,7 +31,7 @@ endfunction()
 # One test executable per .cpp file in the calling folder. GUI tests get a
 # QApplication on the offscreen platform; the others a QCoreApplication.
 # XVFB tests (top-level window shapes need a real X server) run whole under
-# xvfb-run on the xcb platform. SERIAL tests measure playback against the
+# xvfb-run on the xcb platform, on a 1920 x 1080 screen. SERIAL tests measure playback against the
 # wall clock and run while no other test does. PROGRAMS are the programs the
 # tests run (dashplay-cli, dashplay): building a test builds them.
 function(dashplay_tests)
@@ -57,7 +57,8 @@ function(dashplay_tests)
     endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(ARG_XVFB)
-      add_test(NAME ${exe} COMMAND xvfb-run -a $<TARGET_FILE:${exe}>)
+      # A full-HD screen: the main window is tried larger than its skin.
+      add_test(NAME ${exe} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${exe}>)
       set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENV}" TIMEOUT 300)
     else()
       gtest_discover_tests(${exe}

@@ -626,4 +626,185 @@ TEST_F(PlayerDailyUse, TheCutShortNoticeLeftOpenHoldsNothingUp)
         << "the notice is still open";
 }
 
+// The main window on a large screen: resized to 1880 x 1040 the front view
+// grows with it (its picture, the same paused one, read by its frame code
+// over the grown rectangle, 2.9 times the area); F11 fills the screen and
+// Escape gives the window back its size.
+TEST_F(PlayerDailyUse, TheWindowGrowsAndFullScreenFillsTheScreen)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    QThread::msleep(500);
+    Key(QStringLiteral("space"));
+    QThread::msleep(600);
+    const ShownCode paused = Shown(main).first;
+    ASSERT_GE(paused.frame, 0);
+
+    // The view keeps 8 pixels to the window's left, top and panel edges.
+    const QRect grown(kFrontView.topLeft(), kFrontView.size() + QSize(600, 320));
+    const auto frontIn = [&](const QRect &view) {
+        return ReadShownCode(RootCapture(view.translated(WindowGeometry(main).topLeft())));
+    };
+    Xdotool({QStringLiteral("windowmove"), main, QStringLiteral("0"), QStringLiteral("0")});
+    Xdotool({QStringLiteral("windowsize"), main, QStringLiteral("1880"), QStringLiteral("1040")});
+    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry(main) == QRect(0, 0, 1880, 1040); }));
+    EXPECT_TRUE(WaitUntil([&] { return frontIn(grown).frame == paused.frame; }))
+        << "read " << frontIn(grown).frame << " for " << paused.frame;
+    EXPECT_FALSE(frontIn(grown).rear);
+    EXPECT_GE(double(grown.width()) * grown.height() / (kFrontView.width() * kFrontView.height()), 1.6);
+    Capture(main, QRect(QPoint(0, 0), QSize(1880, 1040)), QStringLiteral("grown"));
+
+    const QStringList screen = Xdotool({QStringLiteral("getdisplaygeometry")}).split(u' ');
+    ASSERT_EQ(screen.size(), 2);
+    const QSize screenSize(screen[0].toInt(), screen[1].toInt());
+    Key(QStringLiteral("F11"));
+    EXPECT_TRUE(WaitUntil([&] { return WindowGeometry(main) == QRect(QPoint(0, 0), screenSize); }))
+        << WindowGeometry(main).width() << "x" << WindowGeometry(main).height();
+    const QRect full(kFrontView.topLeft(), kFrontView.size() + screenSize - QSize(1280, 720));
+    EXPECT_TRUE(WaitUntil([&] { return frontIn(full).frame == paused.frame; }));
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return WindowGeometry(main).size() == QSize(1880, 1040); }));
+}
+
+// Paused, "." and "," move exactly one picture; the wheel magnifies the
+// front picture around the pointer (the frame code's strip, above the
+// pointer, grows by the wheel's factor) and "0" shows it whole again.
+TEST_F(PlayerDailyUse, OnePictureStepsAndTheWheelZoomsAtThePointer)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    QThread::msleep(500);
+    Key(QStringLiteral("space"));
+    QThread::msleep(600);
+    const int start = Shown(main).first.frame;
+    ASSERT_GT(start, 0);
+    for (const auto &[key, expected] : {std::pair{QStringLiteral("period"), start + 1},
+                                        std::pair{QStringLiteral("period"), start + 2},
+                                        std::pair{QStringLiteral("comma"), start + 1}}) {
+        Key(key);
+        const ShownCode shown = WaitForFrontFrame(main, [&](int frame) { return frame == expected; });
+        EXPECT_EQ(shown.frame, expected) << key.toStdString();
+    }
+    QThread::msleep(300);
+    EXPECT_EQ(Shown(main).first.frame, start + 1) << "a step plays nothing";
+
+    // The pointer on the middle of the code's second block.
+    const samples::FrameCodeGeometry g =
+        samples::CodeGeometry(kRecordingSize.width(), kRecordingSize.height());
+    const double sx = double(kFrontView.width()) / kRecordingSize.width();
+    const double sy = double(kFrontView.height()) / kRecordingSize.height();
+    const QPoint pointer(int((g.x0 + 1.5 * g.blockWidth) * sx), int((g.y0 + g.height / 2.0) * sy));
+    // How far the code's strip reaches above the pointer: pixels of the
+    // block's own colour.
+    const auto stripAbove = [&] {
+        const QImage view = RootCapture(kFrontView.translated(WindowGeometry(main).topLeft()));
+        const int under = qGray(view.pixel(pointer));
+        int y = pointer.y();
+        while (y > 0 && std::abs(qGray(view.pixel(pointer.x(), y - 1)) - under) < 40)
+            --y;
+        return pointer.y() - y;
+    };
+    const int before = stripAbove();
+    ASSERT_GT(before, 4);
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), main,
+             QString::number(kFrontView.x() + pointer.x()), QString::number(kFrontView.y() + pointer.y())});
+    for (int notch = 0; notch < 3; ++notch) // 1.25 ^ 3: 1.95 times
+        Xdotool({QStringLiteral("click"), QStringLiteral("4")});
+    EXPECT_TRUE(WaitUntil([&] { return stripAbove() >= before * 16 / 10; }))
+        << before << " -> " << stripAbove();
+    EXPECT_LE(stripAbove(), before * 22 / 10);
+    Key(QStringLiteral("0"));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(stripAbove() - before) <= 1; }));
+    EXPECT_EQ(Shown(main).first.frame, start + 1);
+}
+
+// A second start without a folder lists the folder of the first (nothing
+// plays by itself); Space after the settings dialog was opened and closed
+// plays, and pauses again.
+TEST_F(PlayerDailyUse, ASecondStartListsTheLastFolderAndSpaceWorksAfterADialog)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    ClickAt(main, 1252, 18); // "close"
+    ASSERT_TRUE(m_player.waitForFinished(30000));
+
+    Start({});
+    const QString unlock = WaitForWindow(QStringLiteral("^Unlock"));
+    ASSERT_FALSE(unlock.isEmpty()) << m_player.readAll().toStdString();
+    ClickAt(unlock, 180, 134);
+    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("pw")});
+    Key(QStringLiteral("Return"));
+    main = WaitForWindow(QStringLiteral("^dashplay$"));
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    std::vector<RowBand> rows;
+    EXPECT_TRUE(WaitUntil([&] {
+        rows = Rows(RootCapture(kList.translated(WindowGeometry(main).topLeft())));
+        return rows.size() == 4;
+    })) << rows.size() << " rows";
+    EXPECT_EQ(WindowName(main).toStdString(), "dashplay");
+
+    ClickAt(main, 1120, 18); // "setting"
+    const QString setupTitle = QStringLiteral("^Recorder settings");
+    const QString setup = WaitForWindow(setupTitle, 20000);
+    ASSERT_FALSE(setup.isEmpty()) << "no settings dialog";
+    // It asks for the card's folder first; without a card, it says so and
+    // closes when told OK.
+    const QString chooser = WaitForWindow(QStringLiteral("^SD Card Drive selection"), 20000);
+    ASSERT_FALSE(chooser.isEmpty()) << "no drive selection";
+    QThread::msleep(300);
+    const QRect chooserBox = WindowGeometry(chooser);
+    ClickAt(chooser, chooserBox.width() - 45, chooserBox.height() - 24); // "Cancel"
+    QString note;
+    WaitUntil([&] {
+        for (const QString &window : Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--name"), QStringLiteral("^dashplay$")})
+                                         .split(u'\n', Qt::SkipEmptyParts))
+            if (window != main)
+                note = window;
+        return !note.isEmpty();
+    });
+    if (!note.isEmpty()) {
+        QThread::msleep(300);
+        const QRect noteBox = WindowGeometry(note);
+        ClickAt(note, noteBox.width() - 68, noteBox.height() - 28); // "OK"
+    }
+    if (!WaitUntil(
+            [&] {
+                return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), setupTitle})
+                    .isEmpty();
+            },
+            3000))
+        ClickAt(setup, 380, 564); // "cancel"
+    EXPECT_TRUE(WaitUntil([&] {
+        return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        setupTitle})
+            .isEmpty();
+    })) << "the settings dialog stays";
+    Key(QStringLiteral("space"));
+    EXPECT_FALSE(WaitForPlaying(fronts[0]).isEmpty()) << "Space did not play";
+    QThread::msleep(500);
+    Key(QStringLiteral("space"));
+    QThread::msleep(400);
+    const int paused = Shown(main).first.frame;
+    QThread::msleep(500);
+    EXPECT_EQ(Shown(main).first.frame, paused) << "Space did not pause";
+    EXPECT_TRUE(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         setupTitle})
+                    .isEmpty())
+        << "Space opened the settings";
+}
+
 } // namespace
