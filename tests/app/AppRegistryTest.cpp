@@ -308,6 +308,9 @@ TEST_F(AppRegistry, ShippedDescriptionGivesTheMainWindowSettings)
         {"\\Config\\Volume", nullptr, 100},
         {"\\Config\\Brightness", nullptr, 0},
         {"\\Config\\SpeedUnit", nullptr, 0},
+        {"\\Window\\Geometry", "", 0},
+        {"\\Window\\FullScreen", nullptr, 0},
+        {"\\Window\\Maximized", nullptr, 0},
     };
     // Bound variables outlive the registry, which writes through them.
     QString texts[std::size(settings)];

@@ -468,7 +468,10 @@ void CQorPlayer::StepFrame(int direction)
     if (lengthMs <= 0)
         lengthMs = 1000 / 30;
     // From the picture a seek under way goes to, so that quick presses add up.
-    const int64_t from = m_seekTargetMs >= 0 ? m_seekTargetMs : RecordingStartMs(m_current) + frameMs;
+    // A picture's time is truncated to the millisecond: from the shown one,
+    // aim at the middle of its neighbour, never at an edge it may not reach.
+    const int64_t from =
+        m_seekTargetMs >= 0 ? m_seekTargetMs : RecordingStartMs(m_current) + frameMs + lengthMs / 2;
     const int64_t to = std::clamp<int64_t>(from + (direction > 0 ? lengthMs : -lengthMs), 0, GetDurationMs());
     RequestSeek(to, false);
     ReportPosition(GetPositionMs());
