@@ -103,6 +103,10 @@ TEST(PlayerProgram, FirstStartPlaysTheFolderAndCloseWritesTheSettings)
     ASSERT_TRUE(player.waitForFinished(20000)) << "still running after close";
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.exitCode(), 0);
+    // The web engine's settings go to the log, not to the terminal.
+    const QByteArray output = player.readAll();
+    EXPECT_FALSE(output.contains("qt.webenginecontext")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Init Parameters")) << output.toStdString();
 
     QSettings settings(home.filePath(u"config/dashplay/dashplay.conf"_qs), QSettings::IniFormat);
     EXPECT_TRUE(settings.value(u"Signature"_qs).toString().startsWith(u"$argon2id$"_qs));

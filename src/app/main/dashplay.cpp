@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/kinds/DomainControlKinds.h"
 #include "app/ui/CVANTO900App.h"
+#include "platform/ToolkitLog.h"
 #include "platform/graphics/Compositing.h"
 #include "platform/graphics/WebEngineProcesses.h"
 
@@ -122,6 +123,7 @@ int main(int argc, char **argv)
     std::optional<PlatformStartMessages> quietStart(std::in_place);
     app::CVANTO900App application(argc, argv);
     quietStart.reset();
+    platform::RouteToolkitChatterToLog();
     // Before the first window: the map's web view decides how it is drawn.
     platform::ChooseWebViewCompositing();
     const app::CommandLine line = app::ParseCommandLine(QCoreApplication::arguments().mid(1));

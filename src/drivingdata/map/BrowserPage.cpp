@@ -1,5 +1,7 @@
 #include "drivingdata/map/BrowserPage.h"
 
+#include "drivingdata/DrivingDataLog.h"
+
 #include <QDesktopServices>
 
 namespace drivingdata
@@ -70,11 +72,11 @@ QWebEnginePage *BrowserPage::createWindow(WebWindowType)
     return new ExternalLinkPage(this);
 }
 
-void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
-                                           const QString &)
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int line,
+                                           const QString &source)
 {
-    // A skin page's console output is its own business; the player prints
-    // nothing of it.
+    // A skin page's console output goes to the log, never to the terminal.
+    qCDebug(lcDrivingData).noquote() << "page console:" << source << line << message;
 }
 
 } // namespace drivingdata
