@@ -231,7 +231,10 @@ TEST(TileFetcher, AnMbTilesFileAnswersOfflineAndBeforeTheServer)
     const QString file = folder.filePath(QStringLiteral("offline.mbtiles"));
     const QByteArray tile = QByteArrayLiteral("\x89PNG\r\n\x1a\nfrom the file");
     // Zoom 10, column 500, row 300 from the north is TMS row 1023 - 300.
-    ASSERT_TRUE(MakeMbTiles(file, {{QStringLiteral("10/500/723"), tile}}));
+    // Beside it, a blob far larger than any tile, which is not read.
+    ASSERT_TRUE(MakeMbTiles(
+        file, {{QStringLiteral("10/500/723"), tile},
+               {QStringLiteral("10/503/723"), QByteArray(5 << 20, 'x').prepend("\x89PNG\r\n\x1a\n")}}));
 
     LocalTileServer server;
     TileSettings settings = From(server);
@@ -249,6 +252,7 @@ TEST(TileFetcher, AnMbTilesFileAnswersOfflineAndBeforeTheServer)
     const std::vector<TileImage> without = FetchAll(offline, Row(2));
     EXPECT_EQ(without[0].data, tile);
     EXPECT_TRUE(without[1].data.isEmpty());
+    EXPECT_TRUE(FetchAll(offline, {TileKey{10, 503, 300}})[0].data.isEmpty()) << "a 5 MB blob is no tile";
 }
 
 TEST(TileFetcher, AFileThatIsNoMbTilesFileIsSaidSo)

@@ -25,6 +25,9 @@ inline bool MakeMbTiles(const QString &path, const std::map<QString, QByteArray>
     }
     script += QStringLiteral("db.commit()\n");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    // The script on standard input: a large tile would not fit in an argument.
+    python.start(QStringLiteral("python3"), {QStringLiteral("-"), path});
+    python.write(script.toUtf8());
+    python.closeWriteChannel();
     return python.waitForFinished(20000) && python.exitCode() == 0;
 }

@@ -22,6 +22,8 @@ QString NewConnectionName()
     return QStringLiteral("dashplay-mbtiles-%1").arg(next++);
 }
 
+constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
+
 // MBTiles numbers rows from the south.
 int TmsRow(const TileKey &key)
 {
@@ -123,11 +125,13 @@ QByteArray MbTilesFile::Tile(const TileKey &key) const
     if (!IsOpen() || !key.IsValid())
         return {};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral(
-        "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?"));
+    // A tile is a small picture: a larger blob is not read at all.
+    query.prepare(QStringLiteral("SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND "
+                                 "tile_row = ? AND length(tile_data) <= ?"));
     query.addBindValue(key.z);
     query.addBindValue(key.x);
     query.addBindValue(TmsRow(key));
+    query.addBindValue(kMaxTileBytes);
     if (!query.exec() || !query.next())
         return {};
     return query.value(0).toByteArray();
