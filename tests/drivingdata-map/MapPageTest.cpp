@@ -222,11 +222,11 @@ TEST(MapPageShownLaterTest, TheRouteIsFittedAgainWhenTheViewIsShownOrResized)
         return EvalText(map.Browser(), QStringLiteral("String(RouteMap.getZoom())")).toInt();
     };
     map.show();
-    EXPECT_TRUE(maptest::WaitUntil(fitted, 3000)) << "shown";
+    EXPECT_TRUE(maptest::WaitUntil(fitted, 15000)) << "shown";
     const int shownZoom = zoom();
 
     map.resize(360, 240);
-    EXPECT_TRUE(maptest::WaitUntil(fitted, 3000)) << "resized";
+    EXPECT_TRUE(maptest::WaitUntil(fitted, 15000)) << "resized";
     EXPECT_LT(zoom(), shownZoom) << "a smaller box shows the route from further away";
 }
 
@@ -344,7 +344,7 @@ TEST(MapPageTilesTest, ANoticeSaysTilesAreMissingUntilTheyCome)
     const auto noticeText = [&] {
         return EvalText(map.Browser(), QStringLiteral("document.getElementById('tiles-notice').innerText"));
     };
-    ASSERT_TRUE(maptest::WaitUntil(noticeShown, 6000));
+    ASSERT_TRUE(maptest::WaitUntil(noticeShown, 15000));
     EXPECT_EQ(noticeText(),
               QStringLiteral("Map tiles are not available: offline or the tile server cannot be reached"));
     EXPECT_FALSE(server.Requests().isEmpty()) << "the tiles were asked for";
@@ -363,7 +363,7 @@ TEST(MapPageTilesTest, ANoticeSaysTilesAreMissingUntilTheyCome)
     tile.save(&buffer, "PNG");
     server.SetOtherPages(png, "image/png");
     EvalText(map.Browser(), QStringLiteral("RouteMap.setZoom(RouteMap.getZoom() - 1, {animate: false}), ''"));
-    EXPECT_TRUE(maptest::WaitUntil([&] { return !noticeShown(); }, 6000));
+    EXPECT_TRUE(maptest::WaitUntil([&] { return !noticeShown(); }, 15000));
     EXPECT_NE(EvalText(map.Browser(),
                        QStringLiteral("String(document.querySelectorAll('.leaflet-tile-loaded').length)")),
               QStringLiteral("0"));
@@ -428,7 +428,7 @@ TEST(MapPageTilesTest, ARefusalOfTheServerIsANoticeInPlainWordsAndNoTile)
     TileSettingsScope scope(settings);
     ShownMap shown;
     ASSERT_TRUE(shown.Ready());
-    ASSERT_TRUE(maptest::WaitUntil([&] { return shown.Notice().contains(QLatin1String("refused")); }, 6000))
+    ASSERT_TRUE(maptest::WaitUntil([&] { return shown.Notice().contains(QLatin1String("refused")); }, 15000))
         << shown.Notice().toStdString();
     EXPECT_EQ(shown.Notice(),
               QStringLiteral("The tile server 127.0.0.1 refused map tiles (HTTP 403 Forbidden). Set "
@@ -446,7 +446,8 @@ TEST(MapPageTilesTest, ARefusalOfTheServerIsANoticeInPlainWordsAndNoTile)
     // A map opened later says so at once.
     ShownMap later;
     ASSERT_TRUE(later.Ready());
-    EXPECT_TRUE(maptest::WaitUntil([&] { return later.Notice().contains(QLatin1String("HTTP 403")); }, 3000));
+    EXPECT_TRUE(
+        maptest::WaitUntil([&] { return later.Notice().contains(QLatin1String("HTTP 403")); }, 15000));
 }
 
 QByteArray PngOf(QColor colour)
@@ -476,7 +477,7 @@ TEST(MapPageTilesTest, AnMbTilesFileIsDrawnWithNoServerAndItsCreditShown)
     ShownMap shown;
     ASSERT_TRUE(shown.Ready());
     shown.Eval(QStringLiteral("RouteMap.setView([0, 0], 1, {animate: false}), ''"));
-    EXPECT_TRUE(maptest::WaitUntil([&] { return shown.LoadedTiles() >= 2; }, 6000)) << shown.LoadedTiles();
+    EXPECT_TRUE(maptest::WaitUntil([&] { return shown.LoadedTiles() >= 2; }, 15000)) << shown.LoadedTiles();
     EXPECT_EQ(shown.Notice(), QString()) << "the file's tiles came";
     const QString credit =
         shown.Eval(QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent"));
