@@ -205,6 +205,26 @@ TEST(CapturePaths, PhotoNamesAndExtensions)
             << c.chosen << " " << c.captureExt;
 }
 
+// The photo's Save As proposes the recording's name and the second shown.
+TEST(CapturePaths, ThePhotoNameNamesTheRecordingAndTheSecond)
+{
+    struct Case {
+        const char *recording;
+        qint64 ms;
+        const char *ext, *name;
+    };
+    const Case cases[] = {
+        {"/card/RECORD/20170628_090000_NF.MP4", 12999, "jpg", "20170628_090000_NF_at_12.jpg"},
+        {"/card/RECORD/20170628_090000_NF.MP4", 0, "", "20170628_090000_NF_at_0.jpg"},
+        {"/card/clip.v2.mp4", 61000, "png", "clip.v2_at_61.png"},
+        {"", 5000, "jpg", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProposedPhotoName(QString::fromUtf8(c.recording), c.ms, QString::fromUtf8(c.ext)),
+                  QString::fromUtf8(c.name))
+            << c.recording;
+}
+
 TEST(CapturePaths, SkinFiltersBecomeDialogFilters)
 {
     struct Case {
@@ -248,11 +268,15 @@ TEST_F(ReportCommandsTest, PhotoPausesAndWritesTheWindowWithBothPictures)
     ui.answers = {Path(QStringLiteral("shot")), Path(QStringLiteral("shot.png"))};
     Commands().Photo();
     EXPECT_EQ(player->GetState(), playback::CQorPlayer::kStatePaused);
-    Commands().Photo();
+    CReportCommands named = Commands();
+    named.SetRecording(QStringLiteral("/card/RECORD/20170628_090000_NF.MP4"));
+    named.Photo();
     EXPECT_EQ(player->GetState(), playback::CQorPlayer::kStatePaused);
 
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[0].fileName, QString());
+    EXPECT_EQ(ui.dialogs[1].fileName,
+              QStringLiteral("20170628_090000_NF_at_%1.jpg").arg(player->GetPositionMs() / 1000));
     EXPECT_EQ(ui.dialogs[0].filter, QStringLiteral("JPEG (*.jpg);;All files (*)"));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Files(), (QStringList{QStringLiteral("shot.jpg"), QStringLiteral("shot.png")}));

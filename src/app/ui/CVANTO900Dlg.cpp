@@ -931,6 +931,7 @@ void CVANTO900Dlg::OnPhoto()
 {
     reports::CReportCommands commands(this, Skin(), m_fixes);
     commands.SetOutputRules(platform::CSafeOutputFile::Existing::Replace, NeverWritten());
+    commands.SetRecording(m_recordings.Current());
     commands.Photo();
 }
 

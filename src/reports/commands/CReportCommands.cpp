@@ -127,8 +127,9 @@ void CReportCommands::Photo()
     playback::CQorPlayer *player = Player();
     if (!player || !ReadyToCapture(*player))
         return;
-    const QString chosen =
-        CommandUi().GetSaveFileName(m_window, QString(), FileDialogFilter(Text("capture_filter")));
+    const QString chosen = CommandUi().GetSaveFileName(
+        m_window, ProposedPhotoName(m_recording, player->GetPositionMs(), Text("capture_ext")),
+        FileDialogFilter(Text("capture_filter")));
     if (chosen.isEmpty())
         return;
     const QString path = PhotoPath(chosen, Text("capture_ext"));

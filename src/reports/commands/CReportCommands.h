@@ -77,6 +77,8 @@ public:
     // The address service's template instead of the skin's "address_url".
     void SetAddressUrl(const QString &urlTemplate) { m_addressUrl = urlTemplate; }
     void SetAddressTimeoutMs(int ms) { m_addressTimeoutMs = ms; }
+    // The open recording, whose name the photo's Save As proposes.
+    void SetRecording(const QString &path) { m_recording = path; }
     // The report template instead of "Report.src" beside the executable.
     void SetTemplatePath(const QString &path) { m_templatePath = path; }
     // What the outputs may replace: by default an existing file (the
@@ -114,6 +116,7 @@ private:
     QStringList m_inputs;
     std::function<void(const QString &)> m_addressFailure;
     QString m_addressMissed; // why the last report has no address
+    QString m_recording;
 };
 
 } // namespace reports

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace reports
 {
 
@@ -26,6 +28,20 @@ QString PhotoPath(const QString &chosen, const QString &captureExt)
         return base;
     const QString ext = IsCaptureExtension(captureExt) ? captureExt : QLatin1String(kDefaultCaptureExtension);
     return base + QLatin1Char('.') + ext;
+}
+
+QString ProposedPhotoName(const QString &recording, std::int64_t positionMs, const QString &captureExt)
+{
+    const QString base = QFileInfo(recording).completeBaseName();
+    if (base.isEmpty())
+        return {};
+    // The extension as PhotoPath gives one to a bare name (a dot in the
+    // recording's name is no extension here).
+    const QString extension = PhotoPath(QStringLiteral("x"), captureExt).mid(1);
+    return QStringLiteral("%1_at_%2%3")
+        .arg(base)
+        .arg(std::max<std::int64_t>(positionMs, 0) / 1000)
+        .arg(extension);
 }
 
 QString FileDialogFilter(const QString &skinFilter)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace reports
 {
 
@@ -18,6 +20,11 @@ bool IsCaptureExtension(const QString &text);
 // with captureExt, or "jpg" when captureExt is not an extension ("shot" gives
 // "shot.jpg"). A dot at the end of the name counts as no extension.
 QString PhotoPath(const QString &chosen, const QString &captureExt);
+
+// The name the photo's Save As proposes: the recording's name without its
+// extension, "_at_", the whole seconds into it, and the capture extension
+// (RECORDING_at_12.jpg); empty without a recording.
+QString ProposedPhotoName(const QString &recording, std::int64_t positionMs, const QString &captureExt);
 
 // A file filter in the skins' notation, "JPEG (*.jpg)|*.jpg|All (*.*)|*.*||"
 // (description and patterns in turn, patterns separated by ";"), turned into
