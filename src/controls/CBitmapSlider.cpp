@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace controls
 {
@@ -336,7 +337,8 @@ void CBitmapSlider::DragTo(int along)
         if (pixel == PixelOfValue(m_position))
             return;
         const int before = m_position;
-        SetValue(ValueOfPixel(pixel));
+        const bool nearHome = m_hasHome && std::abs(pixel - PixelOfValue(m_home)) <= m_homePixels;
+        SetValue(nearHome ? m_home : ValueOfPixel(pixel));
         if (m_position != before)
             Post(SLIDER_MOVING, m_position);
         return;
@@ -352,6 +354,25 @@ void CBitmapSlider::DragTo(int along)
         if (m_lowerPosition != before)
             Post(SLIDER_MOVING, m_lowerPosition);
     }
+}
+
+void CBitmapSlider::SetHome(int value, int pixels)
+{
+    m_hasHome = true;
+    m_home = value;
+    m_homePixels = std::max(0, pixels);
+}
+
+void CBitmapSlider::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !isEnabled() || !m_hasHome || m_rangeMode) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    SetValue(m_home);
+    Post(SLIDER_MOVING, m_position);
+    Post(SLIDER_MOVED, m_position);
+    update();
 }
 
 void CBitmapSlider::mouseReleaseEvent(QMouseEvent *event)

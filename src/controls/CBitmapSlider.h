@@ -43,6 +43,9 @@ public:
     // Position (the upper thumb in range mode): limited to the maximum, then
     // to at least the minimum (in range mode at least lower position + 1000).
     void SetValue(int value);
+    // A value the thumb snaps to when dragged within `pixels` of it, and goes
+    // back to on a double-click (the middle of a brightness or rate slider).
+    void SetHome(int value, int pixels);
     int GetValue() const { return m_position; }
 
     // Range mode: lower position limited to at least the minimum, then to at
@@ -111,6 +114,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -139,6 +143,9 @@ private:
     int m_maximum = 100;
     int m_minimum = 0;
     int m_position = 0;
+    bool m_hasHome = false;
+    int m_home = 0;
+    int m_homePixels = 0;
     bool m_rangeMode = false;
     bool m_dragLower = false;
     bool m_dragUpper = false;

@@ -218,6 +218,25 @@ TEST_F(BitmapSlider, ClickOnTheChannelJumpsThenReportsOnRelease)
     EXPECT_EQ(ThumbSeenAt(Screen()), 120);
 }
 
+// Near its home value the thumb snaps to it; a double-click goes back to it
+// and reports the move as a drag that ended there.
+TEST_F(BitmapSlider, SnapsToItsHomeAndADoubleClickGoesBack)
+{
+    slider->SetHome(95, 6); // pixel 100
+    for (const auto &[pixel, value] : {std::pair{103, 95}, std::pair{94, 95}, std::pair{110, 105}}) {
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(pixel, 10));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(pixel, 10));
+        EXPECT_EQ(slider->GetValue(), value) << "at pixel " << pixel;
+    }
+    Delivered();
+    QTest::mouseDClick(slider, Qt::LeftButton, {}, QPoint(180, 10));
+    EXPECT_EQ(slider->GetValue(), 95);
+    const auto messages = Delivered();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.back().type, SLIDER_MOVED);
+    EXPECT_EQ(messages.back().position, 95);
+}
+
 TEST_F(BitmapSlider, DragKeepsTheGrabPointAndStopsAtTheEnds)
 {
     slider->SetValue(50); // centre 55, thumb pixels 50 to 59

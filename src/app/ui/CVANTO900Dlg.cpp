@@ -99,6 +99,9 @@ constexpr int kKindColumn = 1;
 // After the kind of a recording that was cut short.
 constexpr QChar kCutShortMark(0x26A0);
 
+// How near the middle of the brightness and rate sliders the thumb snaps
+// to it (no brightness, normal speed).
+constexpr int kSnapPixels = 6;
 // How far Up and Down move the volume.
 constexpr int kVolumeStep = 5;
 
@@ -386,11 +389,13 @@ void CVANTO900Dlg::SetUpSliders()
     if (controls::CBitmapSlider *bright = m_views->Slider(QStringLiteral("brt_slider"))) {
         bright->SetValueRange(0, 510);
         bright->SetValue(255);
+        bright->SetHome(255, kSnapPixels);
     }
     m_views->SetLabelText(QStringLiteral("bright"), BrightnessText(m_stored.brightness));
     if (controls::CBitmapSlider *speed = m_views->Slider(QStringLiteral("spd_slider"))) {
         speed->SetValueRange(kRateSliderMin, kRateSliderMax);
         speed->SetValue(kRateSliderNormal);
+        speed->SetHome(kRateSliderNormal, kSnapPixels);
     }
     m_views->SetLabelText(QStringLiteral("speed"), RateText(m_rate));
     if (controls::CBitmapSlider *position = m_views->Slider(QStringLiteral("play_slider")))
