@@ -2,8 +2,6 @@
 // opens, and the map window that "map_zoom" shows and its "close" hides.
 #include "MainWindowTestSupport.h"
 
-#include "platform/MessageEvent.h"
-
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "recordings/dialogs/BrowseForFolder.h"
@@ -102,9 +100,8 @@ TEST_F(MainWindowDialogs, TheMapWindowOpenedWhilePausedShowsTheMarker)
     auto *own = m_window->GetControlAs<drivingdata::CMapCtrl>(skin::kKindMap, u"trace_map"_qs);
     ASSERT_NE(own, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return own->IsPageLoaded(); }, 10000));
-    // The paused moment, as a seek's position message gives it.
-    platform::MessageEvent position(CQorPlayer::kMsgPosition, 0, 2500);
-    QCoreApplication::sendEvent(m_window.get(), &position);
+    // The paused moment, as a seek's position gives it.
+    Q_EMIT m_window->Player()->PositionChanged(2500);
     ASSERT_GT(own->LastSentIndex(), 0);
     ASSERT_TRUE(Click(*m_window, "map_zoom"));
     ASSERT_NE(m_window->MapWindow(), nullptr);

@@ -6,7 +6,6 @@
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
-#include "platform/MessageEvent.h"
 #include "playback/CMediaEngine.h"
 #include "skin/CSkinPackStore.h"
 
@@ -46,11 +45,10 @@ bool WaitForMapPage(const app::CVANTO900Dlg &window)
     return Map(window)->IsPageLoaded();
 }
 
-// A position message as the player's timer sends it.
+// A position as the player's timer reports it.
 void SendPosition(app::CVANTO900Dlg &window, int ms)
 {
-    platform::MessageEvent message(CQorPlayer::kMsgPosition, 0, ms);
-    QCoreApplication::sendEvent(&window, &message);
+    Q_EMIT window.Player()->PositionChanged(ms);
 }
 
 class MainWindowPlayback : public MainWindowTest

@@ -25,6 +25,7 @@ protected:
     {
         host.resize(400, 200);
         ASSERT_TRUE(player.Create(QRect(10, 20, 340, 100), &host, 0xEF50));
+        host.Follow(&player);
     }
 
     CHostWindow host;
@@ -280,13 +281,13 @@ TEST_F(PlayerControlTest, OperationsWithoutARecording)
     EXPECT_TRUE(host.messages.empty());
     player.SeekMs(500, true);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].message, CQorPlayer::kMsgPosition);
+    EXPECT_EQ(host.messages[0].message, playertest::kPosition);
     EXPECT_EQ(host.messages[0].second, 0);
     const QImage shot = player.Snapshot(-1);
     EXPECT_EQ(shot.size(), player.size());
     EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 0, 0));
     player.Stop();
-    EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgStopped);
+    EXPECT_EQ(host.messages.back().message, playertest::kStopped);
     EXPECT_EQ(player.GetState(), CQorPlayer::kStateStopped);
 }
 

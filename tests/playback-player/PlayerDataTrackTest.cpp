@@ -82,6 +82,7 @@ protected:
 
         player = new CQorPlayer;
         ASSERT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        host.Follow(player);
         player->SetSeparateFiles(true);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);
@@ -220,10 +221,10 @@ TEST_F(PlayerDataTrackTest, EveryViewFollowsThePosition)
     player->Play();
     QTest::qWait(2400);
     player->Pause();
-    const int ticks = host.Count(CQorPlayer::kMsgPosition);
+    const int ticks = host.Count(playertest::kPosition);
     ASSERT_GE(ticks, 15);
 
-    const uint32_t last = uint32_t(host.Last(CQorPlayer::kMsgPosition)->second);
+    const uint32_t last = uint32_t(host.Last(playertest::kPosition)->second);
     EXPECT_EQ(graph->GetCurrentIndex(), graph->SampleAt(last));
     EXPECT_GE(graph->GetCurrentIndex(), 15);
     const int reading = gauge->ReadingAt(int32_t(last));
@@ -252,7 +253,7 @@ TEST_F(PlayerDataTrackTest, EveryViewFollowsThePosition)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.act();
-        EXPECT_EQ(uint32_t(host.Last(CQorPlayer::kMsgPosition)->second), c.at);
+        EXPECT_EQ(uint32_t(host.Last(playertest::kPosition)->second), c.at);
         EXPECT_EQ(graph->GetCurrentIndex(), graph->SampleAt(c.at));
         EXPECT_EQ(gauge->GetLastIndex(), gauge->ReadingAt(int32_t(c.at)));
         EXPECT_EQ(map->LastSentIndex(), map->FindSample(int32_t(c.at)));

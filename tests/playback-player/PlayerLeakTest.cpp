@@ -110,6 +110,7 @@ protected:
     {
         player = std::make_unique<CQorPlayer>();
         EXPECT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        host.Follow(player.get());
         player->SetSeparateFiles(separate);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);

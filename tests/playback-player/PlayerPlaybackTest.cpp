@@ -49,6 +49,7 @@ protected:
     {
         player = std::make_unique<CQorPlayer>();
         EXPECT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        host.Follow(player.get());
         player->SetSeparateFiles(separate);
         if (views > 0)
             player->AddView("front", kFirstRect, true);
@@ -134,12 +135,12 @@ TEST_F(PlayerPlaybackTest, PositionMessagesEveryTickWhilePlaying)
     CQorPlayer &p = OpenSeparate();
     p.Play();
     ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.front().message, CQorPlayer::kMsgPlaying);
+    EXPECT_EQ(host.messages.front().message, playertest::kPlaying);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStatePlaying);
     QTest::qWait(1050);
     std::vector<playertest::Message> ticks;
     for (const auto &m : host.messages)
-        if (m.message == CQorPlayer::kMsgPosition)
+        if (m.message == playertest::kPosition)
             ticks.push_back(m);
     ASSERT_GE(ticks.size(), 7u);
     EXPECT_LE(ticks.size(), 11u);
@@ -160,7 +161,7 @@ TEST_F(PlayerPlaybackTest, PauseShowsOneFrameOnBothAndReportsThePosition)
     p.Pause();
     ASSERT_EQ(host.messages.size(), before + 1);
     const playertest::Message &paused = host.messages.back();
-    EXPECT_EQ(paused.message, CQorPlayer::kMsgPaused);
+    EXPECT_EQ(paused.message, playertest::kPaused);
     EXPECT_EQ(paused.first, p.GetPositionMs());
     EXPECT_GT(paused.first, 400);
     EXPECT_EQ(paused.second, 0);
@@ -198,7 +199,7 @@ TEST_F(PlayerPlaybackTest, SeeksAndStepsMoveBothViewsTogether)
         const size_t before = host.messages.size();
         c.act();
         ASSERT_EQ(host.messages.size(), before + 1);
-        EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPosition);
+        EXPECT_EQ(host.messages.back().message, playertest::kPosition);
         EXPECT_NEAR(double(host.messages.back().second), double(c.expectedMs), 1.0);
         EXPECT_NEAR(double(p.GetPositionMs()), double(c.expectedMs), 1.0);
         ExpectSameFrame(c.name);
@@ -280,7 +281,7 @@ TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
         p.SeekMs(int32_t(duration - 5), false);
         p.StepForward(10);
         EXPECT_EQ(p.GetPositionMs(), duration - 1);
-        EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPosition);
+        EXPECT_EQ(host.messages.back().message, playertest::kPosition);
         EXPECT_EQ(host.messages.back().second, duration - 1);
         // With 10 ms left the step is taken, and ends at the end.
         p.SeekMs(int32_t(duration - 10), false);
@@ -360,16 +361,16 @@ TEST_F(PlayerPlaybackTest, TheEndStopsWithTheMessagesInOrder)
     const int64_t duration = p.GetDurationMs();
     p.SeekMs(int32_t(duration - 300), false);
     p.Play();
-    ASSERT_TRUE(SpinUntil([&] { return host.Count(CQorPlayer::kMsgStopped) > 0; }, 3000));
+    ASSERT_TRUE(SpinUntil([&] { return host.Count(playertest::kStopped) > 0; }, 3000));
     QTest::qWait(250);
     const std::vector<int> numbers = host.Numbers();
     ASSERT_GE(numbers.size(), 3u);
-    EXPECT_EQ(numbers.front(), CQorPlayer::kMsgPlaying);
-    EXPECT_EQ(numbers[numbers.size() - 2], CQorPlayer::kMsgStopped);
-    EXPECT_EQ(numbers.back(), CQorPlayer::kMsgPosition);
+    EXPECT_EQ(numbers.front(), playertest::kPlaying);
+    EXPECT_EQ(numbers[numbers.size() - 2], playertest::kStopped);
+    EXPECT_EQ(numbers.back(), playertest::kPosition);
     EXPECT_EQ(host.messages.back().second, duration);
     for (size_t i = 1; i + 2 < numbers.size(); ++i)
-        EXPECT_EQ(numbers[i], CQorPlayer::kMsgPosition);
+        EXPECT_EQ(numbers[i], playertest::kPosition);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
     // The recording is closed; the views keep their last pictures.
     EXPECT_EQ(p.Engine()->GetState(), -1);
@@ -383,8 +384,8 @@ TEST_F(PlayerPlaybackTest, TheStoppedHandlerMayOpenTheNextRecording)
     CQorPlayer &p = OpenSeparate();
     const QStringList files = Separate();
     bool reopened = false;
-    host.onMessage = [&](const platform::MessageEvent &m) {
-        if (m.Message() == CQorPlayer::kMsgStopped && !reopened) {
+    host.onMessage = [&](const playertest::Message &m) {
+        if (m.message == playertest::kStopped && !reopened) {
             reopened = true;
             ASSERT_GT(p.OpenPair(files.value(0), files.value(1), nullptr), 0);
             p.Play();
@@ -406,7 +407,7 @@ TEST_F(PlayerPlaybackTest, StopClosesAndReports)
     p.Play();
     QTest::qWait(200);
     p.Stop();
-    EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgStopped);
+    EXPECT_EQ(host.messages.back().message, playertest::kStopped);
     EXPECT_EQ(p.GetState(), CQorPlayer::kStateStopped);
     EXPECT_EQ(p.Engine()->GetState(), -1);
     const size_t after = host.messages.size();
@@ -417,7 +418,7 @@ TEST_F(PlayerPlaybackTest, StopClosesAndReports)
     EXPECT_EQ(host.messages.size(), after);
     // Playing again needs an open; Play itself still reports.
     p.Play();
-    EXPECT_EQ(host.messages.back().message, CQorPlayer::kMsgPlaying);
+    EXPECT_EQ(host.messages.back().message, playertest::kPlaying);
     EXPECT_EQ(p.GetPositionMs(), 0);
 }
 
@@ -475,6 +476,7 @@ TEST_F(PlayerPlaybackTest, PicturesComeAtTheViewSizeAndGrabsAtTheRecordingSize)
 {
     player = std::make_unique<CQorPlayer>();
     ASSERT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+    host.Follow(player.get());
     player->SetSeparateFiles(true);
     player->AddView("front", QRect(0, 0, 160, 90), true);
     // Odd sizes, rows not whole groups of 16 pixels: the converter works in

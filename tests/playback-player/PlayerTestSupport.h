@@ -10,7 +10,6 @@
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
-#include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
 #include "playback/player/CQorViewer.h"
 
@@ -25,15 +24,23 @@
 namespace playertest
 {
 
-// One message the player sent, with the time it arrived.
+// What the player reported, in the order of its signals.
+enum Report : int {
+    kStopped = 1, // StateChanged(kStateStopped)
+    kPlaying,     // StateChanged(kStatePlaying)
+    kPaused,      // StateChanged(kStatePaused); first: the position then
+    kPosition,    // PositionChanged; second: the position
+};
+
+// One report of the player, with the time it arrived.
 struct Message {
     int message = 0;
-    std::intptr_t first = 0;
-    std::intptr_t second = 0;
+    std::int64_t first = 0;
+    std::int64_t second = 0;
     qint64 atMs = 0; // since the host was made
 };
 
-// The player's parent: records the numbered messages; on a position message
+// The player's parent: records the player's reports (Follow); on a position
 // it hands the position to the map, the graph and the gauge, as the main
 // window does.
 class CHostWindow : public QWidget
@@ -41,24 +48,26 @@ class CHostWindow : public QWidget
 public:
     CHostWindow() { clock.start(); }
 
-    bool event(QEvent *e) override
+    // Records the reports of player from now on (directly connected, so a
+    // handler runs inside the player's calls, as the main window's do).
+    void Follow(playback::CQorPlayer *player)
     {
-        if (e->type() < playback::CQorPlayer::kMsgStopped || e->type() > playback::CQorPlayer::kMsgPosition)
-            return QWidget::event(e);
-        const auto *m = static_cast<platform::MessageEvent *>(e);
-        messages.push_back({m->Message(), m->First(), m->Second(), clock.elapsed()});
-        if (m->Message() == playback::CQorPlayer::kMsgPosition) {
-            const auto t = uint32_t(m->Second());
+        QObject::connect(player, &playback::CQorPlayer::StateChanged, this, [this, player](int state) {
+            const int kind = state == playback::CQorPlayer::kStateStopped   ? kStopped
+                             : state == playback::CQorPlayer::kStatePlaying ? kPlaying
+                                                                            : kPaused;
+            Record({kind, kind == kPaused ? player->GetPositionMs() : 0, 0, 0});
+        });
+        QObject::connect(player, &playback::CQorPlayer::PositionChanged, this, [this](qint64 ms) {
+            const auto t = uint32_t(ms);
             if (graph && graph->GetCount() > 0)
                 graph->SetPosition(t);
             if (gauge && gauge->GetCount() > 0)
                 gauge->ShowSpeedAt(int32_t(t));
             if (map && !map->Samples().isEmpty())
                 map->ShowPosition(int32_t(t));
-        }
-        if (onMessage)
-            onMessage(*m);
-        return true;
+            Record({kPosition, 0, ms, 0});
+        });
     }
 
     // Message numbers in arrival order, from index `from` on.
@@ -89,7 +98,16 @@ public:
     drivingdata::CGSensorGraph *graph = nullptr;
     drivingdata::CSpeedCtrl *gauge = nullptr;
     drivingdata::CMapCtrl *map = nullptr;
-    std::function<void(const platform::MessageEvent &)> onMessage;
+    std::function<void(const Message &)> onMessage;
+
+private:
+    void Record(Message m)
+    {
+        m.atMs = clock.elapsed();
+        messages.push_back(m);
+        if (onMessage)
+            onMessage(m);
+    }
 };
 
 // Sample recordings, written once per test program (ctest runs each test in

@@ -54,6 +54,7 @@ protected:
         host.resize(660, 200);
         host.show();
         EXPECT_TRUE(player.Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        host.Follow(&player);
         player.SetSeparateFiles(true);
         player.AddView("front", kFirstRect, true);
         player.AddView("rear", kSecondRect, true);

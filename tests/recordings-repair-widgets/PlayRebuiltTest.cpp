@@ -40,6 +40,7 @@ protected:
         host.map = map;
         player = new CQorPlayer;
         ASSERT_TRUE(player->Create(QRect(0, 0, 660, 180), &host, 0xEF50));
+        host.Follow(player);
         player->SetSeparateFiles(true);
         player->AddView("front", QRect(0, 0, 320, 180), true);
         player->AddView("rear", QRect(330, 0, 320, 180), true);
@@ -105,9 +106,9 @@ TEST_F(PlayRebuiltTest, TheRebuiltCopyPlaysWithItsMapAndCurves)
     // It plays: position messages arrive and the views paint the pictures of
     // the position.
     player->Play();
-    ASSERT_TRUE(playertest::SpinUntil([&] { return host.Count(CQorPlayer::kMsgPosition) >= 8; }, 5000));
+    ASSERT_TRUE(playertest::SpinUntil([&] { return host.Count(playertest::kPosition) >= 8; }, 5000));
     player->Pause();
-    const auto *last = host.Last(CQorPlayer::kMsgPosition);
+    const auto *last = host.Last(playertest::kPosition);
     ASSERT_NE(last, nullptr);
     EXPECT_GT(last->second, 300);
     EXPECT_EQ(graph->GetCurrentIndex(), graph->SampleAt(uint32_t(last->second)));

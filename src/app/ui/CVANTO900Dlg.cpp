@@ -24,6 +24,7 @@
 #include "drivingdata/dialogs/CMapDlg.h"
 #include "drivingdata/map/CMapCtrl.h"
 #include "drivingdata/map/MapTiles.h"
+#include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "evidence/dialogs/CCopyCardDlg.h"
 #include "export/JoltFinder.h"
@@ -418,37 +419,33 @@ void CVANTO900Dlg::HookUpPlayer()
     m_player->SetApplyPictureAtOpen(true);
     m_channelCount = m_player->GetViewCount();
     connect(m_player, &playback::CQorPlayer::RecordingChanged, this, &CVANTO900Dlg::OnRecordingChanged);
+    // Direct connections: the handlers run inside the player's calls, as
+    // the end's stop opening the next row relies on.
+    connect(m_player, &playback::CQorPlayer::StateChanged, this, [this](int state) {
+        if (m_closing)
+            return;
+        if (state == playback::CQorPlayer::kStateStopped)
+            OnStopped();
+        else if (state == playback::CQorPlayer::kStatePlaying)
+            OnPlaying();
+        else if (state == playback::CQorPlayer::kStatePaused)
+            OnPaused();
+    });
+    connect(m_player, &playback::CQorPlayer::PositionChanged, this, [this](qint64 ms) {
+        if (!m_closing)
+            OnPosition(ms);
+    });
 }
 
-// --- Messages of the player control and the seek request ---
+// --- The G-sensor graph's seek request ---
 
 bool CVANTO900Dlg::event(QEvent *event)
 {
-    const int type = int(event->type());
-    if (type >= playback::CQorPlayer::kMsgStopped && type <= kMsgSeekRequest) {
-        if (m_closing)
-            return true;
-        const auto *message = static_cast<platform::MessageEvent *>(event);
-        switch (type) {
-        case playback::CQorPlayer::kMsgStopped:
-            OnStopped();
-            break;
-        case playback::CQorPlayer::kMsgPlaying:
-            OnPlaying();
-            break;
-        case playback::CQorPlayer::kMsgPaused:
-            OnPaused();
-            break;
-        case playback::CQorPlayer::kMsgPosition:
-            OnPosition(std::int32_t(message->Second()));
-            break;
-        case kMsgSeekRequest:
-            SeekTo(std::int32_t(message->Second()), false);
-            break;
-        }
-        return true;
-    }
-    return CSkinDialog::event(event);
+    if (int(event->type()) != drivingdata::kGraphSeekMessage)
+        return CSkinDialog::event(event);
+    if (!m_closing)
+        SeekTo(std::int32_t(static_cast<platform::MessageEvent *>(event)->Second()), false);
+    return true;
 }
 
 void CVANTO900Dlg::OnStopped()
@@ -502,9 +499,10 @@ void CVANTO900Dlg::OnPaused()
     ShowControl(QStringLiteral("play"), kKindImgButton, true);
 }
 
-void CVANTO900Dlg::OnPosition(std::int32_t ms)
+void CVANTO900Dlg::OnPosition(std::int64_t ms)
 {
-    m_views->ShowPosition(ms);
+    m_views->ShowPosition(
+        std::int32_t(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max())));
 }
 
 // The player queues the request (latest wins) and returns: a slider dragged

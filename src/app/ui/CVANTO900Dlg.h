@@ -88,21 +88,18 @@ enum class StartupOutcome {
 // (MainWindowSettings), the catalogue and the run-through of the list
 // (RecordingList), what the views show (PlaybackViews), the map window's life
 // (MapWindowHolder) and the keyboard (KeyRouter). This class wires the skin's
-// controls to its commands and the player's messages to the views.
+// controls to its commands and the player's signals to the views.
 //
-// The player control reports to this window with numbered messages, sent
-// synchronously (stopped 0x8001, playing 0x8002, paused 0x8003, position
-// 0x8004); the G-sensor graph posts its seek requests (0x8005). The
-// position slider and the jolt keys ask the player directly: it queues
-// seeks itself. Every view follows the position message; the window has no
-// timer of its own.
+// The player control reports to this window by its signals (state and
+// position, directly connected); the G-sensor graph posts its seek requests
+// (kGraphSeekMessage). The position slider and the jolt keys ask the player
+// directly: it queues seeks itself. Every view follows the position; the
+// window has no timer of its own.
 class CVANTO900Dlg : public skin::CSkinDialog
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMsgSeekRequest = 0x8005;
-
     explicit CVANTO900Dlg(MainWindowOptions options = {}, QWidget *parent = nullptr);
     // Stops the player, then tears down in this order: the map window, the
     // recorder's settings object, the parser, the settings (which writes
@@ -231,7 +228,7 @@ private:
     void OnStopped();
     void OnPlaying();
     void OnPaused();
-    void OnPosition(std::int32_t ms);
+    void OnPosition(std::int64_t ms);
     // The end of a recording, run from the event loop after the stop.
     void NextAtEnd();
 
@@ -291,7 +288,7 @@ private:
     drivingdata::CGpsArray m_fixes;
     MainWindowSettings m_stored;
     QString m_archiveFolder; // where the card was copied last, for the next copy
-    int m_rate = 10; // tenths of normal speed, 5 to 20
+    int m_rate = 10;         // tenths of normal speed, 5 to 20
     // The seek request posted and not yet handled.
     int m_channelCount = 1;
     QString m_title; // the skin's window title

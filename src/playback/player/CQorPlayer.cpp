@@ -1,7 +1,6 @@
 #include "playback/player/CQorPlayer.h"
 
 #include "drivingdata/CTextParser.h"
-#include "platform/MessageEvent.h"
 #include "playback/CMediaEngine.h"
 #include "playback/CMediaGraph.h"
 #include "playback/PlaybackLog.h"
@@ -398,7 +397,7 @@ void CQorPlayer::Play()
     ForgetStreamWatch();
     if (m_engine)
         m_engine->RequestPlay();
-    Send(kMsgPlaying, 0, 0);
+    ReportState();
 }
 
 void CQorPlayer::Pause()
@@ -417,7 +416,7 @@ void CQorPlayer::Pause()
             m_seekTargetMs = at;
         }
     }
-    Send(kMsgPaused, std::intptr_t(LowBits(GetPositionMs())), 0);
+    ReportState();
 }
 
 void CQorPlayer::Stop()
@@ -432,7 +431,7 @@ void CQorPlayer::Stop()
     if (m_engine)
         m_engine->Close();
     m_track = {};
-    Send(kMsgStopped, 0, 0);
+    ReportState();
 }
 
 void CQorPlayer::StepBack(int32_t seconds)
@@ -661,7 +660,7 @@ void CQorPlayer::timerEvent(QTimerEvent *event)
             EndTimeline();
         }
     }
-    // The handler of the stopped message may have closed the window.
+    // A handler of the stop may have closed the window.
     if (alive)
         ReportPosition(position);
 }
@@ -789,27 +788,14 @@ void CQorPlayer::showEvent(QShowEvent *event)
     Repaint();
 }
 
-// Signals first, then the parent's message; either may end the player.
 void CQorPlayer::ReportPosition(int64_t ms)
 {
-    QPointer<CQorPlayer> alive(this);
     Q_EMIT PositionChanged(qint64(ms));
-    if (alive)
-        Send(kMsgPosition, 0, std::intptr_t(LowBits(ms)));
 }
 
-void CQorPlayer::Send(int message, std::intptr_t first, std::intptr_t second)
+void CQorPlayer::ReportState()
 {
-    QPointer<CQorPlayer> alive(this);
-    if (message == kMsgStopped || message == kMsgPlaying || message == kMsgPaused)
-        Q_EMIT StateChanged(m_state);
-    if (!alive)
-        return;
-    QWidget *parent = parentWidget();
-    if (!parent)
-        return;
-    platform::MessageEvent event(message, first, second);
-    QCoreApplication::sendEvent(parent, &event);
+    Q_EMIT StateChanged(m_state);
 }
 
 } // namespace playback

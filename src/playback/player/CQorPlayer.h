@@ -34,11 +34,11 @@ class CQorViewer;
 // engine that renders into them, the data-track collection into the
 // driving-data views right after an open, and a 100 ms timer while playing.
 //
-// It tells its parent widget about every change by numbered messages, sent
-// synchronously (platform::MessageEvent through QCoreApplication::sendEvent),
-// so the parent's handlers run inside the player's own calls and timer tick
-// and may call the player again (the stopped message of the end of a
-// recording typically opens the next one). Positions are the engine's.
+// It tells about every change by Qt signals with typed arguments, emitted
+// inside its own calls and timer tick, so that directly connected handlers
+// may call the player again (the stop at the end of a recording typically
+// opens the next one) or destroy it. Positions are 64-bit ms of the
+// timeline.
 //
 // In separate mode the front and the rear file are two branches of the
 // engine's one pipeline: one clock, so one seek or pause reaches both
@@ -51,12 +51,6 @@ class CQorPlayer : public QWidget
     Q_OBJECT
 
 public:
-    // Messages to the parent: (first, second) parameters as listed.
-    static constexpr int kMsgStopped = 0x8001;  // (0, 0): Stop finished, also at the end
-    static constexpr int kMsgPlaying = 0x8002;  // (0, 0): the engines were started
-    static constexpr int kMsgPaused = 0x8003;   // (position ms, 0)
-    static constexpr int kMsgPosition = 0x8004; // (0, position ms): timer tick, step, notified seek
-
     // Player states.
     enum State : int {
         kStateStopped = 0,   // stopped, engines closed
@@ -132,26 +126,26 @@ public:
     // any request that waited before it. While a seek is under way or
     // waits, the position reads as where it goes.
 
-    // Starts the timer and the engine whatever the state; sends kMsgPlaying.
+    // Starts the timer and the engine whatever the state; emits StateChanged.
     void Play();
-    // Only while playing; sends kMsgPaused with the position.
+    // Only while playing; emits StateChanged (the position holds still).
     void Pause();
-    // Stops the timer, closes the recording; sends kMsgStopped. The recording
+    // Stops the timer, closes the recording; emits StateChanged. The recording
     // must be opened again before it can play.
     void Stop();
-    // Relative steps in seconds while playing or paused; send kMsgPosition. A
+    // Relative steps in seconds while playing or paused; emit PositionChanged. A
     // step forward with less than 10 ms left lands 1 ms before the end.
     void StepBack(int32_t seconds);
     void StepForward(int32_t seconds);
     // One picture forward (direction > 0) or back (< 0) while playing or
-    // paused; pauses first. Sends kMsgPosition.
+    // paused; pauses first. Emits PositionChanged.
     void StepFrame(int direction);
-    // Seeks in any state to the exact moment; sends kMsgPosition when notify
+    // Seeks in any state to the exact moment; emits PositionChanged when notify
     // is set.
     void SeekMs(int32_t ms, bool notify);
     // Follows a dragged position slider: decodes on from a paused picture a
     // little behind ms, else an accurate seek (CMediaGraph::StartScrub);
-    // sends nothing. (Key-frame seeks were tried: with a key frame a second
+    // emits nothing. (Key-frame seeks were tried: with a key frame a second
     // they show fewer distinct pictures than exact ones while the thumb
     // moves.) A SeekMs when the slider is let go puts the pictures on the
     // exact moment. Always true: the request is taken.
@@ -229,9 +223,9 @@ public:
     CMediaEngine *Engine() const;
 
 Q_SIGNALS:
-    // Emitted with the parent's messages (before them), and besides them:
-    // the position in timeline ms (timer tick, step, notified seek); the
-    // state after Play, Pause, Stop; the recording of the timeline that is
+    // The position in timeline ms (every tick while playing, after a step,
+    // a notified seek, the end); the state after Play, Pause, Stop (also at
+    // the end, before the position of the end); the recording of the timeline that is
     // open now (after an open, a join, a seek into another recording); the
     // end of the timeline's last recording (after the stop it makes).
     void PositionChanged(qint64 ms);
@@ -248,8 +242,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Sends a numbered message to the parent widget, synchronously.
-    void Send(int message, std::intptr_t first, std::intptr_t second);
+    void ReportState();
     void CreateEngines();
     struct SeekRequest {
         int64_t ms = 0;
@@ -283,8 +276,6 @@ private:
     // One Repaint from the event loop, however many views moved before it.
     void RepaintSoon();
     QRect RectOf(int index) const { return m_viewRects[size_t(index ^ (m_swapped ? 1 : 0))]; }
-
-    static uint32_t LowBits(int64_t ms) { return uint32_t(uint64_t(ms)); }
 
     std::array<CQorViewer *, kMaxViews> m_views{}; // children, owned through Qt's tree
     std::array<QRect, kMaxViews> m_viewRects;
