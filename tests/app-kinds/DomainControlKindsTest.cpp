@@ -8,6 +8,8 @@
 #include "drivingdata/views/CSpeedCtrl.h"
 #include "playback/player/CQorPlayer.h"
 #include "skin/loader/CMonitor.h"
+#include "skin/loader/CSkinLint.h"
+#include "skin/loader/CSkinLoader.h"
 #include "skin/model/ControlKind.h"
 
 #include <QRadioButton>
@@ -120,6 +122,26 @@ TEST_F(DomainKinds, SpeedGaugeDigitsAndUnits)
     EXPECT_EQ(speed->DigitSize(), QSize(10, 20));
     EXPECT_EQ(speed->UnitSize(), QSize(30, 20));
     EXPECT_EQ(speed->GetBackground(), QColor(0x26, 0x2A, 0x31));
+}
+
+// The pictures the views load themselves count against the skin's bound
+// too, by the size their headers give, before anything is decoded.
+TEST_F(DomainKinds, PicturesTheViewsLoadCountAgainstTheSkinsBound)
+{
+    folder.Solid(QStringLiteral("digits.png"), QSize(110, 20), 0xFFFFFFFF); // 8800 bytes decoded
+    folder.Solid(QStringLiteral("units.png"), QSize(60, 20), 0xFFFFFFFF);   // 4800
+    const QString xml = QStringLiteral(R"(<skin width="300" height="100">
+        <control name="speed" type="speed" width="100" height="30">
+          <number src="digits.png" width="10" height="20"/><unit src="units.png" width="30" height="20"/>
+        </control></skin>)");
+    CSkinLoader::SetPictureBudget(10000);
+    std::vector<CSkinLint::Issue> issues = CSkinLint::Check(xml);
+    CSkinLoader::SetPictureBudget(0);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].reason, QStringLiteral("bitmap \"units.png\" cannot be loaded: the skin's pictures "
+                                               "would take more than the 0 MB a skin may hold decoded (0 MB "
+                                               "before this one)"));
+    EXPECT_TRUE(CSkinLint::Check(xml).empty());
 }
 
 TEST_F(DomainKinds, PlayerViewsPlacedWithThePlayersAlignment)

@@ -4,6 +4,7 @@
 #include "controls/CSheetCtrlEx.h"
 #include "controls/CXInfoTip.h"
 #include "platform/CaseInsensitivePath.h"
+#include "platform/UserFile.h"
 #include "skin/CSkinPackStore.h"
 #include "skin/dialogs/CSkinDialog.h"
 #include "skin/dialogs/CSkinPropPage.h"
@@ -16,7 +17,9 @@
 #include "skin/model/CSkin.h"
 #include "skin/xml/CXmlNode.h"
 
+#include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 
@@ -309,7 +312,7 @@ void CSkinLoader::LoadFont(const CXmlNode &root)
 
 QImage CSkinLoader::LoadBitmap(const CXmlNode &node, const QString &attribute, const QString &path)
 {
-    const QString file = PictureFile(node, attribute, path);
+    const QString file = ResolvePicture(node, attribute, path);
     if (file.isEmpty())
         return QImage();
     // All the skin's pictures together are bounded: one picture named by
@@ -319,17 +322,49 @@ QImage CSkinLoader::LoadBitmap(const CXmlNode &node, const QString &attribute, c
     QImage bitmap = controls::LoadBitmapFile(file, &why, left);
     if (bitmap.isNull()) {
         if (why.endsWith(QStringLiteral(" may be decoded")))
-            why = QStringLiteral("the skin's pictures would take more than the %1 MB a skin may hold decoded "
-                                 "(%2 MB before this one)")
-                      .arg(s_pictureBudget >> 20)
-                      .arg(m_pictureBytes >> 20);
+            why = OverBudget();
         Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, why));
     }
     m_pictureBytes += bitmap.sizeInBytes();
     return bitmap;
 }
 
+QString CSkinLoader::OverBudget() const
+{
+    return QStringLiteral("the skin's pictures would take more than the %1 MB a skin may hold decoded "
+                          "(%2 MB before this one)")
+        .arg(s_pictureBudget >> 20)
+        .arg(m_pictureBytes >> 20);
+}
+
 QString CSkinLoader::PictureFile(const CXmlNode &node, const QString &attribute, const QString &path)
+{
+    const QString file = ResolvePicture(node, attribute, path);
+    if (file.isEmpty())
+        return file;
+    // The control decodes it later; its share of the skin's bound is taken
+    // now, by the size its header gives (a file that is none the control
+    // reports itself).
+    QString ignored;
+    const platform::UniqueFd fd = platform::OpenRegularFile(file, ignored);
+    QFile header;
+    if (!fd.IsValid() || !header.open(fd.Get(), QIODevice::ReadOnly))
+        return file;
+    QImageReader reader(&header);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return file;
+    const qint64 bytes = controls::DecodedBytes(size, reader.imageFormat());
+    if (bytes > s_pictureBudget - m_pictureBytes) {
+        Report(node, attribute, QStringLiteral("bitmap \"%1\" cannot be loaded: %2").arg(path, OverBudget()));
+        return QString();
+    }
+    m_pictureBytes += bytes;
+    return file;
+}
+
+QString CSkinLoader::ResolvePicture(const CXmlNode &node, const QString &attribute, const QString &path)
 {
     if (path.isEmpty())
         return QString();

@@ -68,7 +68,13 @@ private:
     // The file of a skin picture by the path the skin gives; a path the skin
     // may not use is reported the same way and gives an empty string, as an
     // empty path does.
+    // Its decoded size counts against the skin's bound: over it, it is
+    // reported and empty.
     QString PictureFile(const CXmlNode &node, const QString &attribute, const QString &path);
+    // The file alone, resolved and checked against the skin's folder.
+    QString ResolvePicture(const CXmlNode &node, const QString &attribute, const QString &path);
+    // Why a picture over the bound is left out.
+    QString OverBudget() const;
     // Loads a sheet page element into `page`.
     void LoadPage(const CXmlNode &page, QWidget *sheet);
     void Report(const CXmlNode &node, const QString &attribute, const QString &reason);
