@@ -101,8 +101,10 @@ constexpr int kKindColumn = 1;
 constexpr QChar kCutShortMark(0x26A0);
 
 // How near the middle of the brightness and rate sliders the thumb snaps
-// to it (no brightness, normal speed).
-constexpr int kSnapPixels = 6;
+// to it (no brightness, normal speed): the rate's neighbours, 0.9 and 1.1,
+// lie some 5 pixels away and stay within reach.
+constexpr int kBrightnessSnapPixels = 6;
+constexpr int kRateSnapPixels = 2;
 // How far Up and Down move the volume.
 constexpr int kVolumeStep = 5;
 
@@ -390,13 +392,13 @@ void CVANTO900Dlg::SetUpSliders()
     if (controls::CBitmapSlider *bright = m_views->Slider(QStringLiteral("brt_slider"))) {
         bright->SetValueRange(0, 510);
         bright->SetValue(255);
-        bright->SetHome(255, kSnapPixels);
+        bright->SetHome(255, kBrightnessSnapPixels);
     }
     m_views->SetLabelText(QStringLiteral("bright"), BrightnessText(m_stored.brightness));
     if (controls::CBitmapSlider *speed = m_views->Slider(QStringLiteral("spd_slider"))) {
         speed->SetValueRange(kRateSliderMin, kRateSliderMax);
         speed->SetValue(kRateSliderNormal);
-        speed->SetHome(kRateSliderNormal, kSnapPixels);
+        speed->SetHome(kRateSliderNormal, kRateSnapPixels);
     }
     m_views->SetLabelText(QStringLiteral("speed"), RateText(m_rate));
     if (controls::CBitmapSlider *position = m_views->Slider(QStringLiteral("play_slider")))
