@@ -149,6 +149,33 @@ TEST_F(SkinLoader, BackgroundColourOverTheBitmapThenGroupsThenImages)
     EXPECT_EQ(shot.pixel(5, 95), 0xFF000080u) << "an empty backcolor fills no group";
 }
 
+// A checked radio button and check box show the skin's accent in their
+// mark; unchecked ones do not.
+TEST_F(SkinLoader, CheckedMarksTakeTheAccentColour)
+{
+    dialog.Load(QStringLiteral(R"(<skin width="200" height="100">
+        <control name="r1" type="radio" width="80" height="20">On</control>
+        <control name="r2" type="radio" y="30" width="80" height="20">Off</control>
+        <control name="c1" type="checkbox" y="60" width="80" height="20">Show</control></skin>)"));
+    const auto accentPixels = [](QWidget *control) {
+        const QImage image = control->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 24 && x < image.width(); ++x)
+                n += QColor(image.pixel(x, y)) == QColor(0x3D, 0x9B, 0xFF);
+        return n;
+    };
+    QWidget *on = dialog.GetControl(kKindRadio, QStringLiteral("r1"));
+    QWidget *off = dialog.GetControl(kKindRadio, QStringLiteral("r2"));
+    auto *check = static_cast<QCheckBox *>(dialog.GetControl(kKindCheckBox, QStringLiteral("c1")));
+    ASSERT_TRUE(on && off && check);
+    EXPECT_GT(accentPixels(on), 20);
+    EXPECT_EQ(accentPixels(off), 0);
+    EXPECT_GT(accentPixels(check), 20);
+    check->setChecked(false);
+    EXPECT_EQ(accentPixels(check), 0);
+}
+
 TEST_F(SkinLoader, RadioAndCheckGroupingCarriesAcrossSkins)
 {
     dialog.Load(QStringLiteral(R"(<skin width="100" height="100">

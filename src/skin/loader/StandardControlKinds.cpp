@@ -263,6 +263,21 @@ QWidget *MakeSheet(CControlRequest &r)
     return window;
 }
 
+// Radio buttons and check boxes of the dark skin: an outlined mark that
+// fills with the skin's accent when checked, large enough to see at once.
+const char *const kIndicatorStyle = R"(
+QRadioButton::indicator, QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid #7A8290;
+                                                background: #1C1F24; }
+QRadioButton::indicator { border-radius: 8px; }
+QCheckBox::indicator { border-radius: 3px; }
+QRadioButton::indicator:hover, QCheckBox::indicator:hover { border-color: #A7AFBA; }
+QRadioButton::indicator:checked { border-color: #3D9BFF;
+    background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,
+                                stop:0 #3D9BFF, stop:0.55 #3D9BFF, stop:0.6 #1C1F24, stop:1 #1C1F24); }
+QCheckBox::indicator:checked { border-color: #3D9BFF; background: #3D9BFF; }
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: #3E444E; }
+)";
+
 QWidget *MakeButton(CControlRequest &r)
 {
     CSkinElement &e = r.Element();
@@ -289,6 +304,8 @@ QWidget *MakeButton(CControlRequest &r)
             made = new QPushButton(caption, parent);
             break;
         }
+        if (kind == kKindRadio || kind == kKindCheckBox)
+            made->setStyleSheet(QString::fromLatin1(kIndicatorStyle));
         if (auto *button = qobject_cast<QAbstractButton *>(made)) {
             button->setFocusPolicy(Qt::StrongFocus);
             QObject::connect(button, &QAbstractButton::clicked, button,
