@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -413,6 +414,64 @@ TEST_F(PlayerDailyUse, GraphClickMovesItsLineAndPageDownOpensTheNext)
     QThread::msleep(300);
     Key(QStringLiteral("Next"));
     EXPECT_FALSE(WaitForPlaying(fronts[1]).isEmpty()) << WindowName(main).toStdString();
+}
+
+// A drive from the Trips tab plays as one timeline: the slider spans its
+// three recordings, and the pictures cross each join with the last picture
+// held briefly and none lost at the start of the next; front and rear agree.
+TEST_F(PlayerDailyUse, ADrivePlaysAcrossItsJoins)
+{
+    const QStringList fronts =
+        QDir(Record(QString())).entryList({QStringLiteral("*NF.MP4")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(fronts.size(), 3);
+    Start({Card()});
+    SetFirstPassword(QStringLiteral("pw"));
+    const QString main = WaitForPlaying(fronts[0]);
+    ASSERT_FALSE(main.isEmpty()) << m_player.readAll().toStdString();
+    ClickAt(main, 1110, 314); // "list_trips"
+    QThread::msleep(1500);
+    ClickAt(main, 950, 368); // the drive's row
+    Xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+
+    // The frame codes as the screen shows them, until the last recording's
+    // pictures came and went on.
+    struct Seen {
+        qint64 atMs;
+        ShownCode front, rear;
+    };
+    std::vector<Seen> seen;
+    QElapsedTimer clock;
+    clock.start();
+    int joins = 0;
+    while (clock.elapsed() < 20000 && !(joins == 2 && seen.back().front.frame > kFps)) {
+        const auto [front, rear] = Shown(main);
+        if (!seen.empty() && front.frame + kFps < seen.back().front.frame)
+            ++joins;
+        seen.push_back({clock.elapsed(), front, rear});
+    }
+    ASSERT_EQ(joins, 2) << WindowName(main).toStdString();
+    EXPECT_EQ(WindowName(main), QStringLiteral("dashplay – %1").arg(fronts[2]));
+
+    int agree = 0, played = 0;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        agree += seen[i].front.frame == seen[i].rear.frame;
+        if (seen[i].front.frame + kFps >= seen[i - 1].front.frame)
+            continue;
+        ++played;
+        // The join: the last picture of the one recording, then the first
+        // ones of the next; how long the last one stood.
+        const int last = seen[i - 1].front.frame;
+        size_t first = i - 1;
+        while (first > 0 && seen[first - 1].front.frame == last)
+            --first;
+        const qint64 held = seen[i].atMs - seen[first].atMs;
+        EXPECT_GE(last, kSeconds * kFps - 3) << "join " << played;
+        EXPECT_LE(seen[i].front.frame, 3) << "join " << played;
+        // A frame lasts 33 ms and a capture of the screen some tens more.
+        EXPECT_LE(held, 100 + 33 + 2 * (seen[i].atMs - seen[i - 1].atMs)) << "join " << played;
+    }
+    EXPECT_GE(agree * 10, int(seen.size() - 1) * 9) << agree << " of " << seen.size() - 1;
 }
 
 // Paused, a skip past the end shows the last picture in both views, the
