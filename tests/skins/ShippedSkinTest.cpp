@@ -7,6 +7,7 @@
 #include "skin/CSkinPackStore.h"
 #include "skin/dialogs/CSkinDialog.h"
 #include "skin/loader/CSkinLint.h"
+#include "skin/model/CControlArray.h"
 #include "skin/model/CSkinText.h"
 #include "skin/model/ControlKind.h"
 
@@ -246,6 +247,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Window> &info) {
         return QString::fromLatin1(info.param.document).section(u'.', 0, 0).toStdString();
     });
+
+// The main window grown to 1880 x 1040: every control and picture view stays
+// inside it, none comes to lie over another that it did not cover at the
+// skin's own size (a control whose anchor was forgotten would), and the
+// front picture grows at least 1.6 times.
+TEST(ShippedMainWindow, GrowsWithoutControlsOverlapping)
+{
+    ASSERT_TRUE(LoadSkinPack(testsupport::BinPath(QStringLiteral("default.qor"))));
+    CSkinDialog dialog;
+    ASSERT_TRUE(dialog.LoadSkin(QStringLiteral("viewer.xml")));
+    ASSERT_TRUE(dialog.WindowInfo().resizable);
+    dialog.show();
+    const auto places = [&] {
+        std::vector<std::pair<QString, QRect>> found;
+        for (int c = 0; c < skin::kContainerCount; ++c) {
+            const auto container = static_cast<skin::ControlContainer>(c);
+            const skin::CControlArray &controls = dialog.Skin().Model().Controls(container);
+            for (const QString &name : controls.Names()) {
+                QWidget *control = controls.Find(name);
+                if (container == skin::ControlContainer::QorPlayer) {
+                    // The player covers the pictures' band; its views are what shows.
+                    for (const char *view : {"front", "rear"})
+                        if (auto *child = control->findChild<QWidget *>(QLatin1String(view)))
+                            found.emplace_back(QLatin1String(view), child->geometry().translated(control->pos()));
+                } else {
+                    found.emplace_back(name, control->geometry());
+                }
+            }
+        }
+        return found;
+    };
+    const auto designed = places();
+    dialog.resize(1880, 1040);
+    const auto grown = places();
+    ASSERT_EQ(designed.size(), grown.size());
+    const QRect window(0, 0, 1880, 1040);
+    for (size_t i = 0; i < grown.size(); ++i) {
+        EXPECT_TRUE(window.contains(grown[i].second)) << grown[i].first.toStdString();
+        for (size_t k = i + 1; k < grown.size(); ++k)
+            if (!designed[i].second.intersects(designed[k].second)) {
+                EXPECT_FALSE(grown[i].second.intersects(grown[k].second))
+                    << grown[i].first.toStdString() << " over " << grown[k].first.toStdString();
+            }
+    }
+    const auto area = [](const std::vector<std::pair<QString, QRect>> &at) {
+        for (const auto &[name, rect] : at)
+            if (name == u"front")
+                return double(rect.width()) * rect.height();
+        return 0.0;
+    };
+    ASSERT_GT(area(designed), 0.0);
+    EXPECT_GE(area(grown) / area(designed), 1.6);
+}
 
 // Texts whose values other parts of the system parse.
 class ShippedTextsTest : public ::testing::Test
