@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // A package is signed: with a key of the test's own, never the user's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
         const QStringList files =
             testsupport::MakeSampleFiles({dir.filePath("card"), "--seconds", "6", "--size", "160x120"});
         ASSERT_EQ(files.size(), 2);
