@@ -3,6 +3,7 @@
 #include "OpenDlgTestSupport.h"
 
 #include "controls/CImgButton.h"
+#include "recordings/RecordingRows.h"
 #include "recordings/dialogs/BrowseForFolder.h"
 #include "recordings/dialogs/COpenDlg.h"
 
@@ -112,6 +113,23 @@ TEST_F(OpenDlg, PickerAtOpeningScansThePickedFolder)
     EXPECT_FALSE(Checked("event"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the wait cursor is gone
     EXPECT_EQ(result, QStringList{"left over"});        // untouched until play
+}
+
+// The folder the user had open is listed at once, without a picker, in the
+// dark list, each date with its time.
+TEST_F(OpenDlg, TheCurrentFolderIsListedAtOnce)
+{
+    Open({}, card.Path(QStringLiteral("RECORD")));
+    EXPECT_EQ(picker.calls, 0);
+    EXPECT_EQ(ShownNames(*dialog), allSorted);
+    controls::CSkinListCtrl *list = List(*dialog);
+    const QString time = FormatLocalDate(QStringLiteral("06:45:54"), LocalDateKind::Time);
+    ASSERT_FALSE(time.isEmpty());
+    EXPECT_TRUE(list->GetItemText(2, 2).endsWith(u' ' + time)) << list->GetItemText(2, 2).toStdString();
+    EXPECT_EQ(list->BackgroundColor(), QColor(38, 42, 49));
+    EXPECT_EQ(list->TextColor(), QColor(Qt::white));
+    Click(*dialog, QStringLiteral("select")); // the folder button: one picker
+    EXPECT_EQ(picker.calls, 1);
 }
 
 TEST_F(OpenDlg, CancelledPickerLeavesAnEmptyListAndPlayEmptiesTheCatalogue)

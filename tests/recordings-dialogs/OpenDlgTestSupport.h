@@ -27,6 +27,8 @@ inline CRecordName DefaultPattern()
         {QStringLiteral("month_end"), QStringLiteral("5")},
         {QStringLiteral("day_start"), QStringLiteral("6")},
         {QStringLiteral("day_end"), QStringLiteral("7")},
+        {QStringLiteral("time_start"), QStringLiteral("9")},
+        {QStringLiteral("time_end"), QStringLiteral("14")},
         {QStringLiteral("rear_start"), QStringLiteral("17")},
         {QStringLiteral("rear_end"), QStringLiteral("17")},
         {QStringLiteral("rear_check"), QStringLiteral("R")},

@@ -9,6 +9,7 @@
 #include "recordings/dialogs/BrowseForFolder.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace recordings
 {
@@ -65,8 +66,12 @@ bool COpenDlg::OnInitDialog()
     BindEvent(kFileList, kKindListCtrl, kEventDoubleClick, MakeDelegate(this, &COpenDlg::OnFileItem));
     SetUpList();
 
-    // The picker comes up as soon as the dialog is shown.
-    QMetaObject::invokeMethod(this, &COpenDlg::OnSelect, Qt::QueuedConnection);
+    // The folder the user had open is listed at once; without one, the
+    // picker comes up as soon as the dialog is shown.
+    if (!m_currentFolder.isEmpty() && QFileInfo(m_currentFolder).isDir())
+        ListFolder(m_currentFolder);
+    else
+        QMetaObject::invokeMethod(this, &COpenDlg::OnSelect, Qt::QueuedConnection);
     return true;
 }
 
@@ -80,12 +85,14 @@ void COpenDlg::SetUpList()
     controls::CSkinListCtrl *list = List();
     if (!list)
         return;
+    // The dark skin's list, as in the main window.
     list->SetSingleSelection(false);
-    list->SetGridLines(true);
-    list->SetTextColor(Qt::black);
+    list->SetGridLines(false);
+    list->SetTextColor(Qt::white);
     list->SetSelectedTextColor(Qt::black);
     list->SetHighlightColor(QColor(182, 203, 234));
-    list->SetBackgroundColor(Qt::white);
+    list->SetBackgroundColor(QColor(38, 42, 49));
+    list->SetEmptyText(QStringLiteral("No recordings in this folder"));
     if (controls::CSkinHeaderCtrl *header = list->Header())
         header->SetTextColor(Qt::white);
 }
@@ -95,7 +102,12 @@ void COpenDlg::OnSelect()
     const QString chosen = BrowseForFolder(QString::fromLatin1(kPickerTitle), m_currentFolder, this, false);
     if (chosen.isEmpty())
         return;
-    m_currentFolder = chosen;
+    ListFolder(chosen);
+}
+
+void COpenDlg::ListFolder(const QString &folder)
+{
+    m_currentFolder = folder;
     if (auto *dir = GetControlAs<controls::CEditEx>(kKindEditBox, kDir))
         dir->SetWindowText(m_currentFolder);
 
@@ -148,7 +160,9 @@ void COpenDlg::FillList(bool eventsOnly)
             ++i;
             continue;
         }
-        const int added = list->AddRow({QString(), row.typeLetter, row.date, row.fileName});
+        // Two recordings of one day differ by their time.
+        const QString date = row.time.isEmpty() ? row.date : row.date + u' ' + row.time;
+        const int added = list->AddRow({QString(), row.typeLetter, date, row.fileName});
         if (added < 0 || !list->SetRowValue(added, i)) {
             // A path the list refused cannot be chosen; the next one moves into place i.
             if (added >= 0)

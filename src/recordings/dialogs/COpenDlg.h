@@ -57,6 +57,8 @@ protected:
 
 private:
     void OnSelect();
+    // Lists the recordings of `folder`, which becomes the current one.
+    void ListFolder(const QString &folder);
     void OnClose();
     void OnPlay();
     void OnFile();
