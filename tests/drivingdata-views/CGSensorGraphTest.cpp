@@ -1,7 +1,5 @@
 #include "drivingdata/views/CGSensorGraph.h"
 
-#include "platform/MessageEvent.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -28,29 +26,6 @@ constexpr QRgb kPosition = qRgb(0xB2, 0xFF, 0xFF);
 constexpr QRgb kX = qRgb(0x00, 0xFF, 0x00);
 constexpr QRgb kY = qRgb(0xFF, 0x00, 0x00);
 constexpr QRgb kZ = qRgb(0x00, 0xFF, 0xFF);
-
-// A parent that keeps the numbered messages posted to it.
-class MessageSink : public QWidget
-{
-public:
-    struct Message {
-        int number;
-        std::intptr_t first;
-        std::intptr_t second;
-    };
-    std::vector<Message> messages;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() >= QEvent::User && e->type() <= QEvent::MaxUser) {
-            const auto *m = static_cast<platform::MessageEvent *>(e);
-            messages.push_back({m->Message(), m->First(), m->Second()});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
 
 // Rows of `image` between y0 and y1 (inclusive) that hold a pixel of `colour`.
 std::vector<int> RowsWith(const QImage &image, QRgb colour, int x0 = 0, int x1 = -1)
@@ -99,6 +74,8 @@ protected:
     {
         parent.resize(400, 200);
         graph = new CGSensorGraph(&parent);
+        QObject::connect(graph, &CGSensorGraph::SeekRequested, graph,
+                         [this](qint64 ms) { seeks.push_back(ms); });
         const QRgb colours[] = {kText, kBackground, kGrid, kPosition, kX, kY, kZ};
         for (int i = 0; i < 7; ++i)
             graph->SetColour(i, colours[i]);
@@ -130,7 +107,8 @@ protected:
         QCoreApplication::sendPostedEvents(&parent);
     }
 
-    MessageSink parent;
+    QWidget parent;
+    std::vector<qint64> seeks; // SeekRequested, in order
     CGSensorGraph *graph = nullptr;
 };
 
@@ -403,19 +381,17 @@ TEST_F(GraphTest, LabelValuesFollowTheCurrentSample)
     EXPECT_GT(large, small) << "\"X -888\" has more ink than \"X    1\"";
 }
 
-TEST_F(GraphTest, ClickPostsASeekToTheClickedSample)
+TEST_F(GraphTest, ClickAsksForASeekToTheClickedSample)
 {
     Fill(10000, 0, 0, 0);
     Click(150);
-    ASSERT_EQ(parent.messages.size(), 1u);
-    EXPECT_EQ(parent.messages[0].number, 0x8005);
-    EXPECT_EQ(parent.messages[0].first, 0);
-    EXPECT_EQ(parent.messages[0].second, 5000);
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0], 5000);
     EXPECT_EQ(graph->GetCurrentIndex(), 50);
 
     Click(31); // 1033 ms: the sample at 1000
-    ASSERT_EQ(parent.messages.size(), 2u);
-    EXPECT_EQ(parent.messages[1].second, 1000);
+    ASSERT_EQ(seeks.size(), 2u);
+    EXPECT_EQ(seeks[1], 1000);
 }
 
 // A click repaints the graph at once with its line at the clicked sample.
@@ -447,12 +423,12 @@ TEST_F(GraphTest, ClickRightOfTheLastSampleSeeksToItUnlessItIsAtTheDuration)
     graph->AddSample({0, 0, 0, 4000});
     graph->SetDuration(10000);
     Click(290);
-    ASSERT_EQ(parent.messages.size(), 1u);
-    EXPECT_EQ(parent.messages[0].second, 4000);
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0], 4000);
 
     graph->AddSample({0, 0, 0, 10000});
     Click(300); // plot right itself counts
-    EXPECT_EQ(parent.messages.size(), 1u) << "the last sample is not below the duration";
+    EXPECT_EQ(seeks.size(), 1u) << "the last sample is not below the duration";
     EXPECT_EQ(graph->GetCurrentIndex(), 2);
 }
 
@@ -476,7 +452,7 @@ TEST_F(GraphTest, ClicksThatDoNothing)
     graph->AddSample({0, 0, 0, 500});
     ASSERT_EQ(graph->TimeScale(), 0.0);
     Click(150);
-    EXPECT_TRUE(parent.messages.empty());
+    EXPECT_TRUE(seeks.empty());
 }
 
 TEST_F(GraphTest, ARangeOfZeroOrLessDrawsNoCurve)

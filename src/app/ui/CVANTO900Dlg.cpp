@@ -31,7 +31,6 @@
 #include "export/TripMeasure.h"
 #include "lock/dialogs/CAboutDlg.h"
 #include "platform/InstallPaths.h"
-#include "platform/MessageEvent.h"
 #include "playback/player/CQorPlayer.h"
 #include "playback/player/CQorViewer.h"
 #include "recordings/CTripCatalogue.h"
@@ -437,17 +436,13 @@ void CVANTO900Dlg::HookUpPlayer()
         if (!m_closing)
             OnPosition(ms);
     });
-}
-
-// --- The G-sensor graph's seek request ---
-
-bool CVANTO900Dlg::event(QEvent *event)
-{
-    if (int(event->type()) != drivingdata::kGraphSeekMessage)
-        return CSkinDialog::event(event);
-    if (!m_closing)
-        SeekTo(std::int32_t(static_cast<platform::MessageEvent *>(event)->Second()), false);
-    return true;
+    if (drivingdata::CGSensorGraph *graph = m_views->Graph()) {
+        connect(graph, &drivingdata::CGSensorGraph::SeekRequested, this, [this](qint64 ms) {
+            if (!m_closing)
+                SeekTo(std::int32_t(std::clamp<qint64>(ms, 0, std::numeric_limits<std::int32_t>::max())),
+                       false);
+        });
+    }
 }
 
 void CVANTO900Dlg::OnStopped()

@@ -91,8 +91,8 @@ enum class StartupOutcome {
 // controls to its commands and the player's signals to the views.
 //
 // The player control reports to this window by its signals (state and
-// position, directly connected); the G-sensor graph posts its seek requests
-// (kGraphSeekMessage). The position slider and the jolt keys ask the player
+// position, directly connected), and so does the G-sensor graph when it is
+// clicked (SeekRequested). The position slider and the jolt keys ask the player
 // directly: it queues seeks itself. Every view follows the position; the
 // window has no timer of its own.
 class CVANTO900Dlg : public skin::CSkinDialog
@@ -197,7 +197,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // A folder or a recording dropped on the window opens as the folder
     // dialog's choice would (a recording: its folder, that one playing).

@@ -1,7 +1,5 @@
 #include "drivingdata/views/CGSensorGraph.h"
 
-#include "platform/MessageEvent.h"
-
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -519,9 +517,8 @@ void CGSensorGraph::mousePressEvent(QMouseEvent *event)
         // brings a position of another sample.
         update();
         const std::int32_t tag = m_samples[m_current].tag;
-        if (tag < m_duration && parentWidget())
-            QCoreApplication::postEvent(parentWidget(),
-                                        new platform::MessageEvent(kGraphSeekMessage, 0, tag));
+        if (tag < m_duration)
+            Q_EMIT SeekRequested(qint64(tag));
     }
     QWidget::mousePressEvent(event);
 }

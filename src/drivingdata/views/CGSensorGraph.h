@@ -17,15 +17,10 @@
 namespace drivingdata
 {
 
-// The message a click into the graph posts to its parent widget as a
-// platform::MessageEvent: first parameter 0, second the media time (ms) of
-// the clicked sample, to seek to.
-inline constexpr int kGraphSeekMessage = 0x8005;
-
 // Draws the three G-sensor axes of the open recording as curves over the whole
 // recording time, with a time grid and a vertical line at the playback
-// position. A left click posts kGraphSeekMessage with the time of the sample
-// under the pointer to the parent.
+// position. A left click emits SeekRequested with the time of the sample
+// under the pointer.
 //
 // The owner fills it (ClearSamples, AddSample ...), sets the range and the
 // duration after an open, and moves it with SetPosition on every position
@@ -142,6 +137,10 @@ public:
     double TimeScale() const { return m_timeScale; }
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A click asks for the media time (ms) of the clicked sample.
+    void SeekRequested(qint64 ms);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
