@@ -57,9 +57,9 @@ QString UsageText(const QString &program)
                           "Page Up/Page Down the previous and next recording,\n"
                           "J/Shift+J the next and previous jolt, X export the moment,\n"
                           ". and , one picture forward and back, Up/Down volume, M mute,\n"
-                          "[ and ] slower and faster, Backspace normal speed, F11 full screen\n"
-                          "(Escape leaves), 0 the whole picture after a zoom, Ctrl+O open a\n"
-                          "folder, F1 or ? the list of keys.\n")
+                          "[ and ] slower and faster, Backspace normal speed, F11 or\n"
+                          "Alt+Enter full screen (Escape leaves), 0 the whole picture after a\n"
+                          "zoom, Ctrl+O open a folder, F1 or ? the list of keys.\n")
         .arg(program);
 }
 

@@ -8,6 +8,8 @@ KeyCommand CommandForKey(int key, Qt::KeyboardModifiers modifiers)
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     if (held == Qt::ControlModifier)
         return key == Qt::Key_O ? KeyCommand::OpenFolder : KeyCommand::None;
+    if (held == Qt::AltModifier)
+        return key == Qt::Key_Return || key == Qt::Key_Enter ? KeyCommand::FullScreen : KeyCommand::None;
     if (held & ~Qt::ShiftModifier)
         return KeyCommand::None;
     const bool shift = held & Qt::ShiftModifier;
@@ -82,7 +84,7 @@ QStringList KeyListLines()
         QStringLiteral("M\tMute, or sound again"),
         QStringLiteral("[ and ]\tSlower, faster"),
         QStringLiteral("Backspace\tNormal speed"),
-        QStringLiteral("F11, F, double-click a picture\tFull screen, or back"),
+        QStringLiteral("F11, F, Alt+Enter, double-click a picture\tFull screen, or back"),
         QStringLiteral("Escape\tLeave full screen"),
         QStringLiteral("Wheel, drag on a picture\tZoom at the pointer, move the zoomed picture"),
         QStringLiteral("0, Ctrl+double-click\tThe whole picture again"),

@@ -29,7 +29,7 @@ enum class KeyCommand {
     RateNormal,      // Backspace: normal speed
     KeyList,         // F1 or ?: the list of keys
     OpenFolder,      // Ctrl+O: the folder dialog
-    FullScreen,      // F11 or F: full screen, or back
+    FullScreen,      // F11, F or Alt+Enter: full screen, or back
     LeaveFullScreen, // Escape
     ZoomReset,       // 0: the whole picture again
 };
@@ -38,7 +38,7 @@ enum class KeyCommand {
 QStringList KeyListLines();
 
 // The command of a key press; None for any other key or with Ctrl, Alt or
-// Meta held (but Ctrl+O). The keypad flag is ignored.
+// Meta held (but Ctrl+O and Alt+Enter). The keypad flag is ignored.
 KeyCommand CommandForKey(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace app

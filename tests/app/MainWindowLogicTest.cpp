@@ -139,6 +139,8 @@ TEST(KeyCommands, KeysAndModifiers)
         {Qt::Key_O, Qt::NoModifier, KeyCommand::None},
         {Qt::Key_F11, Qt::NoModifier, KeyCommand::FullScreen},
         {Qt::Key_Escape, Qt::NoModifier, KeyCommand::LeaveFullScreen},
+        {Qt::Key_Return, Qt::AltModifier, KeyCommand::FullScreen},
+        {Qt::Key_Return, Qt::NoModifier, KeyCommand::None},
         {Qt::Key_0, Qt::NoModifier, KeyCommand::ZoomReset},
         {Qt::Key_Period, Qt::ControlModifier, KeyCommand::None},
     };

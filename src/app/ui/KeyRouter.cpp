@@ -133,9 +133,11 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
     if (IsEscapeOrEnter(key->key())) {
         if (window != &m_window)
             return false;
-        // Neither closes the main window nor presses a button.
-        if (key->key() == Qt::Key_Escape)
-            m_run(KeyCommand::LeaveFullScreen);
+        // Neither closes the main window nor presses a button; Escape leaves
+        // full screen, Alt+Enter enters it.
+        const KeyCommand command = CommandForKey(key->key(), key->modifiers());
+        if (command != KeyCommand::None)
+            m_run(command);
         return true;
     }
     const QWidget *focus = QApplication::focusWidget();
@@ -149,8 +151,9 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
 bool KeyRouter::HandleKeyPress(QKeyEvent *event)
 {
     if (IsEscapeOrEnter(event->key())) {
-        if (event->key() == Qt::Key_Escape)
-            m_run(KeyCommand::LeaveFullScreen);
+        if (const KeyCommand command = CommandForKey(event->key(), event->modifiers());
+            command != KeyCommand::None)
+            m_run(command);
         event->accept();
         return true;
     }
