@@ -1,5 +1,7 @@
 #include "platform/disks/CUDisks2.h"
 
+#include "platform/ThreadEvents.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -7,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QObject>
 #include <QSet>
 #include <QThread>
@@ -263,10 +264,9 @@ bool CUDisks2::Format(const QString &blockObject, const QString &type, const QVa
     call << type << options;
     call.setInteractiveAuthorizationAllowed(true);
     QDBusPendingCallWatcher watcher(QDBusConnection(m_bus).asyncCall(call, kFormatTimeoutMs));
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    if (!watcher.isFinished())
-        loop.exec();
+    // The job's progress arrives as signals for the follower, handled here
+    // on the format job's own thread while the call runs.
+    HandleThreadEventsUntil([&watcher] { return watcher.isFinished(); });
     const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;

@@ -16,7 +16,8 @@ namespace platform
 
 // A client of the UDisks2 storage service (org.freedesktop.UDisks2) on one
 // bus, the system bus unless told otherwise. Every call blocks the calling
-// thread; Format runs an event loop of its own on it while the job works.
+// thread; Format handles that thread's events while the job works, so it
+// belongs on a job's thread, never the GUI thread.
 // Failures come back as false or nothing, with the service's message.
 class CUDisks2
 {
