@@ -9,6 +9,7 @@
 #include "controls/CTextProgressCtrl.h"
 #include "export/dialogs/CExportDlg.h"
 #include "skin/CSkinPackStore.h"
+#include "skin/dialogs/StandardMessageBox.h"
 #include "skin/model/ControlKind.h"
 
 #include <QApplication>
@@ -178,6 +179,29 @@ TEST_F(ExportDlgTest, ExportsThePackageFromItsButtonWithProgress)
             .object();
     EXPECT_EQ(manifest.value("exported_by").toString(), "Kim Driver");
     EXPECT_EQ(manifest.value("notes").toString(), "Hit from behind");
+}
+
+// The "Into" folder is typed like any other field; a folder that is not
+// there yet is made, and the end notice offers to open it.
+TEST_F(ExportDlgTest, ATypedFolderIsMadeAndTheEndOffersToOpenIt)
+{
+    unsigned flags = 0;
+    CExportDlg &dialog = Open(5000, true);
+    dialog.SetNotice([&](const QString &text, const QString &, unsigned f) {
+        m_notices << text;
+        flags = f;
+    });
+    const QString into = QDir(m_out.path()).filePath(QStringLiteral("new/clips"));
+    SetBox("ex_folder", into);
+    SetBox("ex_from", "4");
+    SetBox("ex_to", "6");
+    dialog.OnStart();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsExporting(), 60000);
+    ASSERT_EQ(m_notices.size(), 1);
+    EXPECT_TRUE(m_notices[0].startsWith("The export is complete:")) << m_notices[0].toStdString();
+    EXPECT_EQ(flags & skin::kMbButtonMask, unsigned(skin::kMbOkOpenFolder));
+    EXPECT_EQ(dialog.OutFolder(), into);
+    EXPECT_FALSE(QDir(into).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // Playing a recording of a trip, the range may run on into the next one.

@@ -166,6 +166,8 @@ TEST(SkinMessageBox, ShowsInTheSkinsFrameAndEnterPressesTheDefault)
         {kMbOkCancel | kMbIconWarning, Qt::Key_Return, kIdOk},
         {kMbYesNo | kMbDefButton2, Qt::Key_Enter, kIdNo},
         {kMbOk, Qt::Key_Escape, kIdOk},
+        {kMbOkOpenFolder, Qt::Key_Escape, kIdOk},
+        {kMbOkOpenFolder, Qt::Key_Return, kIdOk},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " key " << c.key);

@@ -6,6 +6,7 @@
 #include "skin/model/CSkinText.h"
 #include "skin/model/ControlKind.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -91,8 +92,11 @@ int ExportCommand::Run(std::int64_t positionMs, bool mph, const QString &address
         if (const skin::CSkinText *url = m_window.Skin().GetText(QStringLiteral("address_url")))
             recording.addressUrl = url->text;
     dialog.SetRecording(recording);
+    // First use: a folder of its own under the user's videos, made when the
+    // first export goes into it.
     if (m_outFolder.isEmpty())
-        m_outFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_outFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                          .filePath(QStringLiteral("dashplay exports"));
     dialog.SetOutFolder(m_outFolder);
     controls::CBitmapSlider *slider = Slider();
     dialog.SetRangeShown([slider](std::int64_t from, std::int64_t to) {

@@ -14,8 +14,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
+#include <QUrl>
 
 #include <cmath>
 
@@ -218,7 +222,7 @@ void CExportDlg::OnStart()
     if (m_job.IsRunning())
         return;
     ExportRequest request;
-    if (!Range(request.fromMs, request.toMs) || m_outFolder.isEmpty())
+    if (!Range(request.fromMs, request.toMs) || !TakeOutFolder())
         return;
     request.recording = m_recording.front;
     request.rearFile = m_recording.rear;
@@ -260,6 +264,29 @@ void CExportDlg::OnStart()
         });
 }
 
+bool CExportDlg::TakeOutFolder()
+{
+    // The folder as typed (or picked); one that is not there yet is made,
+    // as the default one is on first use.
+    if (const auto *box = GetControlAs<controls::CEditEx>(kKindEditBox, QStringLiteral("ex_folder"))) {
+        const QString typed = box->GetWindowText().trimmed();
+        if (!typed.isEmpty())
+            m_outFolder = QDir::cleanPath(QDir::fromNativeSeparators(typed));
+    }
+    if (m_outFolder.isEmpty())
+        return false;
+    const QFileInfo folder(m_outFolder);
+    if (folder.isDir() || (!folder.exists() && QDir().mkpath(m_outFolder)))
+        return true;
+    const QString text = QStringLiteral("The export cannot go into %1: it is not a folder that can be made.")
+                             .arg(QDir::toNativeSeparators(m_outFolder));
+    if (m_notice)
+        m_notice(text, Text("app_title"), skin::kMbOk | skin::kMbIconError);
+    else
+        skin::ShowMessageBox(this, text, Text("app_title"), skin::kMbOk | skin::kMbIconError);
+    return false;
+}
+
 void CExportDlg::OnCancel()
 {
     if (m_job.IsRunning())
@@ -283,9 +310,12 @@ void CExportDlg::Finish()
         // What the export went on without (the street address, the time stamp) is said too.
         QStringList lines{Text("export_done")};
         lines << m_outcome.written << m_outcome.warnings;
-        notify(lines.join(QLatin1Char('\n')), m_outcome.warnings.isEmpty()
-                                                  ? skin::kMbOk | skin::kMbIconInformation
-                                                  : skin::kMbOk | skin::kMbIconWarning);
+        const unsigned icon = m_outcome.warnings.isEmpty() ? skin::kMbIconInformation : skin::kMbIconWarning;
+        if (m_notice)
+            m_notice(lines.join(QLatin1Char('\n')), caption, skin::kMbOkOpenFolder | icon);
+        else if (skin::ShowMessageBox(this, lines.join(QLatin1Char('\n')), caption,
+                                      skin::kMbOkOpenFolder | icon) == skin::kIdOpenFolder)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(m_outFolder));
         done(1);
     } else if (m_cancelled) {
         notify(Text("export_cancelled"), skin::kMbOk | skin::kMbIconInformation);

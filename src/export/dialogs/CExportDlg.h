@@ -79,6 +79,9 @@ public:
     // The buttons' commands.
     void OnStart();
     void OnCancel();
+    // The folder of "ex_folder", made when missing; false, told, when it
+    // cannot be used.
+    bool TakeOutFolder();
     void OnBrowse();
 
     void reject() override;

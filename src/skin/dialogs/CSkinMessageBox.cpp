@@ -39,6 +39,8 @@ std::vector<ButtonText> ButtonsOf(unsigned flags)
         return {{kIdYes, "Yes"}, {kIdNo, "No"}};
     case kMbRetryCancel:
         return {{kIdRetry, "Retry"}, {kIdCancel, "Cancel"}};
+    case kMbOkOpenFolder:
+        return {{kIdOk, "OK"}, {kIdOpenFolder, "Open folder"}};
     default:
         return {{kIdOk, "OK"}};
     }
@@ -158,8 +160,8 @@ void CSkinMessageBox::AddButtons(unsigned flags)
         const int result = entry.result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         m_choices.push_back({button, result});
-        if (result == kIdCancel || texts.size() == 1)
-            m_escapeResult = result;
+        if (result == kIdCancel || texts.size() == 1 || (flags & kMbButtonMask) == kMbOkOpenFolder)
+            m_escapeResult = m_escapeResult ? m_escapeResult : result;
     }
 }
 

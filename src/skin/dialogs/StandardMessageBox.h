@@ -18,6 +18,7 @@ enum MessageBoxFlags : unsigned {
     kMbYesNoCancel = 0x3,
     kMbYesNo = 0x4,
     kMbRetryCancel = 0x5,
+    kMbOkOpenFolder = 0x6, // OK and "Open folder", after work that wrote into a folder
     kMbButtonMask = 0xF,
     kMbIconError = 0x10,
     kMbIconQuestion = 0x20,
@@ -39,6 +40,7 @@ enum MessageBoxResult : int {
     kIdIgnore = 5,
     kIdYes = 6,
     kIdNo = 7,
+    kIdOpenFolder = 8,
 };
 
 // Shows a modal message box over `owner` (may be null) with the text, the
