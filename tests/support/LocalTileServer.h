@@ -22,6 +22,16 @@ class LocalTileServer : public QObject
 {
 public:
     LocalTileServer() { Start(); }
+    // The server deletes its sockets with it, and each reports its end as
+    // it goes: not to this object's lists, which are gone by then.
+    ~LocalTileServer() override
+    {
+        for (QTcpSocket *socket : std::as_const(m_open))
+            QObject::disconnect(socket, nullptr, this, nullptr);
+        m_server.reset();
+    }
+    LocalTileServer(const LocalTileServer &) = delete;
+    LocalTileServer &operator=(const LocalTileServer &) = delete;
 
     // The answer to every request from now on: `status` with its reason
     // (200 answers a tile), the body `body` (for 200: none, a tile) of type
@@ -40,9 +50,12 @@ public:
     // Stops answering: the port is closed, open connections dropped.
     void Stop()
     {
-        m_server.reset();
-        for (QTcpSocket *socket : std::as_const(m_open))
+        // Aborted first: a socket the server deletes without a word would
+        // stay in the list.
+        const QList<QTcpSocket *> open = m_open;
+        for (QTcpSocket *socket : open)
             socket->abort();
+        m_server.reset();
     }
 
     // The address template of its tiles.
