@@ -560,19 +560,8 @@ int CMediaGraph::Run()
     if (m_state != kPaused && m_state != kStopped)
         return kWrongState;
     m_error.clear();
-    if (m_rate != 1.0f)
-        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
-    // A new rate is set by a flushing seek while the pipeline still rests. An
-    // instant rate change (without a flush) takes effect only when playback
-    // reaches the data the demuxer had pushed by then, a few hundred ms
-    // later, and a flushing seek before that point got the change applied
-    // on top of its own rate: twice the speed asked for.
-    int64_t position = 0;
-    const bool atEnd = GetPosition(position) && position >= m_durationNs;
-    if (atEnd || m_rate != m_appliedRate) {
-        if (FlushingSeek(atEnd ? 0 : position, m_rate) < 0)
-            return kFail;
-    }
+    if (SeekBeforeRun(true) < 0)
+        return kFail;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return Fail(StateFailure(QStringLiteral("playing")));
     // From a prerolled PAUSED no ASYNC_DONE comes; wait for the state itself.
@@ -599,22 +588,32 @@ int CMediaGraph::Pause()
     return kOk;
 }
 
+// A new rate is set by a flushing seek while the pipeline still rests. An
+// instant rate change (without a flush) takes effect only when playback
+// reaches the data the demuxer had pushed by then, a few hundred ms later,
+// and a flushing seek before that point got the change applied on top of its
+// own rate: twice the speed asked for. From the end, playing starts over.
+// Without waiting, the seek and the state change end together on the
+// streaming threads.
+int CMediaGraph::SeekBeforeRun(bool wait)
+{
+    if (m_rate != 1.0f)
+        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
+    int64_t position = 0;
+    const bool atEnd = GetPosition(position) && position >= m_durationNs;
+    if (!atEnd && m_rate == m_appliedRate)
+        return kOk;
+    const int64_t from = atEnd ? 0 : position;
+    return wait ? FlushingSeek(from, m_rate) : StartFlushingSeek(from, m_rate, false);
+}
+
 int CMediaGraph::RequestRun()
 {
     if (m_state != kPaused && m_state != kStopped && m_state != kRunning)
         return kWrongState;
     m_error.clear();
-    if (m_rate != 1.0f)
-        m_rate = std::clamp(m_rate, kMinRate, kMaxRate);
-    // As in Run, a new rate (or the way back from the end) is a flushing
-    // seek issued before the pipeline is asked to play; both then end
-    // together on the streaming threads.
-    int64_t position = 0;
-    const bool atEnd = GetPosition(position) && position >= m_durationNs;
-    if (atEnd || m_rate != m_appliedRate) {
-        if (StartFlushingSeek(atEnd ? 0 : position, m_rate, false) < 0)
-            return kFail;
-    }
+    if (SeekBeforeRun(false) < 0)
+        return kFail;
     m_checkPicture = false;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return Fail(QStringLiteral("the pipeline refused to play"));

@@ -206,6 +206,7 @@ private:
     int StartFlushingSeek(int64_t ns, double rate, bool keyFrame);
     void DropOtherStreams(bool drop);
     void KeepPictureInStep(bool wait);
+    int SeekBeforeRun(bool wait);
     void CheckPictureOnce();
     void OnBusMessage(GstMessage *message);
     void LogBusMessage(GstMessage *message) const;
