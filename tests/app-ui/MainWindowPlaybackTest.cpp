@@ -494,6 +494,11 @@ TEST_F(MainWindowPlayback, TripsTabListsTheDrivesAndPlaysOne)
     EXPECT_EQ(m_window->windowTitle(), title(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->windowTitle() == title(1); }, 10000));
     EXPECT_GE(Slider(*m_window, "play_slider")->GetValue(), 2900);
+    // The time of day runs on from the second recording's own clock.
+    const QTime named = QTime::fromString(QFileInfo(SampleFronts()[1]).fileName().mid(9, 6), u"HHmmss"_qs);
+    const QTime shown = QTime::fromString(LabelText(*m_window, "t_clock"), u"HH:mm:ss"_qs);
+    EXPECT_NEAR(named.secsTo(shown),
+                (m_window->Player()->GetPositionMs() - m_window->Player()->RecordingStartMs(1)) / 1000, 1);
     EXPECT_TRUE(IsShown(*m_window, skin::kKindListCtrl, "trip_list"));
     // Next and previous move between the drive's recordings.
     ASSERT_TRUE(Click(*m_window, "next_file"));

@@ -1048,6 +1048,7 @@ void CVANTO900Dlg::PlayTrip(const QStringList &fronts)
 {
     if (fronts.isEmpty() || !m_player)
         return;
+    m_tripFronts.clear(); // until it is open: the open's own change of recording is not the trip's
     m_recordings.EndRunThrough();
     if (HasOpenRecording())
         m_player->Stop();
@@ -1081,9 +1082,6 @@ void CVANTO900Dlg::PlayTrip(const QStringList &fronts)
     std::vector<exporting::Jolt> jolts = exporting::FindJolts(track.samples);
     m_views->ShowTrack(std::move(track));
     m_views->ShowOpened(duration, m_rate);
-    CRecordName first = m_namePattern;
-    first.SetPath(fronts.front());
-    m_views->ShowClock(RecorderClock(first), m_fixes);
     if (m_export)
         m_export->OpenedTrip(timeline.front().front, timeline.front().rear, duration, std::move(jolts),
                              joins);
@@ -1095,8 +1093,22 @@ void CVANTO900Dlg::PlayTrip(const QStringList &fronts)
 
 void CVANTO900Dlg::OnRecordingChanged(int index)
 {
-    if (index >= 0 && index < m_tripFronts.size())
-        ShowTitle(QFileInfo(m_tripFronts.at(index)).fileName());
+    if (index < 0 || index >= m_tripFronts.size() || !m_player)
+        return;
+    ShowTitle(QFileInfo(m_tripFronts.at(index)).fileName());
+    // The clock runs from this recording's own name, set right by its own
+    // fixes: the timeline leaves out the pauses between recordings.
+    const std::int64_t start = m_player->RecordingStartMs(index);
+    const std::int64_t end = index + 1 < m_player->RecordingCount() ? m_player->RecordingStartMs(index + 1)
+                                                                    : m_player->GetDurationMs();
+    drivingdata::CGpsArray own;
+    for (const drivingdata::CGps &f : std::as_const(m_fixes))
+        if (f.tag >= start && f.tag < end)
+            own.append(f);
+    CRecordName pattern = m_namePattern;
+    pattern.SetPath(m_tripFronts.at(index));
+    const QDateTime clock = RecorderClock(pattern);
+    m_views->ShowClock(clock.isValid() ? clock.addMSecs(-start) : clock, own);
 }
 
 void CVANTO900Dlg::OnListFile()
