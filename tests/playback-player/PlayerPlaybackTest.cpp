@@ -8,6 +8,10 @@
 #include "playback/CMediaEngine.h"
 #include "playback/CMediaGraph.h"
 
+#include <QWheelEvent>
+
+#include <cstdlib>
+
 using namespace playback;
 using mediatest::FrameAt;
 using playertest::CHostWindow;
@@ -288,6 +292,47 @@ TEST_F(PlayerPlaybackTest, StepForwardCloseToTheEndLandsJustBeforeIt)
         p.StepForward(10);
         EXPECT_EQ(p.GetPositionMs(), duration);
     }
+}
+
+// The wheel zooms the paused front picture from the recording's own frame,
+// made again at once; the snapshot then holds the zoomed part, as the view
+// shows it, not the whole picture.
+TEST_F(PlayerPlaybackTest, AZoomedViewShowsAndSnapshotsItsPart)
+{
+    CQorPlayer &p = OpenSeparate();
+    p.Play();
+    QTest::qWait(200);
+    p.Pause();
+    p.SeekMs(1500, false);
+    Shown();
+    CQorViewer *front = p.View(0);
+    const QImage whole = p.Snapshot(0).copy(kFirstRect);
+    const QImage unzoomed = front->LastFrame();
+    const QPointF centre(kFirstRect.width() / 2.0, kFirstRect.height() / 2.0);
+    QWheelEvent wheel(centre, front->mapToGlobal(centre), QPoint(), QPoint(0, 3 * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(front, &wheel);
+    ASSERT_TRUE(front->IsZoomed());
+    ASSERT_TRUE(SpinUntil([&] { return front->LastFrame().cacheKey() != unzoomed.cacheKey(); }));
+    EXPECT_EQ(front->LastFrame().size(), kFirstRect.size());
+
+    // Mean difference per channel of two pictures of one size.
+    const auto difference = [](const QImage &a, const QImage &b) {
+        const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int column = 0; column < x.width(); ++column) {
+                const QRgb u = x.pixel(column, row), v = y.pixel(column, row);
+                sum += std::abs(qRed(u) - qRed(v)) + std::abs(qGreen(u) - qGreen(v)) +
+                       std::abs(qBlue(u) - qBlue(v));
+            }
+        return sum / (3.0 * x.width() * x.height());
+    };
+    const QImage zoomed = p.Snapshot(0).copy(kFirstRect);
+    EXPECT_LT(difference(zoomed, front->LastFrame()), 8.0) << "the snapshot is what the view shows";
+    EXPECT_GT(difference(zoomed, whole), 20.0) << "not the whole picture";
+    front->ResetZoom();
+    ASSERT_TRUE(SpinUntil([&] { return difference(front->LastFrame(), unzoomed) < 2.0; }));
 }
 
 // In separate mode a file that holds both pictures, with no rear file beside
