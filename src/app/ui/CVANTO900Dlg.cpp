@@ -1108,7 +1108,8 @@ void CVANTO900Dlg::OnRecordingChanged(int index)
     CRecordName pattern = m_namePattern;
     pattern.SetPath(m_tripFronts.at(index));
     const QDateTime clock = RecorderClock(pattern);
-    m_views->ShowClock(clock.isValid() ? clock.addMSecs(-start) : clock, own);
+    m_views->ShowClock(clock.isValid() ? clock.addMSecs(-start) : clock, own,
+                       std::max(start, std::int64_t(m_player->GetPositionMs())));
 }
 
 void CVANTO900Dlg::OnListFile()

@@ -84,10 +84,11 @@ void PlaybackViews::ShowPosition(std::int32_t ms)
     ShowClockLabel(ms);
 }
 
-void PlaybackViews::ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes)
+void PlaybackViews::ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes,
+                              std::int64_t atMs)
 {
     m_clock.Open(recorderStart, fixes);
-    ShowClockLabel(0);
+    ShowClockLabel(atMs);
 }
 
 void PlaybackViews::ShowClockLabel(std::int64_t ms)

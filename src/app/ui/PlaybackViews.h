@@ -64,8 +64,9 @@ public:
     static void ShowTrackIn(datatrack::CCollectedTrack track, drivingdata::CGSensorGraph *graph,
                             drivingdata::CMapCtrl *map, drivingdata::CSpeedCtrl *gauge);
     // The opened recording's clock (from its name; invalid for none) and its
-    // fixes, for the time of day "t_clock".
-    void ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes);
+    // fixes, for the time of day "t_clock", shown at once for position atMs.
+    void ShowClock(const QDateTime &recorderStart, const drivingdata::CGpsArray &fixes,
+                   std::int64_t atMs = 0);
     // The recording closed: the map no longer says that its track was read.
     void TrackClosed();
     // Nothing open: every view empty, the slider's range 0 to 0, both labels
