@@ -215,6 +215,11 @@ bool CMediaEngine::ChainProgress(int k, int64_t &frames, int64_t &lengthMs, int6
     return true;
 }
 
+bool CMediaEngine::TakeFailure(PlaybackFailure &failure, QString &text)
+{
+    return m_graph && m_graph->TakeFailure(failure, text);
+}
+
 bool CMediaEngine::AtEnd() const
 {
     return m_graph && m_graph->AtEnd();

@@ -12,6 +12,7 @@ namespace playback
 
 class CMediaGraph;
 class IRenderTarget;
+enum class PlaybackFailure;
 
 // One playback pipeline as the player control sees it: the render targets of
 // its window(s), a few options, and at most one media graph (the open file).
@@ -158,6 +159,9 @@ public:
     // Pictures chain k (0 front, 1 rear) has had, and how long its file
     // lasts in ms; false without that chain.
     bool ChainProgress(int k, int64_t &frames, int64_t &lengthMs, int64_t &lastFrameEndMs) const;
+    // The first error of the open graph while it played (CMediaGraph::
+    // TakeFailure).
+    bool TakeFailure(PlaybackFailure &failure, QString &text);
     // Whether the open recording has played to its end (or stopped on an
     // error); false without one.
     bool AtEnd() const;

@@ -3,6 +3,7 @@
 #include "datatrack/CDataTrackReader.h"
 #include "playback/CGraphAdapter.h"
 #include "playback/CStreamProbe.h"
+#include "playback/PlaybackFailure.h"
 #include "playback/PlaybackLog.h"
 
 #include <QFile>
@@ -663,7 +664,18 @@ void CMediaGraph::CheckPictureOnce()
 void CMediaGraph::OnBusMessage(GstMessage *message)
 {
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
+        LogBusMessage(message);
+        // The first error is the cause; the ones after it its consequences.
+        if (!m_failureNoted) {
+            CGError error;
+            gst_message_parse_error(message, error.out(), nullptr);
+            m_failureNoted = true;
+            m_failure = FailureOf(error.get() ? error.get()->domain : 0, error.get() ? error.get()->code : 0);
+            m_failureText = QString::fromUtf8(error.message());
+        }
+        break;
+    }
     case GST_MESSAGE_WARNING:
         LogBusMessage(message);
         break;
@@ -691,15 +703,27 @@ void CMediaGraph::LogBusMessage(GstMessage *message) const
         gst_message_parse_warning(message, error.out(), &debug);
     const CGString debugText(debug);
     const char *source = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "?";
-    const QString text = QStringLiteral("%1: %2 %3 from %4: %5 (%6)")
-                             .arg(m_path, isError ? QStringLiteral("error") : QStringLiteral("warning"),
-                                  QLatin1String(source), QString::fromUtf8(error.message()),
-                                  QString::fromUtf8(debugText.get() ? debugText.get() : ""))
-                             .arg(QLatin1String(g_quark_to_string(error.get() ? error.get()->domain : 0)));
+    const PlaybackFailure failure =
+        FailureOf(error.get() ? error.get()->domain : 0, error.get() ? error.get()->code : 0);
+    const QString text =
+        QStringLiteral("%1: %2 from %3: %4 (%5; %6)")
+            .arg(m_path, isError ? QStringLiteral("error") : QStringLiteral("warning"), QLatin1String(source),
+                 QString::fromUtf8(error.message()),
+                 QString::fromUtf8(debugText.get() ? debugText.get() : ""), FailureText(failure));
     if (isError)
         qCWarning(lcPlayback).noquote() << text;
     else
         qCInfo(lcPlayback).noquote() << text;
+}
+
+bool CMediaGraph::TakeFailure(PlaybackFailure &failure, QString &text)
+{
+    if (!m_failureText)
+        return false;
+    failure = m_failure;
+    text = *m_failureText;
+    m_failureText.reset();
+    return true;
 }
 
 // A pipeline paused while playing shows the next frame that reaches its sink.

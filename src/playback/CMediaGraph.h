@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/GstRef.h"
+#include "playback/PlaybackFailure.h"
 
 #include <QImage>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace datatrack
@@ -105,6 +107,9 @@ public:
     {
         return k == 1 ? m_rearLengthNs / GST_MSECOND : m_durationNs / GST_MSECOND;
     }
+    // The first error the pipeline posted while it was open, its kind and
+    // its words, once; false when there was none or it was taken.
+    bool TakeFailure(PlaybackFailure &failure, QString &text);
     // The end of stream came, or an error stopped the pipeline.
     bool AtEnd() const;
     // Whether the rear file plays in this graph.
@@ -257,7 +262,10 @@ private:
         guint bytes = 0;
     };
     int64_t m_stepsAsked = 0;
-    bool m_checkPicture = false; // a pause from playing waits for its picture to be checked
+    bool m_checkPicture = false;
+    bool m_failureNoted = false;
+    PlaybackFailure m_failure = PlaybackFailure::FileDamaged;
+    std::optional<QString> m_failureText; // a pause from playing waits for its picture to be checked
     std::function<void()> m_listener;
     std::vector<DroppedStream> m_dropped;
 };

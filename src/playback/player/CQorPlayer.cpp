@@ -3,6 +3,7 @@
 #include "drivingdata/CTextParser.h"
 #include "playback/CMediaEngine.h"
 #include "playback/CMediaGraph.h"
+#include "playback/PlaybackFailure.h"
 #include "playback/PlaybackLog.h"
 #include "playback/player/CQorViewer.h"
 
@@ -531,6 +532,14 @@ void CQorPlayer::IssueSeek(const SeekRequest &request)
 // goes next.
 void CQorPlayer::OnEngineChanged()
 {
+    // An error of the pipeline is told from the event loop: a handler may
+    // close the recording, which this bus reading must not see.
+    PlaybackFailure failure{};
+    QString text;
+    if (m_engine->TakeFailure(failure, text)) {
+        QMetaObject::invokeMethod(
+            this, [this, failure, text] { Q_EMIT PlaybackFailed(int(failure), text); }, Qt::QueuedConnection);
+    }
     // The end of a recording with another after it: the join runs from the
     // event loop, outside the bus reading that told it.
     if (m_state == kStatePlaying && !m_joinQueued && FollowingRecording() >= 0 && m_engine->AtEnd()) {

@@ -236,6 +236,10 @@ Q_SIGNALS:
     // pictures from timeline time fromMs on while the rest plays; its view
     // shows "Front picture damaged from mm:ss.t" until pictures come again.
     void StreamDamaged(int stream, qint64 fromMs);
+    // The pipeline of the open recording posted an error while it played:
+    // its kind (a playback::PlaybackFailure) and GStreamer's words. (A
+    // recording that does not open at all fails its open instead.)
+    void PlaybackFailed(int failure, const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
