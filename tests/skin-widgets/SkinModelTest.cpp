@@ -220,6 +220,21 @@ TEST(SkinMessageBox, IsWideEnoughForItsText)
     EXPECT_GE(fits.width(), QFontMetrics(fits.font()).horizontalAdvance(line) + 32);
 }
 
+// The program's own markup (the key list's table) is drawn formatted, and only
+// when the caller says so: any other text shows its angle brackets as typed.
+TEST(SkinMessageBox, MarkupOnlyWhenTheCallerWroteIt)
+{
+    const QString table =
+        QStringLiteral("<table><tr><td><b>Space</b>&nbsp;&nbsp;</td><td>Play or pause</td>"
+                       "</tr><tr><td><b>F1, ?</b>&nbsp;&nbsp;</td><td>This list</td></tr></table>");
+    CSkinMessageBox plain(table, QStringLiteral("Keys"), kMbOk, {});
+    CSkinMessageBox rich(table, QStringLiteral("Keys"), kMbOk | kMbRichText, {});
+    plain.adjustSize();
+    rich.adjustSize();
+    EXPECT_LT(rich.width(), plain.width()) << "the tags are not drawn as text";
+    EXPECT_LT(rich.width(), 480);
+}
+
 // Receives the links the desktop would open.
 class LinkCatcher : public QObject
 {

@@ -1299,7 +1299,7 @@ void CVANTO900Dlg::ShowKeyList()
     }
     const CSkinText *caption = Skin().GetText(QStringLiteral("keys_title"));
     MessageBox(QStringLiteral("<table>%1</table>").arg(rows),
-               caption ? caption->text : QStringLiteral("Keys"), kMbOk | kMbIconInformation);
+               caption ? caption->text : QStringLiteral("Keys"), kMbOk | kMbIconInformation | kMbRichText);
 }
 
 bool CVANTO900Dlg::RunKeyCommand(KeyCommand command)

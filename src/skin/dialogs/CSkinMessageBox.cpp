@@ -119,16 +119,20 @@ CSkinMessageBox::CSkinMessageBox(const QString &text, const QString &caption, un
         sign->setFixedSize(kIconSize, kIconSize);
         message->addWidget(sign, 0, Qt::AlignTop);
     }
-    m_text = new QLabel(Breakable(text), this);
-    m_text->setTextFormat(Qt::PlainText);
+    const bool rich = flags & kMbRichText;
+    m_text = new QLabel(rich ? text : Breakable(text), this);
+    m_text->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // As wide as the longest line, so that short messages keep their lines
     // and long ones wrap at a readable width.
     int widest = 0;
     const QFontMetrics metrics(m_text->font());
-    for (const QString &line : text.split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (rich)
+        widest = m_text->sizeHint().width();
+    else
+        for (const QString &line : text.split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
     m_text->setMinimumWidth(std::clamp(widest + 4, kMinTextWidth, kMaxTextWidth));
     m_text->setMaximumWidth(kMaxTextWidth);
     message->addWidget(m_text, 1);

@@ -28,6 +28,9 @@ enum MessageBoxFlags : unsigned {
     kMbDefButton2 = 0x100,
     kMbDefButton3 = 0x200,
     kMbDefButtonMask = 0xF00,
+    // The text is markup the program wrote (a table of its own texts, never
+    // a file name or anything from outside), shown formatted.
+    kMbRichText = 0x1000,
 };
 
 // What a message box returns: the button chosen. Escape, and closing the
