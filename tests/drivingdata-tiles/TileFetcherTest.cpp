@@ -274,4 +274,17 @@ TEST(TileFetcher, AFileThatIsNoMbTilesFileIsSaidSo)
     }
 }
 
+// The tests' tile server, dropped while a client still holds a connection
+// open (as a web view may keep one), touches nothing it has freed.
+TEST(TileFetcher, TheTestServerGoesWithAConnectionStillOpen)
+{
+    QTcpSocket client;
+    {
+        LocalTileServer server;
+        client.connectToHost(QHostAddress::LocalHost, quint16(server.Url(QString()).port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.MostOpenAtOnce() == 1; }, 5000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
 } // namespace
