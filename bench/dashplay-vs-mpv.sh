@@ -9,7 +9,8 @@
 #       "seek 1 relative+exact" over its IPC socket), from the request to both
 #       pictures changed on the screen, SEEKS a round;
 #   CPU: CPU seconds of the process tree per second of 1x playback
-#       (dashplay with its map shown);
+#       (dashplay with its map shown), on the pair and on the same drive at a
+#       constant 8 Mbit/s;
 #   memory: the peak PSS of the process tree (shared pages counted once)
 #       playing the demo recordings (scripts/make-demo) for MEMORY_SECONDS,
 #       dashplay with its map shown.
@@ -34,6 +35,21 @@ peer_probe=$here/bench/peer-probe.py
 cache=${DASHPLAY_BENCH_CACHE:-$build/bench-cache}/pair1080-60
 source "$here/bench/sample-pair.sh"
 sample_pair "$cli" "$cache" 60
+hard_front=$front hard_rear=$rear
+# The hard pair: the same drive at a constant 8 Mbit/s, a key frame a second.
+sample_pair_8m() {
+  local cache=$1
+  if [ ! -s "$cache/files" ]; then
+    mkdir -p "$cache"
+    echo "writing a 40 s 8 Mbit/s 1080p30 pair..." >&2
+    "$cli" make-sample "$cache" --seconds 40 --size 1920x1080 --fps 30 --bitrate 8000 --layout separate >"$cache/files.tmp"
+    mv "$cache/files.tmp" "$cache/files"
+  fi
+  hard_front=$cache/$(basename "$(sed -n 1p "$cache/files")")
+  hard_rear=$cache/$(basename "$(sed -n 2p "$cache/files")")
+  cat "$hard_front" "$hard_rear" >/dev/null
+}
+sample_pair_8m "${DASHPLAY_BENCH_CACHE:-$build/bench-cache}/pair1080-8m"
 "$here/scripts/make-demo" "$build" >/dev/null
 skin=$bench_home/viewer.xml
 "$cli" pack cat "$pack" viewer.xml >"$skin"
@@ -57,6 +73,9 @@ mpv_pair() { # FRONT REAR [extra options]: the two mpv commands, "---" between t
 peer_pair=($(mpv_pair "$front" "$rear"))
 peer_paused=($(mpv_pair "$front" "$rear" --pause))
 player_pair=("${pin[@]}" "$player" "$front")
+# shellcheck disable=SC2207
+peer_hard=($(mpv_pair "$hard_front" "$hard_rear"))
+player_hard=("${pin[@]}" "$player" "$hard_front")
 
 range() { # FILE COLUMN [DECIMALS]: "median (min-max)"
   awk -v n="$2" '{ print $n }' "$1" | sort -n |
@@ -81,6 +100,9 @@ for ((i = 0; i < runs; i++)); do
   "$probe" cpu gst 5 "$cpu_seconds" -- "${peer_pair[@]}" >>"$bench_home/cpu-mpv.txt"
   "$probe" cpu player 5 "$cpu_seconds" --password "$password" --click-map "$skin" -- "${player_pair[@]}" \
     >>"$bench_home/cpu-player.txt"
+  "$probe" cpu gst 5 "$cpu_seconds" -- "${peer_hard[@]}" >>"$bench_home/cpu8-mpv.txt"
+  "$probe" cpu player 5 "$cpu_seconds" --password "$password" --click-map "$skin" -- "${player_hard[@]}" \
+    >>"$bench_home/cpu8-player.txt"
 done
 demo_fronts=$(find "$build/demo" -name '*F.MP4' | sort | tr '\n' ' ')
 demo_rears=$(find "$build/demo" -name '*R.MP4' | sort | tr '\n' ' ')
@@ -108,6 +130,9 @@ printf '   %-40s %-22s %-22s %s\n' "exact seek, median of $seeks, ms" "$(range "
 c_m=$(median_of "$bench_home/cpu-mpv.txt" 1) c_p=$(median_of "$bench_home/cpu-player.txt" 1)
 printf '   %-40s %-22s %-22s %s\n' "CPU playing at 1x, CPU s/s" "$(range "$bench_home/cpu-mpv.txt" 1 3)" \
   "$(range "$bench_home/cpu-player.txt" 1 3)" "$(ratio "$c_p" "$c_m")"
+h_m=$(median_of "$bench_home/cpu8-mpv.txt" 1) h_p=$(median_of "$bench_home/cpu8-player.txt" 1)
+printf '   %-40s %-22s %-22s %s\n' "CPU, the 8 Mbit/s pair, CPU s/s" "$(range "$bench_home/cpu8-mpv.txt" 1 3)" \
+  "$(range "$bench_home/cpu8-player.txt" 1 3)" "$(ratio "$h_p" "$h_m")"
 awk '{ print $1 / 1024 }' "$bench_home/memory-mpv.txt" >"$bench_home/pss-mpv.txt"
 awk '{ print $4 / 1024 }' "$bench_home/memory-player.txt" >"$bench_home/pss-player.txt"
 m_m=$(median_of "$bench_home/pss-mpv.txt" 1) m_p=$(median_of "$bench_home/pss-player.txt" 1)
