@@ -23,6 +23,11 @@
 //       and forth as the main window does (a new position every 16 ms, let
 //       go with an exact seek) and stops. One line a phase "phase max_ms",
 //       then "all max_ms".
+//   --joins player FRONT REAR FRONT REAR ...
+//       plays the recordings as one timeline from the start to its end; at
+//       each join, how long each view kept its last picture of the one
+//       recording before the first of the next came (the longest gap
+//       between two pictures there). One line "join front_ms rear_ms" a join.
 #include "drivingdata/CV900Parser.h"
 #include "drivingdata/views/CGSensorGraph.h"
 #include "drivingdata/views/CSpeedCtrl.h"
@@ -336,6 +341,56 @@ int StallsPlayer(const QString &front, const QString &rear)
     return 0;
 }
 
+int JoinsPlayer(const QStringList &files)
+{
+    PlayerHost host;
+    CQorPlayer &p = *host.player;
+    QList<playback::Recording> recordings;
+    for (int i = 0; i + 1 < files.size(); i += 2)
+        recordings.push_back({files[i], files[i + 1]});
+    if (p.OpenTimeline(recordings) <= 0)
+        return 1;
+    bool ended = false;
+    QObject::connect(&p, &CQorPlayer::TimelineEnded, [&] { ended = true; });
+    // Per view: when its last picture came. At a join, the time from that
+    // last picture of the one recording to the first of the next.
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&] { return double(clock.nsecsElapsed()) / 1e6; };
+    double lastAt[2] = {now(), now()};
+    long long seen[2] = {host.Painted(0), host.Painted(1)};
+    const auto look = [&] {
+        for (int v = 0; v < 2; ++v) {
+            if (host.Painted(v) != seen[v]) {
+                seen[v] = host.Painted(v);
+                lastAt[v] = now();
+            }
+        }
+    };
+    int recording = p.CurrentRecording();
+    p.Play();
+    while (!ended && clock.elapsed() < 600000) {
+        const double before[2] = {lastAt[0], lastAt[1]};
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (p.CurrentRecording() == recording || p.CurrentRecording() < 0) {
+            look();
+            continue;
+        }
+        recording = p.CurrentRecording();
+        const long long shown[2] = {seen[0], seen[1]};
+        if (!RunEventsUntil([&] { return host.Painted(0) > shown[0] && host.Painted(1) > shown[1]; }, 2000))
+            return 1;
+        double held[2];
+        for (int v = 0; v < 2; ++v) {
+            held[v] = now() - before[v];
+            seen[v] = host.Painted(v);
+            lastAt[v] = now();
+        }
+        std::printf("join%d %.1f %.1f\n", recording, held[0], held[1]);
+    }
+    return ended ? 0 : 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: bench_PlayerBench --play player|engines FRONT REAR SECONDS RATE\n"
@@ -366,6 +421,8 @@ int main(int argc, char **argv)
     }
     if (args[1] == QLatin1String("--scrub") && player && args.size() >= 7)
         return ScrubPlayer(args[3], args[4], args[5].toInt(), args[6].toInt());
+    if (args[1] == QLatin1String("--joins") && player)
+        return JoinsPlayer(args.mid(3));
     if (args[1] == QLatin1String("--stalls") && player)
         return StallsPlayer(args[3], args[4]);
     if (args[1] == QLatin1String("--open"))
