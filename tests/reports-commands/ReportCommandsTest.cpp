@@ -353,8 +353,13 @@ TEST_F(ReportCommandsTest, ReportWritesBothFilesAndOpensTheWorkbook)
     player->SeekMs(std::max(0, fixes[1].tag - 100), false);
     ui.answers = {Path(QStringLiteral("crash")), Path(QStringLiteral("crash.xls"))};
     const QDate today = QDate::currentDate();
+    // The address comes while the window's loop runs; the workbook follows.
     Commands().Report();
+    Commands().Report(); // refused: the first report waits for its address
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.opened.size() == 1; }, 5000));
+    EXPECT_EQ(ui.dialogs.size(), 1u);
     Commands().Report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.opened.size() == 2; }, 5000));
 
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
     ASSERT_EQ(ui.dialogs.size(), 2u);
@@ -434,6 +439,7 @@ TEST_F(ReportCommandsTest, ReportFailures)
                 return int(skin::kIdOk);
             });
         Commands().Report();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 5000));
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(writtenWhenTold);

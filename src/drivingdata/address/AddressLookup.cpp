@@ -1,6 +1,7 @@
 #include "drivingdata/address/AddressLookup.h"
 
-#include <QEventLoop>
+#include "platform/ThreadEvents.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -205,7 +206,6 @@ QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const Addr
             refusedRedirect = target.host() + QLatin1Char(':') + QString::number(EffectivePort(target));
         reply->abort();
     });
-    QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
@@ -219,10 +219,8 @@ QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const Addr
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(std::max(0, options.timeoutMs));
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    platform::HandleThreadEventsUntil([reply] { return reply->isFinished(); });
     deadline.stop();
 
     if (timedOut)

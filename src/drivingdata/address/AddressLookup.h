@@ -29,8 +29,9 @@ struct AddressLookupOptions {
 // (or from http to https on the same host); an HTTP error status is a
 // failure named by its code, whatever the body holds.
 //
-// Runs on the calling (UI) thread in a local event loop that holds back user
-// input until it returns, while timers and repaints go on.
+// Blocks the calling thread, handling its events until the answer is in: for
+// a job's thread or a program's thread before its event loop runs, never the
+// GUI thread while its loop runs.
 QString LookUpAddress(const QString &urlTemplate, const CGps &sample,
                       const AddressLookupOptions &options = {});
 

@@ -6,6 +6,7 @@
 #include "reports/commands/CommandUi.h"
 #include "reports/commands/Snapshot.h"
 
+#include "platform/CBackgroundJob.h"
 #include "platform/InstallPaths.h"
 #include "playback/player/CQorPlayer.h"
 #include "skin/dialogs/StandardMessageBox.h"
@@ -20,11 +21,21 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 namespace reports
 {
 namespace
 {
+
+// The name of the job that looks up a report's address, a child of the window.
+const QString kLookupJob = QStringLiteral("report-address-lookup");
+
+// What the lookup found, written on the job's thread and read once it ended.
+struct FoundAddress {
+    QString address;
+    QString failure;
+};
 
 // The wait cursor from construction to destruction.
 class WaitCursor
@@ -143,6 +154,9 @@ void CReportCommands::Photo()
 
 void CReportCommands::Report()
 {
+    // One report at a time: the next waits until the last one's address came.
+    if (m_window && m_window->findChild<platform::CBackgroundJob *>(kLookupJob, Qt::FindDirectChildrenOnly))
+        return;
     playback::CQorPlayer *player = Player();
     if (!player || !ReadyToCapture(*player))
         return;
@@ -154,13 +168,61 @@ void CReportCommands::Report()
     if (!MayReplace({chosen + QStringLiteral(".jpg"), workbook}))
         return;
     m_addressMissed.clear();
+    drivingdata::CGps fix;
+    QString message;
+    bool captured = false;
     {
         WaitCursor wait;
-        QString message;
-        if (!WriteReport(chosen, message)) {
-            ShowMessage(message, skin::kMbOk | skin::kMbIconError);
-            return;
-        }
+        captured = CaptureReport(chosen, fix, message);
+    }
+    if (!captured) {
+        ShowMessage(message, skin::kMbOk | skin::kMbIconError);
+        return;
+    }
+    const QString url = LookupUrl();
+    if (url.isEmpty() || !m_window) {
+        ConcludeReport(chosen, fix, QString());
+        return;
+    }
+    // The lookup waits for the network on a job's thread; the window goes on
+    // and the workbook is written when the address (or its failure) is in.
+    auto found = std::make_shared<FoundAddress>();
+    drivingdata::AddressLookupOptions options;
+    options.timeoutMs = m_addressTimeoutMs;
+    options.onFailure = [found](const QString &failure) { found->failure = failure; };
+    auto *job = new platform::CBackgroundJob(m_window);
+    job->setObjectName(kLookupJob);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QObject::connect(job, &platform::CBackgroundJob::Finished, m_window,
+                     [commands = *this, job, chosen, fix, found]() mutable {
+                         QGuiApplication::restoreOverrideCursor();
+                         job->deleteLater();
+                         if (!found->failure.isEmpty()) {
+                             if (commands.m_addressFailure)
+                                 commands.m_addressFailure(found->failure);
+                             else
+                                 commands.m_addressMissed = found->failure;
+                         }
+                         commands.ConcludeReport(chosen, fix, found->address);
+                     });
+    job->Start([url, fix, options, found](platform::CBackgroundJob::Control &) {
+        found->address = drivingdata::LookUpAddress(url, fix, options);
+    });
+}
+
+void CReportCommands::ConcludeReport(const QString &base, const drivingdata::CGps &fix,
+                                     const QString &address)
+{
+    const QString workbook = base + QStringLiteral(".xlsx");
+    QString message;
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = WriteWorkbook(base, fix, address, message);
+    }
+    if (!written) {
+        ShowMessage(message, skin::kMbOk | skin::kMbIconError);
+        return;
     }
     if (!m_addressMissed.isEmpty())
         skin::ShowMessageNote(m_window,
@@ -175,19 +237,51 @@ void CReportCommands::Report()
 
 bool CReportCommands::WriteReport(const QString &base, QString &message)
 {
+    drivingdata::CGps fix;
+    if (!CaptureReport(base, fix, message))
+        return false;
+    QString address;
+    if (const QString url = LookupUrl(); !url.isEmpty()) {
+        drivingdata::AddressLookupOptions options;
+        options.timeoutMs = m_addressTimeoutMs;
+        // Told after the workbook is written, not in the middle of it.
+        options.onFailure = m_addressFailure ? m_addressFailure
+                                             : [this](const QString &failure) { m_addressMissed = failure; };
+        address = drivingdata::LookUpAddress(url, fix, options);
+    }
+    return WriteWorkbook(base, fix, address, message);
+}
+
+bool CReportCommands::CaptureReport(const QString &base, drivingdata::CGps &fix, QString &message) const
+{
     playback::CQorPlayer *player = Player();
     if (!player) {
         message = QStringLiteral("There is no player in the main window.");
         return false;
     }
     const QString picture = base + QStringLiteral(".jpg");
-    const QString workbookPath = base + QStringLiteral(".xlsx");
     QString error;
     if (!SaveSnapshot(picture, error)) {
         message = QStringLiteral("The picture could not be saved as %1:\n%2").arg(Quoted(picture), error);
         return false;
     }
+    const std::int64_t position =
+        std::clamp<std::int64_t>(player->GetPositionMs(), 0, std::numeric_limits<std::uint32_t>::max());
+    fix = drivingdata::SampleAt(m_fixes, std::uint32_t(position));
+    return true;
+}
 
+QString CReportCommands::LookupUrl() const
+{
+    // A recording without fixes has no position to look up.
+    return m_fixes.isEmpty() ? QString() : m_addressUrl.value_or(Text("address_url"));
+}
+
+bool CReportCommands::WriteWorkbook(const QString &base, const drivingdata::CGps &fix, const QString &address,
+                                    QString &message) const
+{
+    const QString picture = base + QStringLiteral(".jpg");
+    const QString workbookPath = base + QStringLiteral(".xlsx");
     CReportWorkbook book;
     const QString templatePath = m_templatePath.isEmpty()
                                      ? platform::FindBesideExecutable(QStringLiteral("Report.src"))
@@ -196,24 +290,7 @@ bool CReportCommands::WriteReport(const QString &base, QString &message)
         message = QStringLiteral("Loading Excel file fail...\n\n") + book.ErrorString();
         return false;
     }
-
-    const std::int64_t position =
-        std::clamp<std::int64_t>(player->GetPositionMs(), 0, std::numeric_limits<std::uint32_t>::max());
-    const drivingdata::CGps fix = drivingdata::SampleAt(m_fixes, std::uint32_t(position));
-
-    // A recording without fixes has no position to look up.
-    QString address;
-    const QString url = m_addressUrl.value_or(Text("address_url"));
-    if (!url.isEmpty() && !m_fixes.isEmpty()) {
-        drivingdata::AddressLookupOptions options;
-        options.timeoutMs = m_addressTimeoutMs;
-        // Told after the workbook is written, not in the middle of it.
-        options.onFailure = m_addressFailure ? m_addressFailure
-                                             : [this](const QString &failure) { m_addressMissed = failure; };
-        address = drivingdata::LookUpAddress(url, fix, options);
-    }
     FillReportCells(book, std::time(nullptr), fix.time, address);
-
     if (!book.InsertPicture(picture, kPictureThreshold) ||
         !book.Save(workbookPath, m_existing, m_inputs + QStringList{templatePath})) {
         message = QStringLiteral("The report could not be saved as %1:\n%2")

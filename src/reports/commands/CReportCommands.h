@@ -57,7 +57,10 @@ public:
     // "Accidents_report") and writes NAME.jpg and NAME.xlsx (WriteReport)
     // under the wait cursor, then opens the workbook with the desktop's
     // application for it. Existing files are replaced only when the user
-    // agrees, once for both.
+    // agrees, once for both. The street address is looked up on a job's
+    // thread: the workbook is written from the window's event loop once it
+    // came or failed (a copy of these commands finishes the report), and no
+    // other report starts meanwhile.
     void Report();
 
     // The snapshot the photo command writes, written to path as it stands
@@ -101,6 +104,15 @@ public:
 
 private:
     bool ReadyToCapture(playback::CQorPlayer &player) const;
+    // The report's picture for base, and the fix at the playback position.
+    bool CaptureReport(const QString &base, drivingdata::CGps &fix, QString &message) const;
+    // The address service's template when the recording has a fix to look
+    // up, or empty.
+    QString LookupUrl() const;
+    bool WriteWorkbook(const QString &base, const drivingdata::CGps &fix, const QString &address,
+                       QString &message) const;
+    // Writes the workbook and tells the user what came of it.
+    void ConcludeReport(const QString &base, const drivingdata::CGps &fix, const QString &address);
     bool MayReplace(const QStringList &paths) const;
     QString Text(const char *name) const;
     QString Caption() const;
