@@ -355,6 +355,8 @@ TEST_F(ReportCommandsTest, ReportWritesBothFilesAndOpensTheWorkbook)
     const QDate today = QDate::currentDate();
     // The address comes while the window's loop runs; the workbook follows.
     Commands().Report();
+    // The command returned before the address came (this thread serves it).
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("crash.jpg")});
     Commands().Report(); // refused: the first report waits for its address
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui.opened.size() == 1; }, 5000));
     EXPECT_EQ(ui.dialogs.size(), 1u);
