@@ -1,6 +1,7 @@
 #include "evidence/TimeStamp.h"
 
-#include <QEventLoop>
+#include "platform/ThreadEvents.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -127,9 +128,7 @@ bool RequestTimeStamp(const QString &url, const QByteArray &query, QByteArray &r
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *answer = manager.post(request, query); // owned by the manager
-    QEventLoop loop;
     bool tooLong = false, stopped = false;
-    QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(answer, &QNetworkReply::downloadProgress, answer, [&](qint64 received, qint64) {
         if (received > kMaxReplyBytes) {
             tooLong = true;
@@ -144,8 +143,9 @@ bool RequestTimeStamp(const QString &url, const QByteArray &query, QByteArray &r
         }
     });
     poll.start(100);
-    if (!answer->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // On the export's job thread (or the command line's before its loop):
+    // the reply's events are this thread's own.
+    platform::HandleThreadEventsUntil([answer] { return answer->isFinished(); });
     if (stopped) {
         error = QStringLiteral("cancelled");
         return false;

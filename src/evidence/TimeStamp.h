@@ -19,6 +19,8 @@ QByteArray TimeStampQuery(const QByteArray &sha256);
 // Posts `query` to the authority at `url` (http or https) and gives its
 // reply; false with a sentence in `error` (no connection, an HTTP error, no
 // answer within `timeoutMs`). keepGoing is asked while waiting; false stops.
+// Waits by handling the calling thread's own events: call it on a job's
+// thread or before the thread's event loop runs, never from inside it.
 bool RequestTimeStamp(const QString &url, const QByteArray &query, QByteArray &reply, QString &error,
                       const std::function<bool()> &keepGoing = {}, int timeoutMs = 20000);
 
