@@ -184,43 +184,56 @@ QString LookUpAddress(const QString &urlTemplate, const CGps &sample, const Addr
 
     QNetworkAccessManager manager;
     manager.setProxyFactory(new SystemProxies); // owned by the manager
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects + 1); // the last one is refused below, with a reason
-    QNetworkReply *reply = manager.get(request);           // owned by the manager
-    if (!reply)
-        return fail(kNoRequest);
-
     QByteArray answer;
     bool timedOut = false;
     bool tooLarge = false;
     QString refusedRedirect;
     int redirects = 0;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
-        // Emitted before the redirect is followed: an abort here keeps the
-        // request from ever reaching `target`.
-        if (++redirects <= kMaxRedirects && SameServer(url, target))
-            return;
-        if (redirects <= kMaxRedirects)
-            refusedRedirect = target.host() + QLatin1Char(':') + QString::number(EffectivePort(target));
-        reply->abort();
-    });
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        answer += reply->readAll();
-        if (answer.size() > kMaxAnswerBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
     deadline.start(std::max(0, options.timeoutMs));
-    platform::HandleThreadEventsUntil([reply] { return reply->isFinished(); });
+    // Redirects are followed here, one request at a time, and only to the
+    // server the template named: nothing is ever sent to another one.
+    QUrl target = url;
+    QNetworkReply *reply = nullptr;
+    for (;;) {
+        QNetworkRequest request(target);
+        request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        reply = manager.get(request); // owned by the manager
+        if (!reply)
+            return fail(kNoRequest);
+        answer.clear();
+        const QMetaObject::Connection expired =
+            QObject::connect(&deadline, &QTimer::timeout, reply, [&, reply] {
+                timedOut = true;
+                reply->abort();
+            });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+            answer += reply->readAll();
+            if (answer.size() > kMaxAnswerBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        if (!deadline.isActive())
+            timedOut = true;
+        else
+            platform::HandleThreadEventsUntil([reply] { return reply->isFinished(); });
+        QObject::disconnect(expired);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (timedOut || tooLarge || status < 300 || status >= 400 || next.isEmpty())
+            break;
+        const QUrl resolved = target.resolved(next);
+        if (++redirects > kMaxRedirects)
+            break;
+        if (!SameServer(url, resolved)) {
+            refusedRedirect = resolved.host() + QLatin1Char(':') + QString::number(EffectivePort(resolved));
+            break;
+        }
+        target = resolved;
+    }
     deadline.stop();
 
     if (timedOut)
